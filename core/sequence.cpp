@@ -1,0 +1,59 @@
+#include "core/sequence.h"
+
+#include "core/state.h"
+#include "host/host.h"
+
+uint8_t sequencePart = 0;
+
+uint16_t stepsForFrame(const Scene& scene, uint16_t ticks) {
+    if (scene.stepDivisor == 0) return ticks;
+    const uint8_t c = scene.measuringFrame ? state.firstFrameTicks : static_cast<uint8_t>(ticks);
+    return static_cast<uint16_t>(c / scene.stepDivisor + 1);
+}
+
+void runScene(const Scene& scene) {
+    scene.setup();
+    if (scene.measuringFrame) {
+        scene.draw();
+        state.firstFrameTicks = static_cast<uint8_t>(presentFrame(scene.minimumTicks));
+    }
+    state.SkipFlag = 0;
+    for (;;) {
+        scene.draw();
+        const uint16_t ticks = presentFrame(scene.minimumTicks);
+        for (uint16_t n = stepsForFrame(scene, ticks); n > 0; --n)
+            if (scene.step()) return;  // straight on to the next scene: no pump
+        pumpMessages();
+        if (state.SkipFlag != 0) return;
+    }
+}
+
+void fadeOutPalette() {
+    if (state.SkipFlag != 0) return;
+    // No component exceeds 63, so 63 passes always end on black.
+    for (int pass = 0; pass < 63; ++pass) {
+        for (uint8_t& component : state.Palette)
+            if (component != 0) --component;
+        presentFrame(1);
+    }
+}
+
+void runDemo() {
+    uint8_t* arena = static_cast<uint8_t*>(platformObtainArena(kWorkArenaSize));
+    if (arena == nullptr) failStartup("cannot obtain the work arena");
+    initCore(arena);
+    createMainWindow(platformModuleHandle());
+    showTitleCards();
+    state.tickLastTime = platformMilliseconds();
+    pumpMessages();
+
+    for (int i = 0; i < kSceneCount; ++i) {
+        sequencePart = kScenes[i]->number;
+        runScene(*kScenes[i]);
+    }
+
+    sequencePart = 7;
+    fadeOutPalette();
+    showEndCard();
+    quitProgram();
+}

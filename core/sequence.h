@@ -1,0 +1,29 @@
+// The demo sequence: the scenes in their order, the frame loop they share,
+// the steps-per-frame rule and the palette fade.
+#pragma once
+#include <cstdint>
+
+// One scene of the sequence: what the shared frame loop runs.
+struct Scene {
+    uint8_t number;        // 1..6
+    void (*setup)();       // in order; may present (the ripple scene's does)
+    void (*draw)();        // into the FrameBuffer, once per frame
+    uint8_t minimumTicks;  // passed to presentFrame
+    uint8_t stepDivisor;   // k; 0 means one step per tick, the whole count
+    bool measuringFrame;   // one frame before the loop sets firstFrameTicks
+    bool (*step)();        // one update step; true when the scene's end holds
+};
+
+// The scenes in the order they play.
+extern const Scene* const kScenes[];
+extern const int kSceneCount;
+
+// 1..6 while that scene's setup or loop runs, 7 for the final fade; tools
+// read it to label presents.
+extern uint8_t sequencePart;
+
+[[noreturn]] void runDemo();
+void runScene(const Scene& scene);
+// Number of update steps after a frame. ticks is presentFrame's count.
+uint16_t stepsForFrame(const Scene& scene, uint16_t ticks);
+void fadeOutPalette();

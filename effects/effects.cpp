@@ -1,0 +1,1 @@
+// Keeps every effect library non-empty while its family is being built.

@@ -1,0 +1,38 @@
+// The display host: the window and its messages, the presenter with the tick
+// clock, the text cards and the end of the process.
+#pragma once
+#include <cstdint>
+
+#include "host/platform.h"
+
+// --- window, rendering context and messages ---
+void createMainWindow(void* moduleHandle);
+intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void setupRenderingContext(PlatformWindow window);
+void resetViewport(int32_t width, int32_t height);
+void releaseRenderingContext();
+// Drains the queue without waiting; ends the process on the quit message.
+void pumpMessages();
+// Releases the WorkArena and ends the process with exit code 0.
+[[noreturn]] void quitProgram();
+// Start-up failure: one line saying what could not be had, exit code 1.
+[[noreturn]] void failStartup(const char* what);
+
+// --- presenting frames and the tick clock ---
+constexpr uint32_t kTickMilliseconds = 16;
+// Shows the FrameBuffer through the Palette at 640 x 400 and waits until at
+// least minimumTicks 16 ms ticks have passed since the previous present.
+uint16_t presentFrame(uint8_t minimumTicks);
+void expandHalfFrame(int half);
+void drawQuadrants();
+// Tools may watch every present (after its wait); the demo sets none.
+extern void (*presentObserver)(uint16_t ticks);
+
+// --- text cards ---
+constexpr uint32_t kTitleCardMilliseconds = 3000;
+constexpr uint32_t kEndCardMilliseconds = 4000;
+void showTitleCards();
+void showEndCard();
+void drawGroupCard();
+void drawPresentsCard();
+void drawEndCard();

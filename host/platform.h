@@ -1,0 +1,177 @@
+// The services the display host needs from the operating system, in our own
+// names. Every backend (win32, sdl, headless) implements all of it; which one
+// a program uses is decided at link time.
+//
+// Message, key and OpenGL constants carry the numeric values of the system
+// they mirror, so the win32 backend passes them straight through.
+#pragma once
+#include <cstdint>
+
+struct PlatformWindowTag;
+struct PlatformDeviceTag;
+struct PlatformContextTag;
+using PlatformWindow = PlatformWindowTag*;
+using PlatformDevice = PlatformDeviceTag*;
+using PlatformContext = PlatformContextTag*;
+
+// Messages the host sends, receives or passes on.
+enum : uint32_t {
+    msgCreate = 0x0001,
+    msgDestroy = 0x0002,
+    msgSize = 0x0005,
+    msgPaint = 0x000F,
+    msgClose = 0x0010,
+    msgQuit = 0x0012,
+    msgEraseBackground = 0x0014,
+    msgActivateApp = 0x001C,
+    msgKeyDown = 0x0100,
+    msgKeyUp = 0x0101,
+    msgChar = 0x0102,
+};
+
+// Virtual key codes the window procedure tells apart.
+enum : uint32_t { keyEnter = 13, keyEscape = 27, keySpace = 32 };
+
+using PlatformWindowProcedure = intptr_t (*)(PlatformWindow window, uint32_t message,
+                                             uintptr_t wParam, intptr_t lParam);
+
+struct PlatformMessage {
+    PlatformWindow window;
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+};
+
+struct PlatformRect {
+    int32_t left, top, right, bottom;
+};
+
+// Class style bits and the brush that paints the class background.
+enum : uint32_t { classVerticalRedraw = 0x0001, classHorizontalRedraw = 0x0002, classOwnDC = 0x0020 };
+constexpr uintptr_t kBackgroundButtonShadow = 17;  // system colour 16 + 1
+
+struct PlatformWindowClass {
+    uint32_t style;
+    PlatformWindowProcedure procedure;
+    void* instance;
+    bool arrowCursor;
+    uintptr_t backgroundBrush;
+    const char* className;
+};
+
+// Window style bits: caption, system menu, clip siblings and children.
+enum : uint32_t {
+    windowCaption = 0x00C00000,
+    windowSystemMenu = 0x00080000,
+    windowClipSiblings = 0x04000000,
+    windowClipChildren = 0x02000000,
+};
+
+struct PlatformWindowSpec {
+    const char* className;
+    const char* title;
+    uint32_t style;
+    int32_t x, y, width, height;
+    void* instance;
+};
+
+// Pixel format request.
+enum : uint32_t { pixelDrawToWindow = 0x04, pixelSupportOpenGL = 0x20, pixelDoubleBuffer = 0x01 };
+struct PlatformPixelFormat {
+    uint32_t flags;
+    uint8_t rgba;  // 1: RGBA pixels
+    uint8_t colorBits;
+    uint8_t depthBits;
+    uint8_t mainPlane;  // 1: main plane
+};
+
+// The OpenGL 1.1 subset, with OpenGL's own values.
+enum : uint32_t {
+    glColorBufferBit = 0x00004000,
+    glDepthBufferBit = 0x00000100,
+    glDepthTestCap = 0x0B71,
+    glAlphaTestCap = 0x0BC0,
+    glBlendCap = 0x0BE2,
+    glDitherCap = 0x0BD0,
+    glFogCap = 0x0B60,
+    glLightingCap = 0x0B50,
+    glLogicOpCap = 0x0BF1,
+    glStencilTestCap = 0x0B90,
+    glTexture1DCap = 0x0DE0,
+    glTexture2DCap = 0x0DE1,
+    glMapColor = 0x0D10,
+    glRedScale = 0x0D14,
+    glRedBias = 0x0D15,
+    glGreenScale = 0x0D18,
+    glGreenBias = 0x0D19,
+    glBlueScale = 0x0D1A,
+    glBlueBias = 0x0D1B,
+    glAlphaScale = 0x0D1C,
+    glAlphaBias = 0x0D1D,
+    glUnpackAlignment = 0x0CF5,
+    glRGB = 0x1907,
+    glUnsignedByte = 0x1401,
+};
+
+// --- window system ---
+void platformRegisterClass(const PlatformWindowClass& windowClass);
+// Calls the class procedure with the create and size messages before it
+// returns, as the system does. Null when no window can be had.
+PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec);
+void platformShowWindow(PlatformWindow window);
+// Sends a pending paint request straight to the procedure.
+void platformUpdateWindow(PlatformWindow window);
+PlatformDevice platformGetDevice(PlatformWindow window);
+void platformReleaseDevice(PlatformWindow window, PlatformDevice device);
+// Never blocks: false when nothing is queued. Removes what it returns.
+bool platformPeekMessage(PlatformMessage& message);
+void platformTranslateMessage(const PlatformMessage& message);
+intptr_t platformDispatchMessage(const PlatformMessage& message);
+// A close request destroys the window, which delivers the destroy message.
+intptr_t platformDefaultProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam);
+void platformPostMessage(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void platformPostQuit(int exitCode);
+void platformInvalidate(PlatformWindow window, bool erase);
+void platformBeginPaint(PlatformWindow window);
+void platformEndPaint(PlatformWindow window);
+PlatformRect platformClientRect(PlatformWindow window);
+void platformRestoreDisplayMode();
+
+// --- pixel format and rendering context ---
+// 0 when no format matches.
+int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format);
+bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat& format);
+// Null when no context can be had.
+PlatformContext platformCreateContext(PlatformDevice device);
+bool platformMakeCurrent(PlatformDevice device, PlatformContext context);
+void platformDeleteContext(PlatformContext context);
+
+// --- OpenGL 1.1 subset ---
+void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+void gfxClearColor(float red, float green, float blue, float alpha);
+void gfxClear(uint32_t mask);
+void gfxDisable(uint32_t capability);
+void gfxPixelTransfer(uint32_t name, int32_t value);
+void gfxPixelStore(uint32_t name, int32_t value);
+void gfxRasterPos(int32_t x, int32_t y);
+void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels);
+void platformSwapBuffers(PlatformDevice device);
+
+// --- text (colours as 0x00BBGGRR) ---
+void platformSetTextColor(PlatformDevice device, uint32_t color);
+void platformSetBackgroundColor(PlatformDevice device, uint32_t color);
+void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count);
+
+// --- kernel ---
+void* platformModuleHandle();
+// Zero-filled; null when it cannot be had.
+void* platformObtainArena(uint32_t size);
+void platformReleaseArena(void* block);
+void platformSleep(uint32_t milliseconds);
+[[noreturn]] void platformExitProcess(int exitCode);
+uint32_t platformMilliseconds();
+
+// One line on stderr (or the system's equivalent) saying what could not be
+// had; the host then ends the process with a non-zero code.
+void platformReportFailure(const char* what);

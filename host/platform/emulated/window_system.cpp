@@ -1,0 +1,211 @@
+#include "host/platform/emulated/window_system.h"
+
+#include <cstring>
+
+namespace {
+
+struct WindowRecord {
+    PlatformWindowProcedure procedure;
+    uintptr_t backgroundBrush;
+    int32_t clientWidth;
+    int32_t clientHeight;
+    bool created;
+    bool alive;
+    bool invalid;
+    bool eraseBackground;
+};
+
+// A fixed ring of messages: no allocation once the program runs.
+struct MessageRing {
+    static constexpr int kCapacity = 256;
+    PlatformMessage entries[kCapacity];
+    int head;
+    int count;
+
+    bool push(const PlatformMessage& message) {
+        if (count == kCapacity) return false;  // a full queue drops, as the system's does
+        entries[(head + count) % kCapacity] = message;
+        ++count;
+        return true;
+    }
+    bool pop(PlatformMessage& message) {
+        if (count == 0) return false;
+        message = entries[head];
+        head = (head + 1) % kCapacity;
+        --count;
+        return true;
+    }
+};
+
+PlatformWindowClass registeredClass;
+bool classRegistered;
+WindowRecord window;
+MessageRing posted;
+MessageRing input;
+bool quitPosted;
+int quitCode;
+
+// The one window's handle: any non-null value that no pointer will equal.
+PlatformWindow windowHandle() { return reinterpret_cast<PlatformWindow>(&window); }
+
+bool isOurs(PlatformWindow handle) { return handle == windowHandle() && window.alive; }
+
+intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    return window.procedure(windowHandle(), message, wParam, lParam);
+}
+
+void destroyWindow() {
+    if (!window.alive) return;
+    send(msgDestroy, 0, 0);  // the window still exists while it hears this
+    window.alive = false;
+    window.invalid = false;
+}
+
+}  // namespace
+
+void emulatedResetWindowSystem() {
+    registeredClass = PlatformWindowClass{};
+    classRegistered = false;
+    window = WindowRecord{};
+    posted = MessageRing{};
+    input = MessageRing{};
+    quitPosted = false;
+    quitCode = 0;
+}
+
+void platformRegisterClass(const PlatformWindowClass& windowClass) {
+    registeredClass = windowClass;
+    classRegistered = true;
+}
+
+PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec) {
+    if (!classRegistered || std::strcmp(spec.className, registeredClass.className) != 0) return nullptr;
+    if (!emulatedOpenNativeWindow(spec)) return nullptr;
+    window = WindowRecord{};
+    window.procedure = registeredClass.procedure;
+    window.backgroundBrush = registeredClass.backgroundBrush;
+    // A 3-pixel frame on every side and a 19-pixel caption.
+    window.clientWidth = spec.width - 6;
+    window.clientHeight = spec.height - 6 - 19;
+    window.created = true;
+    window.alive = true;
+    send(msgCreate, 0, 0);
+    if (window.alive)
+        send(msgSize, 0, static_cast<intptr_t>((static_cast<uint32_t>(window.clientHeight) << 16) |
+                                               static_cast<uint32_t>(window.clientWidth)));
+    return windowHandle();
+}
+
+void platformShowWindow(PlatformWindow handle) {
+    if (!isOurs(handle)) return;
+    window.invalid = true;
+    window.eraseBackground = true;
+}
+
+void platformUpdateWindow(PlatformWindow handle) {
+    if (isOurs(handle) && window.invalid) send(msgPaint, 0, 0);
+}
+
+PlatformDevice platformGetDevice(PlatformWindow handle) {
+    return handle == windowHandle() ? reinterpret_cast<PlatformDevice>(handle) : nullptr;
+}
+
+void platformReleaseDevice(PlatformWindow, PlatformDevice) {}
+
+bool platformPeekMessage(PlatformMessage& message) {
+    emulatedPollInput();
+    while (posted.pop(message))
+        if (message.window == nullptr || isOurs(message.window)) return true;
+    if (quitPosted) {
+        quitPosted = false;
+        message = PlatformMessage{nullptr, msgQuit, static_cast<uintptr_t>(quitCode), 0};
+        return true;
+    }
+    while (input.pop(message))
+        if (isOurs(message.window)) return true;
+    if (window.alive && window.invalid) {
+        // Left in place: the paint handler validates the window.
+        message = PlatformMessage{windowHandle(), msgPaint, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+void platformTranslateMessage(const PlatformMessage&) {}
+
+intptr_t platformDispatchMessage(const PlatformMessage& message) {
+    if (!isOurs(message.window)) return 0;
+    return send(message.message, message.wParam, message.lParam);
+}
+
+intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintptr_t, intptr_t) {
+    if (!isOurs(handle)) return 0;
+    switch (message) {
+    case msgClose:
+        destroyWindow();
+        return 0;
+    case msgPaint:
+        platformBeginPaint(handle);
+        platformEndPaint(handle);
+        return 0;
+    case msgEraseBackground:
+        emulatedFillClientArea(emulatedBrushColor(window.backgroundBrush));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void platformPostMessage(PlatformWindow handle, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    posted.push(PlatformMessage{handle, message, wParam, lParam});
+}
+
+void platformPostQuit(int exitCode) {
+    quitPosted = true;
+    quitCode = exitCode;
+}
+
+void platformInvalidate(PlatformWindow handle, bool erase) {
+    if (!isOurs(handle)) return;
+    window.invalid = true;
+    window.eraseBackground = window.eraseBackground || erase;
+}
+
+void platformBeginPaint(PlatformWindow handle) {
+    if (!isOurs(handle)) return;
+    const bool erase = window.eraseBackground;
+    window.invalid = false;
+    window.eraseBackground = false;
+    if (erase) send(msgEraseBackground, 0, 0);
+}
+
+void platformEndPaint(PlatformWindow) {}
+
+PlatformRect platformClientRect(PlatformWindow handle) {
+    if (handle != windowHandle()) return PlatformRect{0, 0, 0, 0};
+    return PlatformRect{0, 0, window.clientWidth, window.clientHeight};
+}
+
+void platformRestoreDisplayMode() {}
+
+void emulatedQueueKey(uint32_t virtualKey) {
+    if (window.alive) input.push(PlatformMessage{windowHandle(), msgKeyDown, virtualKey, 0});
+}
+
+void emulatedQueueCloseRequest() {
+    if (window.alive) posted.push(PlatformMessage{windowHandle(), msgClose, 0, 0});
+}
+
+void emulatedInvalidateWindow(bool erase) { platformInvalidate(windowHandle(), erase); }
+
+bool emulatedWindowAlive() { return window.alive; }
+PlatformWindow emulatedWindow() { return window.created ? windowHandle() : nullptr; }
+int32_t emulatedClientWidth() { return window.clientWidth; }
+int32_t emulatedClientHeight() { return window.clientHeight; }
+uintptr_t emulatedBackgroundBrush() { return window.backgroundBrush; }
+
+uint32_t emulatedBrushColor(uintptr_t brush) {
+    // System colour brushes are the colour index + 1; only the button shadow
+    // is used here: the mid grey of the classic scheme.
+    return brush == kBackgroundButtonShadow ? 0x808080u : 0xFFFFFFu;
+}

@@ -1,0 +1,38 @@
+// The window system and message queue that the SDL and headless backends
+// share: one window, its procedure, and the retrieval order Windows uses.
+//
+// Order of retrieval: posted messages (in the order posted), then the quit
+// message once posted, then input (keys) in arrival order, then a paint
+// request only while part of the window is invalid and nothing else is
+// queued. Nothing is dispatched to a window that has been destroyed.
+#pragma once
+#include <cstdint>
+
+#include "host/platform.h"
+
+// What each backend that uses this layer provides.
+// Called at the start of every peek: turn pending outside events into queue
+// entries (the only place input is looked at).
+void emulatedPollInput();
+// Open whatever stands behind the window (the SDL window, or nothing);
+// false when no window can be had. Called before the create message.
+bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec);
+// Fill the whole client area with a colour (0x00BBGGRR): background erase.
+void emulatedFillClientArea(uint32_t color);
+
+// For the backends: put outside events into the queue.
+void emulatedQueueKey(uint32_t virtualKey);
+void emulatedQueueCloseRequest();  // the window manager's close: posted
+void emulatedInvalidateWindow(bool erase);
+
+// Window state, for backends and tests.
+bool emulatedWindowAlive();
+PlatformWindow emulatedWindow();
+int32_t emulatedClientWidth();
+int32_t emulatedClientHeight();
+uintptr_t emulatedBackgroundBrush();
+// The class background colour (0x00BBGGRR) of a system-colour brush.
+uint32_t emulatedBrushColor(uintptr_t brush);
+
+// Back to the state of a process that has created no window (tests).
+void emulatedResetWindowSystem();

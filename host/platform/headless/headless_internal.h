@@ -1,0 +1,10 @@
+// Shared between the headless backend's files.
+#pragma once
+#include <cstdint>
+
+#include "host/platform/headless/headless.h"
+
+extern HeadlessConfig headlessConfig;
+void headlessResetKernel();
+void headlessResetGraphics();
+void headlessAdvanceClock(uint32_t milliseconds);

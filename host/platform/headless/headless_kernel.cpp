@@ -1,0 +1,106 @@
+// Clock, sleep, memory and the end of the process, all virtual where time is
+// concerned, so a headless run is repeatable to the bit.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/platform.h"
+#include "host/platform/emulated/window_system.h"
+#include "host/platform/headless/headless_internal.h"
+
+void (*headlessExitObserver)(int exitCode) = nullptr;
+void (*headlessSleepObserver)(uint32_t milliseconds) = nullptr;
+
+namespace {
+struct TimedEvent {
+    uint32_t at;
+    HeadlessEvent event;
+    bool pending;
+};
+uint32_t virtualNow;
+TimedEvent timedEvents[kHeadlessTimedEvents];
+}  // namespace
+
+HeadlessConfig headlessConfig;
+
+void headlessResetKernel() {
+    virtualNow = 0;
+    for (TimedEvent& timed : timedEvents) timed = TimedEvent{};
+}
+
+uint32_t headlessNow() { return virtualNow; }
+
+void headlessAdvanceClock(uint32_t milliseconds) { virtualNow += milliseconds; }
+
+bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event) {
+    for (TimedEvent& timed : timedEvents) {
+        if (!timed.pending) {
+            timed = TimedEvent{milliseconds, event, true};
+            return true;
+        }
+    }
+    return false;
+}
+
+void headlessQueueEvent(HeadlessEvent event) {
+    switch (event) {
+    case HeadlessEvent::enter: emulatedQueueKey(keyEnter); break;
+    case HeadlessEvent::esc: emulatedQueueKey(keyEscape); break;
+    case HeadlessEvent::other: emulatedQueueKey(keySpace); break;
+    case HeadlessEvent::close: emulatedQueueCloseRequest(); break;
+    }
+}
+
+bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
+    static const struct { const char* name; HeadlessEvent event; } kNames[] = {
+        {"enter", HeadlessEvent::enter}, {"esc", HeadlessEvent::esc},
+        {"close", HeadlessEvent::close}, {"other", HeadlessEvent::other},
+    };
+    for (const auto& entry : kNames) {
+        if (std::strcmp(name, entry.name) == 0) {
+            event = entry.event;
+            return true;
+        }
+    }
+    return false;
+}
+
+void emulatedPollInput() {
+    // Timed events whose moment has come enter in the order of their times.
+    for (;;) {
+        TimedEvent* next = nullptr;
+        for (TimedEvent& timed : timedEvents)
+            if (timed.pending && timed.at <= virtualNow && (next == nullptr || timed.at < next->at)) next = &timed;
+        if (next == nullptr) return;
+        next->pending = false;
+        headlessQueueEvent(next->event);
+    }
+}
+
+void* platformModuleHandle() { return &headlessConfig; }
+
+void* platformObtainArena(uint32_t size) {
+    if (headlessConfig.failure == HeadlessFailure::arena) return nullptr;
+    return std::calloc(size, 1);
+}
+
+void platformReleaseArena(void* block) { std::free(block); }
+
+void platformSleep(uint32_t milliseconds) {
+    virtualNow += milliseconds;
+    if (headlessSleepObserver != nullptr) headlessSleepObserver(milliseconds);
+}
+
+uint32_t platformMilliseconds() {
+    // Every read returns the current value and then moves the clock on by
+    // 1 ms, so a busy-wait always ends.
+    return virtualNow++;
+}
+
+void platformExitProcess(int exitCode) {
+    if (headlessExitObserver != nullptr) headlessExitObserver(exitCode);
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
+void platformReportFailure(const char* what) { std::fprintf(stderr, "tic: %s\n", what); }
