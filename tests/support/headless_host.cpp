@@ -1,0 +1,15 @@
+#include "tests/support/headless_host.h"
+
+#include "core/state.h"
+#include "host/host.h"
+#include "tests/support/fresh_state.h"
+
+void startHeadlessHost(const HeadlessConfig& config) {
+    resetStateForTest();
+    headlessReset(config);
+    presentObserver = nullptr;
+    headlessExitObserver = nullptr;
+    headlessSleepObserver = nullptr;
+    createMainWindow(platformModuleHandle());
+    state.tickLastTime = platformMilliseconds();
+}
