@@ -34,6 +34,12 @@ uint32_t headlessNow();
 // What the window shows: rows top first, RGB.
 const uint8_t* headlessWindowImage();
 
+// The OpenGL viewport as last set (tests).
+struct HeadlessViewport {
+    int32_t x, y, width, height;
+};
+HeadlessViewport headlessViewport();
+
 // Called as the process ends, with its exit code, before anything is closed.
 extern void (*headlessExitObserver)(int exitCode);
 // Called after every platformSleep (cards), with its length.

@@ -47,6 +47,10 @@ void headlessReset(const HeadlessConfig& config) {
 
 const uint8_t* headlessWindowImage() { return windowImage; }
 
+HeadlessViewport headlessViewport() {
+    return HeadlessViewport{gl.viewportX, gl.viewportY, gl.viewportWidth, gl.viewportHeight};
+}
+
 bool emulatedOpenNativeWindow(const PlatformWindowSpec&) {
     return headlessConfig.failure != HeadlessFailure::window;
 }

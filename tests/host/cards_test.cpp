@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "core/state.h"
+#include "host/host.h"
+#include "tests/support/headless_host.h"
+
+namespace {
+
+const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * 640 + x) * 3; }
+
+// Whether any pixel of the box is the card text's light grey.
+bool hasCardText(int x, int y, int width, int height) {
+    for (int j = y; j < y + height; ++j)
+        for (int i = x; i < x + width; ++i) {
+            const uint8_t* p = windowPixel(i, j);
+            if (p[0] == 192 && p[1] == 192 && p[2] == 192) return true;
+        }
+    return false;
+}
+
+bool allBlack(int x, int y, int width, int height) {
+    for (int j = y; j < y + height; ++j)
+        for (int i = x; i < x + width; ++i) {
+            const uint8_t* p = windowPixel(i, j);
+            if (p[0] != 0 || p[1] != 0 || p[2] != 0) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+TEST(Cards, TitleCardsShowTheGroupNameThenPresentsBelowIt) {
+    startHeadlessHost();
+    state.CardSelector = 1;
+    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
+    pumpMessages();
+    EXPECT_EQ(state.CardSelector, 0);
+    EXPECT_TRUE(hasCardText(270, 150, 80, 16));
+    EXPECT_FALSE(hasCardText(280, 200, 64, 16));
+    // Black around the text: the clear and swap came first.
+    EXPECT_TRUE(allBlack(0, 0, 640, 140));
+
+    state.CardSelector = 2;
+    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
+    pumpMessages();
+    EXPECT_TRUE(hasCardText(270, 150, 80, 16)) << "the group name stays";
+    EXPECT_TRUE(hasCardText(280, 200, 64, 16));
+}
+
+TEST(Cards, EndCardClearsAndDrawsTwoLines) {
+    startHeadlessHost();
+    state.CardSelector = 1;
+    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
+    pumpMessages();
+    state.CardSelector = 3;
+    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
+    pumpMessages();
+    EXPECT_TRUE(hasCardText(0, 0, 248, 16));
+    EXPECT_TRUE(hasCardText(20, 16, 200, 16));
+    EXPECT_TRUE(allBlack(0, 40, 640, 360)) << "the group card is gone";
+}
+

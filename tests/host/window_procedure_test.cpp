@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "core/state.h"
+#include "host/host.h"
+#include "host/platform/emulated/window_system.h"
+#include "tests/support/headless_host.h"
+
+namespace {
+PlatformWindow window() { return static_cast<PlatformWindow>(state.mainWindow); }
+}  // namespace
+
+TEST(WindowProcedure, EnterSetsSkipFlagAndKeepsItSet) {
+    startHeadlessHost();
+    EXPECT_EQ(windowProcedure(window(), msgKeyDown, keyEnter, 0), 0);
+    EXPECT_EQ(state.SkipFlag, 1);
+    EXPECT_EQ(windowProcedure(window(), msgKeyDown, keyEnter, 0), 0);
+    EXPECT_EQ(state.SkipFlag, 1);
+}
+
+TEST(WindowProcedure, OtherKeysChangeNothing) {
+    startHeadlessHost();
+    for (uint32_t key : {static_cast<uint32_t>(keySpace), 65u, 0u, 255u}) {
+        EXPECT_EQ(windowProcedure(window(), msgKeyDown, key, 0), 0);
+        EXPECT_EQ(state.SkipFlag, 0);
+        EXPECT_EQ(state.CardSelector, 0);
+        EXPECT_TRUE(emulatedWindowAlive());
+    }
+    PlatformMessage message;
+    EXPECT_FALSE(platformPeekMessage(message)) << "a key must not post anything";
+}
+
+TEST(WindowProcedure, CreateSetsTheViewportToTheClientArea) {
+    startHeadlessHost();
+    const HeadlessViewport viewport = headlessViewport();
+    EXPECT_EQ(viewport.width, 640);
+    EXPECT_EQ(viewport.height, 400);
+}
+
+TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
+    startHeadlessHost();
+    gfxViewport(0, 0, 1, 1);
+    void* context = state.glContext;
+    state.glContext = nullptr;
+    windowProcedure(window(), msgSize, 0, 0);
+    EXPECT_EQ(headlessViewport().width, 1) << "size before the context must do nothing";
+    state.glContext = context;
+    windowProcedure(window(), msgSize, 0, 0);
+    EXPECT_EQ(headlessViewport().width, 640);
+    EXPECT_EQ(headlessViewport().height, 400);
+}
+
+TEST(WindowProcedure, PaintWithNoCardDrawsNothingButValidates) {
+    startHeadlessHost();
+    pumpMessages();  // the first paint, left by show/update, if any
+    const uint8_t before = headlessWindowImage()[0];
+    platformInvalidate(window(), false);
+    pumpMessages();
+    EXPECT_EQ(headlessWindowImage()[0], before);
+    PlatformMessage message;
+    EXPECT_FALSE(platformPeekMessage(message)) << "the paint request must be gone";
+}
+
+TEST(WindowProcedure, FirstPaintShowsTheClassBackground) {
+    startHeadlessHost();
+    // createMainWindow's update sends the first paint straight to the
+    // procedure; its erase fills the client area with the mid grey.
+    const uint8_t* p = headlessWindowImage() + (200 * 640 + 320) * 3;
+    EXPECT_EQ(p[0], 128);
+    EXPECT_EQ(p[1], 128);
+    EXPECT_EQ(p[2], 128);
+}
+
+TEST(WindowProcedure, ActivateAppIsAnsweredWithZero) {
+    startHeadlessHost();
+    EXPECT_EQ(windowProcedure(window(), msgActivateApp, 1, 0), 0);
+}
+
+TEST(WindowProcedure, CloseRequestDestroysThenQuits) {
+    startHeadlessHost();
+    EXPECT_EXIT(
+        {
+            emulatedQueueCloseRequest();
+            pumpMessages();
+        },
+        testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/sequence.h"
+#include "core/state.h"
+#include "host/host.h"
+#include "tests/support/fresh_state.h"
+#include "tests/support/headless_host.h"
+
+namespace {
+
+const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * 640 + x) * 3; }
+
+// Whether any pixel of the box is the card text's light grey.
+bool hasCardText(int x, int y, int width, int height) {
+    for (int j = y; j < y + height; ++j)
+        for (int i = x; i < x + width; ++i) {
+            const uint8_t* p = windowPixel(i, j);
+            if (p[0] == 192 && p[1] == 192 && p[2] == 192) return true;
+        }
+    return false;
+}
+
+uint32_t sleeps[8];
+int sleepCount;
+void recordSleep(uint32_t milliseconds) {
+    if (sleepCount < 8) sleeps[sleepCount++] = milliseconds;
+}
+
+// Reported on stderr as the process ends, for the death tests to match.
+void reportWindowAtExit(int exitCode) {
+    std::fprintf(stderr, "code=%d sleeps=%d last=%u group=%d presents=%d credit=%d version=%d now=%u\n", exitCode,
+                 sleepCount, sleepCount ? sleeps[sleepCount - 1] : 0, hasCardText(270, 150, 80, 16),
+                 hasCardText(280, 200, 64, 16), hasCardText(0, 0, 248, 16), hasCardText(20, 16, 200, 16),
+                 headlessNow());
+}
+
+// A whole run with one event timed on the virtual clock.
+void runDemoWith(uint32_t eventAt, HeadlessEvent event) {
+    resetStateForTest();
+    headlessReset(HeadlessConfig{});
+    headlessQueueEventAt(eventAt, event);
+    sleepCount = 0;
+    headlessSleepObserver = recordSleep;
+    headlessExitObserver = reportWindowAtExit;
+    runDemo();
+}
+
+}  // namespace
+
+TEST(CardsInARun, EscDuringTheGroupCardsSleepShowsTheEndCardInsteadOfPresents) {
+    // The Esc waits in the queue through the sleep; the presents card's pump
+    // meets it before the paint request, so the end card is drawn instead.
+    EXPECT_EXIT(
+        {
+            runDemoWith(1500, HeadlessEvent::esc);
+        },
+        testing::ExitedWithCode(0), "code=0 sleeps=2 last=4000 group=0 presents=0 credit=1 version=1 now=70[0-9][0-9]\n");
+}
+
+TEST(CardsInARun, EscAtStartReplacesEvenTheGroupCard) {
+    EXPECT_EXIT(
+        {
+            runDemoWith(0, HeadlessEvent::esc);
+        },
+        testing::ExitedWithCode(0), "code=0 sleeps=1 last=4000 group=0 presents=0 credit=1 version=1");
+}
+
+TEST(CardsInARun, CloseDuringTheCardsEndsAtOnceWithoutTheEndCard) {
+    EXPECT_EXIT(
+        {
+            runDemoWith(1000, HeadlessEvent::close);
+        },
+        testing::ExitedWithCode(0), "code=0 sleeps=1 last=3000 group=1 presents=0 credit=0");
+}
