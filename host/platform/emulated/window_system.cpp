@@ -63,6 +63,8 @@ void destroyWindow() {
 
 }  // namespace
 
+void (*emulatedDispatchObserver)(const PlatformMessage& message) = nullptr;
+
 void emulatedResetWindowSystem() {
     registeredClass = PlatformWindowClass{};
     classRegistered = false;
@@ -135,6 +137,7 @@ void platformTranslateMessage(const PlatformMessage&) {}
 
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     if (!isOurs(message.window)) return 0;
+    if (emulatedDispatchObserver != nullptr) emulatedDispatchObserver(message);
     return send(message.message, message.wParam, message.lParam);
 }
 

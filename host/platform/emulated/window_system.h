@@ -25,6 +25,9 @@ void emulatedQueueKey(uint32_t virtualKey);
 void emulatedQueueCloseRequest();  // the window manager's close: posted
 void emulatedInvalidateWindow(bool erase);
 
+// Tools and tests may watch every message dispatched to the window.
+extern void (*emulatedDispatchObserver)(const PlatformMessage& message);
+
 // Window state, for backends and tests.
 bool emulatedWindowAlive();
 PlatformWindow emulatedWindow();

@@ -1,0 +1,189 @@
+// Random key scripts over whole runs: every run must end by itself with exit
+// code 0, and every key must mean what it says once a pump has handled it.
+//   key_fuzz --seed S --runs N
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/platform.h"
+#include "tests/support/traced_run.h"
+
+namespace {
+
+constexpr uint32_t kVirtualTimeBound = 30 * 60 * 1000;  // far beyond any run
+
+const char* eventName(HeadlessEvent e) {
+    switch (e) {
+    case HeadlessEvent::enter: return "enter";
+    case HeadlessEvent::esc: return "esc";
+    case HeadlessEvent::close: return "close";
+    case HeadlessEvent::other: return "other";
+    }
+    return "?";
+}
+
+std::string describe(const RunScript& script) {
+    std::string text = "--frame-ms " + std::to_string(script.frameCostMs);
+    for (const ScriptEvent& e : script.events)
+        text += " --key " + std::to_string(e.present) + ":" + eventName(e.event);
+    return text;
+}
+
+bool isKey(const TraceRecord& r, uint32_t key) {
+    return r.kind == TraceRecord::handled && r.value == msgKeyDown && r.key == key;
+}
+
+// The input keys in the order they enter the queue: by present, then as given.
+std::vector<ScriptEvent> keysInQueueOrder(const RunScript& script) {
+    std::vector<ScriptEvent> keys;
+    std::vector<ScriptEvent> sorted = script.events;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.present < b.present; });
+    for (const ScriptEvent& e : sorted)
+        if (e.event != HeadlessEvent::close) keys.push_back(e);
+    return keys;
+}
+
+// Checks one run; returns an empty string when it obeys every rule. Fills
+// the script without the events that can have had no effect.
+std::string check(const RunScript& script, const std::vector<TraceRecord>& trace, int status, RunScript& without,
+                  bool& removedSome) {
+    if (status != 0) return "exit status " + std::to_string(status);
+    if (trace.empty() || trace.back().kind != TraceRecord::exit || trace.back().value != 0) return "no clean exit";
+    if (trace.back().now > kVirtualTimeBound) return "ran past the virtual time bound";
+
+    bool closed = false, escaped = false;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const TraceRecord& r = trace[i];
+        if (r.kind == TraceRecord::present) {
+            if (closed) return "a present after a close";
+            if (escaped) return "a present after an esc";
+        }
+        if (r.kind == TraceRecord::sleep && escaped && !closed && r.value != 4000)
+            return "a sleep other than the end card after an esc";
+        if (r.kind == TraceRecord::sleep && closed) return "a sleep after a close";
+        if (r.kind == TraceRecord::handled && r.value == msgClose) closed = true;
+        if (isKey(r, keyEscape)) escaped = true;
+        if (isKey(r, keyEnter) && r.part >= 1 && r.part <= 6 && !escaped && !closed) {
+            // An Enter in a scene's loop: that scene ends after this frame.
+            size_t next = i + 1;
+            bool interrupted = false;
+            while (next < trace.size() && trace[next].kind != TraceRecord::present) {
+                if (trace[next].kind == TraceRecord::handled &&
+                    (trace[next].value == msgClose || trace[next].key == keyEscape))
+                    interrupted = true;
+                ++next;
+            }
+            if (interrupted) continue;
+            if (r.part == 6) {
+                if (next < trace.size()) return "a present after Enter in scene 6 (the fade must be skipped)";
+                continue;
+            }
+            if (next == trace.size()) return "no present after Enter in scene " + std::to_string(r.part);
+            const TraceRecord& p = trace[next];
+            if (p.part != r.part + 1 || p.index != 1)
+                return "Enter in scene " + std::to_string(r.part) + " not followed by the next scene";
+            if (r.part == 5) {
+                // Scene 6 starts with its setup's frame, not with a fade pass.
+                for (size_t k = next + 1; k < trace.size(); ++k)
+                    if (trace[k].kind == TraceRecord::present) {
+                        if (trace[k].part == 6 && trace[k].paletteHash != p.paletteHash)
+                            return "the fade before scene 6 ran after Enter in scene 5";
+                        break;
+                    }
+            }
+        }
+    }
+
+    // Which scripted keys had no effect: other keys, Enters handled outside
+    // a scene's loop (title cards, clock start, the end card), keys never
+    // handled. Closes and Escs are kept.
+    const std::vector<ScriptEvent> keys = keysInQueueOrder(script);
+    std::vector<const TraceRecord*> handledKeys;
+    for (const TraceRecord& r : trace)
+        if (r.kind == TraceRecord::handled && r.value == msgKeyDown) handledKeys.push_back(&r);
+    without = RunScript{script.frameCostMs, script.failure, {}};
+    removedSome = false;
+    for (const ScriptEvent& e : script.events)
+        if (e.event == HeadlessEvent::close) without.events.push_back(e);
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const ScriptEvent& e = keys[k];
+        const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
+        const bool noEffect = e.event == HeadlessEvent::other || handled == nullptr ||
+                              (e.event == HeadlessEvent::enter && (handled->part == 0 || handled->part == 7));
+        if (noEffect) removedSome = true;
+        else without.events.push_back(e);
+    }
+    return "";
+}
+
+uint32_t presentCount(const std::vector<TraceRecord>& trace) {
+    return static_cast<uint32_t>(presentsOf(trace).size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t seed = 20021971, runs = 200;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "--runs") == 0) runs = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
+        else {
+            std::fprintf(stderr, "usage: key_fuzz [--seed S] [--runs N]\n");
+            return 2;
+        }
+    }
+
+    // How many presents a run without keys has, at the two ends of the
+    // frame costs we draw, to place events over the whole run.
+    int status = 0;
+    const uint32_t presentsFast = presentCount(tracedRun(RunScript{0, HeadlessFailure::none, {}}, status));
+    const uint32_t presentsSlow = presentCount(tracedRun(RunScript{200, HeadlessFailure::none, {}}, status));
+    std::printf("key fuzz: seed %u, %u runs; %u presents at 0 ms, %u at 200 ms per frame\n", seed, runs,
+                presentsFast, presentsSlow);
+
+    std::mt19937 random(seed);
+    auto uniform = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(random); };
+    uint32_t failures = 0, reruns = 0;
+    for (uint32_t run = 0; run < runs; run += 2) {
+        // Two runs at a time, one per core.
+        RunScript scripts[2];
+        TracedRun started[2];
+        const uint32_t batch = runs - run >= 2 ? 2 : 1;
+        for (uint32_t b = 0; b < batch; ++b) {
+            RunScript& s = scripts[b];
+            s.frameCostMs = uniform(0, 200);
+            const uint32_t span = presentsFast - (presentsFast - presentsSlow) * s.frameCostMs / 200;
+            const uint32_t events = uniform(1, 8);
+            for (uint32_t e = 0; e < events; ++e)
+                s.events.push_back(ScriptEvent{uniform(0, span), static_cast<HeadlessEvent>(uniform(0, 3))});
+            started[b] = startTracedRun(s);
+        }
+        for (uint32_t b = 0; b < batch; ++b) {
+            int runStatus = 0;
+            const std::vector<TraceRecord> trace = finishTracedRun(started[b], runStatus);
+            RunScript without;
+            bool removedSome = false;
+            std::string fault = check(scripts[b], trace, runStatus, without, removedSome);
+            if (fault.empty() && removedSome) {
+                ++reruns;
+                int withoutStatus = 0;
+                const std::vector<TraceRecord> reference = tracedRun(without, withoutStatus);
+                if (withoutStatus != 0 || !samePresents(trace, reference))
+                    fault = "keys that should change nothing changed the run (compare with " + describe(without) + ")";
+            }
+            if (!fault.empty()) {
+                ++failures;
+                std::printf("FAIL run %u: %s\n  tic-capture --hashes %s\n", run + b, fault.c_str(),
+                            describe(scripts[b]).c_str());
+            }
+        }
+    }
+    std::printf("key fuzz: %u runs, %u compared with a run without their no-effect keys, %u failures\n", runs, reruns,
+                failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,159 @@
+// Whole runs: the ways out, what each kind of key does, failures at start-up,
+// and that a run repeats itself exactly.
+#include <gtest/gtest.h>
+
+#include "host/platform.h"
+#include "tests/support/traced_run.h"
+
+namespace {
+
+std::vector<TraceRecord> run(RunScript script, int& exitStatus) { return tracedRun(script, exitStatus); }
+
+const std::vector<TraceRecord>& baseline() {
+    static const std::vector<TraceRecord> trace = [] {
+        int status = 0;
+        std::vector<TraceRecord> t = run(RunScript{}, status);
+        EXPECT_EQ(status, 0);
+        return t;
+    }();
+    return trace;
+}
+
+// Records after the first one that matches.
+template <typename Match>
+std::vector<TraceRecord> after(const std::vector<TraceRecord>& trace, Match match) {
+    for (size_t i = 0; i < trace.size(); ++i)
+        if (match(trace[i])) return std::vector<TraceRecord>(trace.begin() + static_cast<long>(i) + 1, trace.end());
+    return {};
+}
+
+int countKind(const std::vector<TraceRecord>& trace, TraceRecord::Kind kind) {
+    int n = 0;
+    for (const TraceRecord& record : trace) n += record.kind == kind;
+    return n;
+}
+
+// A present in a scene's loop that is not the last of its scene: the pump
+// that follows it belongs to the same loop.
+uint32_t loopPresentOf(uint8_t part) {
+    const std::vector<TraceRecord> presents = presentsOf(baseline());
+    for (size_t i = 0; i + 1 < presents.size(); ++i)
+        // Past the measuring frames of scenes 4 and 5, and past scene 6's
+        // fade, setup frame and first loop frame.
+        if (presents[i].part == part && presents[i].index >= (part == 6 ? 66u : 3u) && presents[i + 1].part == part)
+            return presents[i].number;
+    return 0;
+}
+
+}  // namespace
+
+TEST(WholeRun, EndsByItselfWithExitCodeZeroAndTheEndCard) {
+    const std::vector<TraceRecord>& trace = baseline();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back().kind, TraceRecord::exit);
+    EXPECT_EQ(trace.back().value, 0u);
+    // Title cards 3 s each, the end card 4 s.
+    ASSERT_EQ(countKind(trace, TraceRecord::sleep), 3);
+    EXPECT_EQ(trace[trace.size() - 2].kind, TraceRecord::sleep);
+    EXPECT_EQ(trace[trace.size() - 2].value, 4000u);
+    // The final fade: 63 presents of part 7.
+    int finalFade = 0;
+    for (const TraceRecord& p : presentsOf(trace)) finalFade += p.part == 7;
+    EXPECT_EQ(finalFade, 63);
+}
+
+TEST(WholeRun, RepeatsItselfExactly) {
+    int status = 0;
+    EXPECT_TRUE(samePresents(baseline(), run(RunScript{}, status)));
+    EXPECT_EQ(status, 0);
+}
+
+TEST(WholeRun, CloseEndsAtOnceWithoutTheEndCard) {
+    const uint32_t n = 40;
+    int status = 0;
+    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::close}}}, status);
+    EXPECT_EQ(status, 0);
+    const std::vector<TraceRecord> rest =
+        after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.value == msgClose; });
+    ASSERT_FALSE(rest.empty()) << "the close was never handled";
+    EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
+    EXPECT_EQ(countKind(rest, TraceRecord::sleep), 0);
+    EXPECT_EQ(rest.back().kind, TraceRecord::exit);
+}
+
+TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
+    int status = 0;
+    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{40, HeadlessEvent::esc}}}, status);
+    EXPECT_EQ(status, 0);
+    const std::vector<TraceRecord> rest =
+        after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
+    ASSERT_GE(rest.size(), 2u);
+    EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
+    EXPECT_EQ(rest[0].kind, TraceRecord::sleep);
+    EXPECT_EQ(rest[0].value, 4000u);
+    EXPECT_EQ(rest[0].now - trace[trace.size() - rest.size() - 1].now, 4000u) << "4,000 ms of virtual time";
+    EXPECT_EQ(rest.back().kind, TraceRecord::exit);
+}
+
+TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
+    int status = 0;
+    const std::vector<TraceRecord> trace =
+        run(RunScript{0, HeadlessFailure::none, {{40, HeadlessEvent::esc}, {40, HeadlessEvent::close}}}, status);
+    EXPECT_EQ(status, 0);
+    const std::vector<TraceRecord> rest =
+        after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
+    EXPECT_EQ(countKind(rest, TraceRecord::sleep), 0) << "the nested pump meets the close before the paint";
+    EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
+}
+
+TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
+    int status = 0;
+    EXPECT_TRUE(samePresents(baseline(), run(RunScript{0, HeadlessFailure::none,
+                                                       {{0, HeadlessEvent::enter}, {0, HeadlessEvent::other},
+                                                        {25, HeadlessEvent::other}}},
+                                             status)));
+    EXPECT_EQ(status, 0);
+}
+
+TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
+    for (uint8_t part = 1; part <= 6; ++part) {
+        const uint32_t n = loopPresentOf(part);
+        if (n == 0) continue;  // the scene is not in the sequence
+        int status = 0;
+        const std::vector<TraceRecord> presents =
+            presentsOf(run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::enter}}}, status));
+        EXPECT_EQ(status, 0);
+        if (part == 6) {
+            EXPECT_EQ(presents.size(), n) << "no final fade after a skipped scene 6";
+            continue;
+        }
+        ASSERT_GT(presents.size(), n + 1);
+        EXPECT_EQ(presents[n].part, part + 1) << "scene " << int(part);
+        EXPECT_EQ(presents[n].index, 1u) << "scene " << int(part);
+        if (part == 5) {
+            // No fade: scene 6's first present is its setup's, in its own palette.
+            EXPECT_EQ(presents[n].paletteHash, presents[n + 1].paletteHash);
+        }
+    }
+}
+
+TEST(StartUpFailure, EachMissingPieceIsReportedWithExitCodeOne) {
+    const struct { HeadlessFailure failure; const char* line; } cases[] = {
+        {HeadlessFailure::arena, "tic: cannot obtain the work arena\n"},
+        {HeadlessFailure::window, "tic: cannot create the window\n"},
+        {HeadlessFailure::pixelFormat, "tic: no OpenGL pixel format for the window\n"},
+        {HeadlessFailure::context, "tic: cannot create the OpenGL rendering context\n"},
+    };
+    for (const auto& c : cases) {
+        RunScript script;
+        script.failure = c.failure;
+        EXPECT_EXIT(
+            {
+                int status = 0;
+                // Run it nested so the child's own stderr is what we match.
+                const std::vector<TraceRecord> trace = tracedRun(script, status);
+                std::_Exit(status == 1 && countKind(trace, TraceRecord::present) == 0 ? 1 : 3);
+            },
+            testing::ExitedWithCode(1), c.line);
+    }
+}

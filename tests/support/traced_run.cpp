@@ -1,0 +1,159 @@
+#include "tests/support/traced_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/sequence.h"
+#include "core/state.h"
+#include "host/host.h"
+#include "host/platform/emulated/window_system.h"
+#include "tests/support/fresh_state.h"
+
+namespace {
+
+constexpr unsigned kTimeoutSeconds = 300;
+
+int traceFd = -1;
+const RunScript* script;
+uint32_t presents;
+uint8_t lastPart;
+uint32_t partIndex;
+
+uint64_t hashBytes(const uint8_t* bytes, uint32_t count) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (uint32_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+void emit(TraceRecord record) {
+    record.part = sequencePart;
+    record.now = headlessNow();
+    if (record.kind != TraceRecord::present) record.number = presents;
+    const char* bytes = reinterpret_cast<const char*>(&record);
+    size_t left = sizeof record;
+    while (left > 0) {
+        const ssize_t written = write(traceFd, bytes, left);
+        if (written <= 0) std::_Exit(90);
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+void queueFor(uint32_t present) {
+    for (const ScriptEvent& scripted : script->events)
+        if (scripted.present == present) headlessQueueEvent(scripted.event);
+}
+
+void onPresent(uint16_t ticks) {
+    ++presents;
+    if (sequencePart != lastPart) lastPart = sequencePart, partIndex = 0;
+    TraceRecord record{};
+    record.kind = TraceRecord::present;
+    record.ticks = ticks;
+    record.index = ++partIndex;
+    record.number = presents;
+    record.skipFlag = state.SkipFlag;
+    record.frameHash = hashBytes(state.FrameBuffer, kFrameBytes);
+    record.paletteHash = hashBytes(state.Palette, kPaletteBytes);
+    emit(record);
+    queueFor(presents);
+}
+
+void onDispatch(const PlatformMessage& message) {
+    if (message.message != msgKeyDown && message.message != msgClose) return;
+    TraceRecord record{};
+    record.kind = TraceRecord::handled;
+    record.value = message.message;
+    record.key = static_cast<uint32_t>(message.wParam);
+    emit(record);
+}
+
+void onSleep(uint32_t milliseconds) {
+    TraceRecord record{};
+    record.kind = TraceRecord::sleep;
+    record.value = milliseconds;
+    emit(record);
+}
+
+void onExit(int code) {
+    TraceRecord record{};
+    record.kind = TraceRecord::exit;
+    record.value = static_cast<uint32_t>(code);
+    emit(record);
+}
+
+[[noreturn]] void runChild(const RunScript& childScript, int fd) {
+    traceFd = fd;
+    script = &childScript;
+    resetStateForTest();
+    HeadlessConfig config;
+    config.frameCostMs = childScript.frameCostMs;
+    config.failure = childScript.failure;
+    headlessReset(config);
+    presentObserver = onPresent;
+    emulatedDispatchObserver = onDispatch;
+    headlessSleepObserver = onSleep;
+    headlessExitObserver = onExit;
+    alarm(kTimeoutSeconds);
+    queueFor(0);
+    runDemo();
+}
+
+}  // namespace
+
+TracedRun startTracedRun(const RunScript& childScript) {
+    int fds[2];
+    if (pipe(fds) != 0) return TracedRun{};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        runChild(childScript, fds[1]);
+    }
+    close(fds[1]);
+    return TracedRun{pid, fds[0]};
+}
+
+std::vector<TraceRecord> finishTracedRun(TracedRun run, int& exitStatus) {
+    std::vector<TraceRecord> trace;
+    exitStatus = -1;
+    if (run.pid <= 0) return trace;
+    TraceRecord record;
+    size_t have = 0;
+    char* bytes = reinterpret_cast<char*>(&record);
+    for (;;) {
+        const ssize_t got = read(run.readFd, bytes + have, sizeof record - have);
+        if (got <= 0) break;
+        have += static_cast<size_t>(got);
+        if (have == sizeof record) trace.push_back(record), have = 0;
+    }
+    close(run.readFd);
+    int status = 0;
+    waitpid(run.pid, &status, 0);
+    if (WIFEXITED(status)) exitStatus = WEXITSTATUS(status);
+    return trace;
+}
+
+std::vector<TraceRecord> tracedRun(const RunScript& childScript, int& exitStatus) {
+    return finishTracedRun(startTracedRun(childScript), exitStatus);
+}
+
+std::vector<TraceRecord> presentsOf(const std::vector<TraceRecord>& trace) {
+    std::vector<TraceRecord> presentRecords;
+    for (const TraceRecord& record : trace)
+        if (record.kind == TraceRecord::present) presentRecords.push_back(record);
+    return presentRecords;
+}
+
+bool samePresents(const std::vector<TraceRecord>& a, const std::vector<TraceRecord>& b) {
+    const std::vector<TraceRecord> pa = presentsOf(a), pb = presentsOf(b);
+    if (pa.size() != pb.size()) return false;
+    for (size_t i = 0; i < pa.size(); ++i)
+        if (pa[i].part != pb[i].part || pa[i].ticks != pb[i].ticks || pa[i].frameHash != pb[i].frameHash ||
+            pa[i].paletteHash != pb[i].paletteHash)
+            return false;
+    return true;
+}

@@ -1,0 +1,51 @@
+// Whole headless runs of the demo in a child process, with a trace of what
+// happened: every present, every key or close the window procedure was
+// handed, every sleep, and the exit code. The system ends its process on
+// every way out, so a whole run cannot be watched in-process.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "host/platform/headless/headless.h"
+
+struct ScriptEvent {
+    uint32_t present;  // enters the queue when this present returns; 0: at start
+    HeadlessEvent event;
+};
+
+struct RunScript {
+    uint32_t frameCostMs = 0;
+    HeadlessFailure failure = HeadlessFailure::none;
+    std::vector<ScriptEvent> events;
+};
+
+struct TraceRecord {
+    enum Kind : uint8_t { present, handled, sleep, exit } kind;
+    uint8_t part;         // sequencePart at the time
+    uint8_t skipFlag;     // SkipFlag at a present
+    uint16_t ticks;       // a present's count
+    uint32_t index;       // a present's number within its part, from 1
+    uint32_t number;      // a present's number, from 1; for others, presents so far
+    uint32_t value;       // handled: message (msgKeyDown or msgClose); sleep: ms; exit: code
+    uint32_t key;         // handled key
+    uint32_t now;         // the virtual clock
+    uint64_t frameHash;   // FrameBuffer and Palette at a present
+    uint64_t paletteHash;
+};
+
+struct TracedRun {
+    int pid = -1;
+    int readFd = -1;
+};
+
+// Starts the run in a child; finish it with finishTracedRun.
+TracedRun startTracedRun(const RunScript& script);
+// Reads the whole trace and waits for the child. exitStatus is the child's
+// exit code, or -1 if it did not exit normally (a signal, a crash). Runs
+// that take longer than timeoutSeconds of real time are killed.
+std::vector<TraceRecord> finishTracedRun(TracedRun run, int& exitStatus);
+std::vector<TraceRecord> tracedRun(const RunScript& script, int& exitStatus);
+
+// Only the present records, for comparing two runs.
+std::vector<TraceRecord> presentsOf(const std::vector<TraceRecord>& trace);
+bool samePresents(const std::vector<TraceRecord>& a, const std::vector<TraceRecord>& b);
