@@ -1,7 +1,8 @@
 // The scene table: which scenes play, in order. Each scene's record lives
 // beside its setup in core/scenes/.
 #include "core/sequence.h"
+#include "core/scenes/fire_scene.h"
+#include "core/scenes/zoom_scene.h"
 
-// Placeholder entry so the table is never empty; scenes are added as they land.
-const Scene* const kScenes[] = {nullptr};
-const int kSceneCount = 0;
+const Scene* const kScenes[] = {&fireScene, &zoomScene};
+const int kSceneCount = 2;

@@ -50,8 +50,8 @@ std::vector<ScriptEvent> keysInQueueOrder(const RunScript& script) {
 
 // Checks one run; returns an empty string when it obeys every rule. Fills
 // the script without the events that can have had no effect.
-std::string check(const RunScript& script, const std::vector<TraceRecord>& trace, int status, RunScript& without,
-                  bool& removedSome) {
+std::string check(const RunScript& script, const std::vector<TraceRecord>& trace, int status,
+                  const std::vector<uint8_t>& parts, RunScript& without, bool& removedSome) {
     if (status != 0) return "exit status " + std::to_string(status);
     if (trace.empty() || trace.back().kind != TraceRecord::exit || trace.back().value != 0) return "no clean exit";
     if (trace.back().now > kVirtualTimeBound) return "ran past the virtual time bound";
@@ -79,15 +79,16 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
                 ++next;
             }
             if (interrupted) continue;
-            if (r.part == 6) {
-                if (next < trace.size()) return "a present after Enter in scene 6 (the fade must be skipped)";
+            const uint8_t nextPart = partAfter(parts, r.part);
+            if (nextPart == 7) {
+                if (next < trace.size()) return "a present after Enter in the last scene (the fade must be skipped)";
                 continue;
             }
             if (next == trace.size()) return "no present after Enter in scene " + std::to_string(r.part);
             const TraceRecord& p = trace[next];
-            if (p.part != r.part + 1 || p.index != 1)
+            if (p.part != nextPart || p.index != 1)
                 return "Enter in scene " + std::to_string(r.part) + " not followed by the next scene";
-            if (r.part == 5) {
+            if (nextPart == 6) {
                 // Scene 6 starts with its setup's frame, not with a fade pass.
                 for (size_t k = next + 1; k < trace.size(); ++k)
                     if (trace[k].kind == TraceRecord::present) {
@@ -141,7 +142,9 @@ int main(int argc, char** argv) {
     // How many presents a run without keys has, at the two ends of the
     // frame costs we draw, to place events over the whole run.
     int status = 0;
-    const uint32_t presentsFast = presentCount(tracedRun(RunScript{0, HeadlessFailure::none, {}}, status));
+    const std::vector<TraceRecord> fastRun = tracedRun(RunScript{0, HeadlessFailure::none, {}}, status);
+    const uint32_t presentsFast = presentCount(fastRun);
+    const std::vector<uint8_t> parts = partsOf(fastRun);
     const uint32_t presentsSlow = presentCount(tracedRun(RunScript{200, HeadlessFailure::none, {}}, status));
     std::printf("key fuzz: seed %u, %u runs; %u presents at 0 ms, %u at 200 ms per frame\n", seed, runs,
                 presentsFast, presentsSlow);
@@ -168,7 +171,7 @@ int main(int argc, char** argv) {
             const std::vector<TraceRecord> trace = finishTracedRun(started[b], runStatus);
             RunScript without;
             bool removedSome = false;
-            std::string fault = check(scripts[b], trace, runStatus, without, removedSome);
+            std::string fault = check(scripts[b], trace, runStatus, parts, without, removedSome);
             if (fault.empty() && removedSome) {
                 ++reruns;
                 int withoutStatus = 0;

@@ -123,14 +123,15 @@ TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
         const std::vector<TraceRecord> presents =
             presentsOf(run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::enter}}}, status));
         EXPECT_EQ(status, 0);
-        if (part == 6) {
-            EXPECT_EQ(presents.size(), n) << "no final fade after a skipped scene 6";
+        const uint8_t next = partAfter(partsOf(baseline()), part);
+        if (next == 7) {
+            EXPECT_EQ(presents.size(), n) << "no final fade after the last scene was skipped";
             continue;
         }
         ASSERT_GT(presents.size(), n + 1);
-        EXPECT_EQ(presents[n].part, part + 1) << "scene " << int(part);
+        EXPECT_EQ(presents[n].part, next) << "scene " << int(part);
         EXPECT_EQ(presents[n].index, 1u) << "scene " << int(part);
-        if (part == 5) {
+        if (next == 6) {
             // No fade: scene 6's first present is its setup's, in its own palette.
             EXPECT_EQ(presents[n].paletteHash, presents[n + 1].paletteHash);
         }

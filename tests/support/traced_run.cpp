@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -108,6 +109,7 @@ void onExit(int code) {
 TracedRun startTracedRun(const RunScript& childScript) {
     int fds[2];
     if (pipe(fds) != 0) return TracedRun{};
+    std::fflush(nullptr);  // or the child would print the parent's pending output again
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -156,4 +158,18 @@ bool samePresents(const std::vector<TraceRecord>& a, const std::vector<TraceReco
             pa[i].paletteHash != pb[i].paletteHash)
             return false;
     return true;
+}
+
+std::vector<uint8_t> partsOf(const std::vector<TraceRecord>& trace) {
+    std::vector<uint8_t> parts;
+    for (const TraceRecord& record : trace)
+        if (record.kind == TraceRecord::present && (parts.empty() || parts.back() != record.part))
+            parts.push_back(record.part);
+    return parts;
+}
+
+uint8_t partAfter(const std::vector<uint8_t>& parts, uint8_t part) {
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i] == part) return parts[i + 1];
+    return 7;
 }

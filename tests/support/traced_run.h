@@ -46,6 +46,11 @@ TracedRun startTracedRun(const RunScript& script);
 std::vector<TraceRecord> finishTracedRun(TracedRun run, int& exitStatus);
 std::vector<TraceRecord> tracedRun(const RunScript& script, int& exitStatus);
 
+// The parts (1..6 scenes, 7 the final fade) in the order a run showed them.
+std::vector<uint8_t> partsOf(const std::vector<TraceRecord>& trace);
+// The part that follows the given one in that order (7 after the last scene).
+uint8_t partAfter(const std::vector<uint8_t>& parts, uint8_t part);
+
 // Only the present records, for comparing two runs.
 std::vector<TraceRecord> presentsOf(const std::vector<TraceRecord>& trace);
 bool samePresents(const std::vector<TraceRecord>& a, const std::vector<TraceRecord>& b);

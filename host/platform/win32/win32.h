@@ -1,0 +1,19 @@
+// The Windows headers for the win32 backend, and the casts between our
+// opaque handles and the system's own.
+#pragma once
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "host/platform.h"
+
+inline HWND nativeWindow(PlatformWindow window) { return reinterpret_cast<HWND>(window); }
+inline PlatformWindow ourWindow(HWND window) { return reinterpret_cast<PlatformWindow>(window); }
+inline HDC nativeDevice(PlatformDevice device) { return reinterpret_cast<HDC>(device); }
+inline PlatformDevice ourDevice(HDC device) { return reinterpret_cast<PlatformDevice>(device); }
+inline HGLRC nativeContext(PlatformContext context) { return reinterpret_cast<HGLRC>(context); }
+inline PlatformContext ourContext(HGLRC context) { return reinterpret_cast<PlatformContext>(context); }

@@ -1,0 +1,34 @@
+// Memory, sleep, the millisecond clock, the module handle and the end of
+// the process.
+#include "host/platform/win32/win32.h"
+
+#include <mmsystem.h>
+
+void* platformModuleHandle() { return GetModuleHandleA(nullptr); }
+
+// VirtualAlloc hands out committed pages already zero-filled.
+void* platformObtainArena(uint32_t size) {
+    return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+
+void platformReleaseArena(void* block) { VirtualFree(block, 0, MEM_RELEASE); }
+
+void platformSleep(uint32_t milliseconds) { Sleep(milliseconds); }
+
+void platformExitProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)); }
+
+// Whatever resolution the multimedia timer gives: no finer period is asked for.
+uint32_t platformMilliseconds() { return timeGetTime(); }
+
+// A GUI program has no console: the line goes to the standard error handle
+// when the starter gave it one, and nowhere otherwise (no message box).
+void platformReportFailure(const char* what) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    char line[200] = "tic: ";
+    DWORD length = 5;
+    while (*what != '\0' && length < sizeof line - 1) line[length++] = *what++;
+    line[length++] = '\n';
+    DWORD written = 0;
+    WriteFile(error, line, length, &written, nullptr);
+}
