@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "effects/fractal/embossed_terrain.h"
 
 namespace {
 constexpr uint32_t kJuliaWideningStep = 20;
-constexpr uint32_t kJuliaFinalPixelSize = 678;
 // Below this many steps left the rectangle's sides close more slowly.
 constexpr uint16_t kSlowSidesBelow = 110;
 }  // namespace
@@ -36,5 +36,6 @@ bool stepZoom() {
 
 bool stepJuliaWidening() {
     state.fractalPixelSize += kJuliaWideningStep;
-    return state.fractalPixelSize >= kJuliaFinalPixelSize;
+    // The Julia view widens until it reaches the size the embossed landscape uses.
+    return state.fractalPixelSize >= kEmbossedPixelSize;
 }

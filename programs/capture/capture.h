@@ -1,10 +1,11 @@
 // tic-capture: the demo sequence on the headless backend, with a line per
-// present, PNG frames and scripted keys.
+// present, PNG frames, a video with the demo's own timing and scripted keys.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/video_writer.h"
 
 struct ScriptedEvent {
     uint32_t present;  // enters the queue when this present returns; 0: at start
@@ -14,14 +15,23 @@ struct ScriptedEvent {
 struct CaptureOptions {
     bool hashes = false;
     bool help = false;
+    bool quiet = false;
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
     static constexpr int kMaxEvents = 256;
     ScriptedEvent events[kMaxEvents];
     int eventCount = 0;
     const char* pngDirectory = nullptr;
-    uint32_t pngFrom = 1;
-    uint32_t pngTo = UINT32_MAX;
+    // --from/--to: the presents that --png and --video write.
+    uint32_t from = 1;
+    uint32_t to = UINT32_MAX;
+    // --png-at: single presents for --png, in place of the range.
+    static constexpr int kMaxPngAt = 64;
+    uint32_t pngAt[kMaxPngAt];
+    int pngAtCount = 0;
+    const char* cardPngDirectory = nullptr;
+    const char* videoPath = nullptr;
+    VideoFormat videoFormat = VideoFormat::y4m;
 };
 
 // Fills options from the command line. On a bad option or value, writes one
@@ -32,8 +42,6 @@ void printCaptureHelp(std::FILE* out);
 // 64-bit FNV-1a.
 uint64_t fnv1a64(const uint8_t* bytes, uint32_t count);
 
-// Writes a 640 x 400 RGB image (top row first) as a PNG; false on failure.
-bool writePng(const char* path, const uint8_t* rgb, int width, int height);
-
 // Runs the whole sequence; never returns (the process ends with the demo).
+// The video, if any, must already be open.
 [[noreturn]] void runCapture(const CaptureOptions& options);

@@ -41,10 +41,19 @@ void printCaptureHelp(std::FILE* out) {
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
         "                    N = 0 queues it at start; repeatable\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
-        "  --from N          first present to write with --png (default 1)\n"
-        "  --to M            last present to write with --png (default: the last)\n"
+        "  --from N          first present that --png and --video write (default 1)\n"
+        "  --to M            last present that --png and --video write (default: the last)\n"
+        "  --png-at N        with --png, write present N only (repeatable; in place of --from/--to)\n"
+        "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
+        "  --video FILE      write the run as a video at 62.5 frames per second, each present held\n"
+        "                    for its ticks, each card for its sleep; FILE ends in .mp4 or .webm\n"
+        "                    (encoded by ffmpeg, which must be on PATH) or .y4m (raw, about 0.4 MB\n"
+        "                    a frame, for other tools); with --from/--to only that stretch, and a\n"
+        "                    card only between presents of it (title cards need --from 1)\n"
+        "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
-        "  --help            show this help\n",
+        "  --help            show this help\n"
+        "Exit code: the demo's (0), 1 when an output cannot be written, 2 for a bad command line.\n",
         out);
 }
 
@@ -84,13 +93,34 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             options.pngDirectory = value;
             ++i;
         } else if (std::strcmp(option, "--from") == 0) {
-            if (!parseUnsigned(value, options.pngFrom) || options.pngFrom == 0)
+            if (!parseUnsigned(value, options.from) || options.from == 0)
                 return fail("expects a present number of 1 or more");
             ++i;
         } else if (std::strcmp(option, "--to") == 0) {
-            if (!parseUnsigned(value, options.pngTo) || options.pngTo == 0)
+            if (!parseUnsigned(value, options.to) || options.to == 0)
                 return fail("expects a present number of 1 or more");
             ++i;
+        } else if (std::strcmp(option, "--png-at") == 0) {
+            uint32_t present = 0;
+            if (!parseUnsigned(value, present) || present == 0) return fail("expects a present number of 1 or more");
+            if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
+            options.pngAt[options.pngAtCount++] = present;
+            ++i;
+        } else if (std::strcmp(option, "--card-png") == 0) {
+            if (value == nullptr || *value == '\0') return fail("expects a directory");
+            options.cardPngDirectory = value;
+            ++i;
+        } else if (std::strcmp(option, "--video") == 0) {
+            if (value == nullptr || *value == '\0') return fail("expects a file name");
+            if (!videoFormatForPath(value, options.videoFormat)) {
+                std::snprintf(error, static_cast<size_t>(errorSize),
+                              "tic-capture: --video %s: the file name must end in .mp4, .webm or .y4m", value);
+                return false;
+            }
+            options.videoPath = value;
+            ++i;
+        } else if (std::strcmp(option, "--quiet") == 0) {
+            options.quiet = true;
         } else if (std::strcmp(option, "--fail") == 0) {
             if (!parseFailure(value, options.failure))
                 return fail("expects arena, window, pixel-format or context");
@@ -100,7 +130,11 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             return false;
         }
     }
-    if (options.pngFrom > options.pngTo) {
+    if (options.pngAtCount > 0 && options.pngDirectory == nullptr) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --png-at needs --png DIR");
+        return false;
+    }
+    if (options.from > options.to) {
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --from is after --to");
         return false;
     }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "programs/capture/capture.h"
+#include "programs/capture/png_writer.h"
 
 bool writePng(const char* path, const uint8_t* rgb, int width, int height) {
     std::FILE* file = std::fopen(path, "wb");

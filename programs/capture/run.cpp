@@ -1,3 +1,8 @@
+// The run: observers on every present, every card's sleep and the end of
+// the process. Nothing here reads or moves the virtual clock, so no output
+// option can change a tick or a hash.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -5,6 +10,9 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "programs/capture/capture.h"
+#include "programs/capture/png_writer.h"
+#include "programs/capture/progress.h"
+#include "programs/capture/video_writer.h"
 
 namespace {
 
@@ -12,6 +20,41 @@ const CaptureOptions* options;
 uint32_t presentCount;
 uint8_t lastPart;
 uint32_t partIndex;
+uint32_t cardCount;
+char error[512];
+
+ProgressState progressNow() {
+    return ProgressState{presentCount, sequencePart, videoFramesWritten(), options->videoPath != nullptr};
+}
+
+// Ends the run on an output failure: the reason, then the exit line.
+[[noreturn]] void failCapture(const char* reason) {
+    endProgress(progressNow());
+    std::fprintf(stderr, "%s\n", reason);
+    if (options->hashes) std::printf("exit 1\n");
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void writePngOrFail(const char* path) {
+    if (writePng(path, headlessWindowImage(), kWindowWidth, kWindowHeight)) return;
+    char reason[4200];
+    std::snprintf(reason, sizeof reason, "tic-capture: cannot write %s", path);
+    failCapture(reason);
+}
+
+bool inRange(uint32_t present) { return present >= options->from && present <= options->to; }
+
+bool pngWanted(uint32_t present) {
+    if (options->pngAtCount == 0) return inRange(present);
+    for (int i = 0; i < options->pngAtCount; ++i)
+        if (options->pngAt[i] == present) return true;
+    return false;
+}
+
+void writeVideoOrFail(uint32_t frames) {
+    if (!writeVideoFrame(headlessWindowImage(), frames, error, sizeof error)) failCapture(error);
+}
 
 void queueEventsFor(uint32_t present) {
     for (int i = 0; i < options->eventCount; ++i)
@@ -28,20 +71,56 @@ void onPresent(uint16_t ticks) {
                     static_cast<unsigned long long>(fnv1a64(state.FrameBuffer, kFrameBytes)),
                     static_cast<unsigned long long>(fnv1a64(state.Palette, kPaletteBytes)));
     }
-    if (options->pngDirectory != nullptr && presentCount >= options->pngFrom && presentCount <= options->pngTo) {
+    if (options->pngDirectory != nullptr && pngWanted(presentCount)) {
         char path[4096];
         std::snprintf(path, sizeof path, "%s/present-%05u.png", options->pngDirectory, presentCount);
-        if (!writePng(path, headlessWindowImage(), kWindowWidth, kWindowHeight)) {
-            std::fprintf(stderr, "tic-capture: cannot write %s\n", path);
-            std::fflush(nullptr);
-            std::_Exit(1);
-        }
+        writePngOrFail(path);
     }
+    // The frame stays on screen for the ticks its present waited.
+    if (videoIsOpen() && inRange(presentCount)) writeVideoOrFail(ticks);
+    updateProgress(progressNow());
     queueEventsFor(presentCount);
 }
 
+// Only the cards sleep; the window shows the card for the whole sleep.
+void onSleep(uint32_t milliseconds) {
+    ++cardCount;
+    if (options->cardPngDirectory != nullptr) {
+        char path[4096];
+        std::snprintf(path, sizeof path, "%s/card-%u.png", options->cardPngDirectory, cardCount);
+        writePngOrFail(path);
+    }
+    // The cards after present P (P = 0: the title cards) are written when
+    // from <= P + 1 and P < to: a range from 1 opens with the title cards,
+    // one that ends after the last present closes with the end card.
+    if (videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to)
+        writeVideoOrFail((milliseconds + kTickMilliseconds / 2) / kTickMilliseconds);
+    updateProgress(progressNow());
+}
+
 void onExit(int exitCode) {
-    if (options->hashes) std::printf("exit %d\n", exitCode);
+    int code = exitCode;
+    if (videoIsOpen()) {
+        noteProgress(progressNow(), "finishing the video");
+        if (!closeVideo(error, sizeof error)) {
+            endProgress(progressNow());
+            std::fprintf(stderr, "%s\n", error);
+            code = 1;
+        }
+    }
+    endProgress(progressNow());
+    if (options->hashes) std::printf("exit %d\n", code);
+    if (code != exitCode) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+}
+
+// A known total only for the run it was counted on.
+uint32_t expectedPresents(const CaptureOptions& captureOptions) {
+    const bool wholeRun = kSceneCount == 6 && captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
+                          captureOptions.failure == HeadlessFailure::none;
+    return wholeRun ? kWholeRunPresents : 0;
 }
 
 }  // namespace
@@ -57,12 +136,22 @@ uint64_t fnv1a64(const uint8_t* bytes, uint32_t count) {
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
+    // Hash lines on the same terminal are progress enough, and the two
+    // would garble each other.
+    const bool progressShown =
+        !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.hashes && isatty(1) == 1);
+    startProgress(progressShown, expectedPresents(captureOptions));
     HeadlessConfig config;
     config.frameCostMs = captureOptions.frameCostMs;
     config.failure = captureOptions.failure;
     headlessReset(config);
     presentObserver = onPresent;
+    headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
-    queueEventsFor(0);
+    // N = 0: in the queue from the start, so the group card's own pump meets
+    // it (the window does not exist yet, so it waits on the clock's first tick).
+    for (int i = 0; i < captureOptions.eventCount; ++i)
+        if (captureOptions.events[i].present == 0) headlessQueueEventAt(0, captureOptions.events[i].event);
+    updateProgress(progressNow());
     runDemo();
 }

@@ -106,6 +106,15 @@ TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
 }
 
+TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {
+    int status = 0;
+    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{0, HeadlessEvent::esc}}}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(countKind(trace, TraceRecord::present), 0);
+    ASSERT_EQ(countKind(trace, TraceRecord::sleep), 1) << "the group card's pump meets the Esc before its sleep";
+    EXPECT_EQ(after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled; })[0].value, 4000u);
+}
+
 TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
     int status = 0;
     EXPECT_TRUE(samePresents(baseline(), run(RunScript{0, HeadlessFailure::none,

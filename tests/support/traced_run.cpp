@@ -100,7 +100,9 @@ void onExit(int code) {
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
     alarm(kTimeoutSeconds);
-    queueFor(0);
+    // Present 0: queued from the start; the group card's pump meets it.
+    for (const ScriptEvent& scripted : childScript.events)
+        if (scripted.present == 0) headlessQueueEventAt(0, scripted.event);
     runDemo();
 }
 

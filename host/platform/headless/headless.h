@@ -25,7 +25,7 @@ void headlessReset(const HeadlessConfig& config);
 void headlessQueueEvent(HeadlessEvent event);
 // Puts an event into the queue once the virtual clock reaches the given time.
 // At most kHeadlessTimedEvents; earlier times first is not required.
-constexpr int kHeadlessTimedEvents = 64;
+constexpr int kHeadlessTimedEvents = 256;
 bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event);
 
 // The virtual clock's current value, without advancing it.

@@ -1,0 +1,13 @@
+#include "core/scenes/embossed_scene.h"
+
+#include "core/state.h"
+#include "effects/fractal/embossed_terrain.h"
+
+namespace {
+// Scene 3 cut short leaves a smaller pixel size; start the same either way.
+void setupEmbossedScene() { state.fractalPixelSize = kEmbossedPixelSize; }
+}  // namespace
+
+const Scene embossedScene = {
+    4, setupEmbossedScene, renderEmbossedTerrain, 1, 5, true, stepJuliaPath,
+};

@@ -1,0 +1,17 @@
+#include "core/scenes/orbit_scene.h"
+
+#include "core/state.h"
+#include "effects/terrain/terrain.h"
+
+namespace {
+void setupOrbitScene() {
+    resetTerrain();
+    generatePlasmaTerrain();  // selects wrapping mode
+    state.orbitLaps = 0;
+}
+}  // namespace
+
+// Drawing with a present of at least 2 ticks: the terrain frame.
+const Scene orbitScene = {
+    5, setupOrbitScene, renderVoxelTerrain, 2, 4, true, stepOrbit,
+};

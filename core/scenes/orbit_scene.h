@@ -1,0 +1,5 @@
+// Scene 5: three turns over the endlessly repeating plasma landscape.
+#pragma once
+#include "core/sequence.h"
+
+extern const Scene orbitScene;

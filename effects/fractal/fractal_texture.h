@@ -1,0 +1,17 @@
+// The floating-point Mandelbrot picture that textures the ripple landscape:
+// 256 x 256 texels of 1 (inside) up to 64 (escaped at once), in two halves.
+#pragma once
+#include <cstdint>
+
+constexpr int kFractalTextureSide = 256;
+constexpr int kFractalTextureBytes = kFractalTextureSide * kFractalTextureSide;
+constexpr int kFractalTextureHalfRows = 128;
+constexpr int kFractalTextureHalfBytes = kFractalTextureHalfRows * kFractalTextureSide;
+// Numerator of the real part at the left edge of every row.
+constexpr int32_t kTextureReStart = -23693;
+constexpr int kTextureIterations = 63;
+
+// Computes 128 rows from the row textureImCounter designates, writing them
+// from textureWritePosition on; returns the position after them. The
+// counters carry over, so the second call continues where the first ended.
+uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition);

@@ -1,0 +1,48 @@
+// The ripple landscape: a fractal-textured surface in perspective on which
+// rings of waves run outward from a centre in the middle distance.
+#pragma once
+#include <cstdint>
+
+#include "core/work_arena.h"
+
+// --- tables ---
+constexpr int kRippleColumns = 160;        // each also draws its mirror column
+constexpr int kDampedWaveEntries = 4096;
+// Entry k of the RootTable is round(sqrt(kRootScale * k)) = round(163 sqrt(k)).
+constexpr uint32_t kRootScale = 163 * 163;
+// The DampedWaveTable's sine advances 1/163 radian per entry.
+constexpr double kWaveStretch = 163.0;
+
+// Squared sideways distance of every column at every depth of the surface.
+void buildDistanceTable();
+// Scaled squared distance from the centre to a WaveHistory index.
+void buildRootTable();
+// One falling sine: the wave train fed in at the centre.
+void buildDampedWaveTable();
+// Blue 1..21, green 22..42, red 43..63, each from 63 down to 3; else black.
+void buildRipplePalette();
+
+// The scene's setup up to its first frame: the three tables, wavePhase and
+// rippleLaps cleared, the ripple palette.
+void prepareRippleScene();
+
+// --- renderer ---
+constexpr uint8_t kSkyColour = 15;
+constexpr int kSkyRows = 50;
+constexpr int kHorizonRow = 18;
+constexpr int kEyeHeight = 16384;  // wave units above the still surface
+// Draws the surface near to far into the FrameBuffer, then the sky band.
+void renderRipples();
+
+// --- scene ---
+constexpr int kWaveFeed = 32;          // values moved in per step
+constexpr uint16_t kWaveTrainEnd = 2048;  // last DampedWaveTable entry fed
+constexpr uint16_t kWavePhaseWrap = 9000;
+constexpr uint16_t kRippleSceneLaps = 3;
+
+// WaveHistory moves 32 entries outward; entries 0..31 keep their values.
+void scrollWaveHistory();
+// The next 32 train values (or zeros past the train) into entries 31..0.
+void feedWaveHistory();
+// Scroll, feed, advance wavePhase; true once the third lap is done.
+bool stepRipples();

@@ -1,0 +1,188 @@
+// Picks the format by extension and writes frames as they come: a held
+// frame is the same frame written several times, so memory stays at one
+// frame whatever the run's length.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <numeric>
+
+#include "host/host.h"
+#include "host/platform/headless/headless.h"
+#include "programs/capture/video_writer.h"
+
+namespace {
+VideoFormat openFormat;
+bool videoOpen;
+const char* openPath;
+std::FILE* y4mFile;
+uint64_t framesWritten;
+// "FRAME\n" and the planes of the frame being written.
+uint8_t y4mFrame[kY4mFrameMarkerBytes + kY4mPlaneBytes];
+
+bool endsWith(const char* text, const char* suffix) {
+    const size_t length = std::strlen(text), suffixLength = std::strlen(suffix);
+    if (length < suffixLength) return false;
+    for (size_t i = 0; i < suffixLength; ++i) {
+        char c = text[length - suffixLength + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+bool openY4m(const char* path, char* error, int errorSize) {
+    y4mFile = std::fopen(path, "wb");
+    if (y4mFile == nullptr) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
+                      std::strerror(errno));
+        return false;
+    }
+    char header[128];
+    const int length = formatY4mHeader(header, sizeof header);
+    std::memcpy(y4mFrame, "FRAME\n", kY4mFrameMarkerBytes);
+    if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path, std::strerror(errno));
+    std::fclose(y4mFile);
+    return false;
+}
+
+bool startEncoder(const char* path, VideoFormat format, char* error, int errorSize) {
+    static char size[32], rate[32], output[4096];
+    std::snprintf(size, sizeof size, "%dx%d", kWindowWidth, kWindowHeight);
+    const FrameRate frameRate = videoFrameRate();
+    std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
+    // A name starting with '-' would be read as an option.
+    std::snprintf(output, sizeof output, "%s%s", path[0] == '-' ? "./" : "", path);
+    const char* arguments[48];
+    int n = 0;
+    for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo",
+                                 "-pix_fmt", "rgb24", "-s", static_cast<const char*>(size), "-framerate",
+                                 static_cast<const char*>(rate), "-i", "pipe:0"})
+        arguments[n++] = argument;
+    if (format == VideoFormat::mp4) {
+        for (const char* argument : {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-movflags", "+faststart"})
+            arguments[n++] = argument;
+    } else {
+        for (const char* argument : {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
+                                     "-cpu-used", "4", "-row-mt", "1"})
+            arguments[n++] = argument;
+    }
+    // 4:2:0 loses nothing of a scene frame: its pixels are 2 x 2 blocks.
+    for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv"})
+        arguments[n++] = argument;
+    arguments[n++] = output;
+    arguments[n] = nullptr;
+    return startFfmpeg(arguments, error, errorSize);
+}
+}  // namespace
+
+FrameRate videoFrameRate() {
+    const uint32_t divisor = std::gcd(1000u, kTickMilliseconds);
+    return FrameRate{1000u / divisor, kTickMilliseconds / divisor};
+}
+
+namespace {
+const struct {
+    const char* extension;
+    VideoFormat format;
+} kExtensions[] = {
+    {".y4m", VideoFormat::y4m}, {".mp4", VideoFormat::mp4}, {".webm", VideoFormat::webm},
+};
+}  // namespace
+
+const char* videoFormatExtension(VideoFormat format) {
+    for (const auto& entry : kExtensions)
+        if (entry.format == format) return entry.extension;
+    return "";
+}
+
+bool videoFormatForPath(const char* path, VideoFormat& format) {
+    for (const auto& entry : kExtensions) {
+        if (endsWith(path, entry.extension)) {
+            format = entry.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
+
+bool programOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    while (*path != '\0') {
+        const char* end = std::strchr(path, ':');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
+        char candidate[4096];
+        // An empty entry means the current directory.
+        if (length == 0)
+            std::snprintf(candidate, sizeof candidate, "./%s", name);
+        else
+            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(length), path, name);
+        struct stat info;
+        if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return true;
+        if (end == nullptr) break;
+        path = end + 1;
+    }
+    return false;
+}
+
+bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
+    const bool started = format == VideoFormat::y4m ? openY4m(path, error, errorSize)
+                                                    : startEncoder(path, format, error, errorSize);
+    if (!started) return false;
+    videoOpen = true;
+    openFormat = format;
+    openPath = path;
+    framesWritten = 0;
+    return true;
+}
+
+bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
+    if (openFormat == VideoFormat::y4m) {
+        convertToY4mPlanes(rgb, y4mFrame + kY4mFrameMarkerBytes);
+        for (uint32_t i = 0; i < repeat; ++i) {
+            if (std::fwrite(y4mFrame, sizeof y4mFrame, 1, y4mFile) != 1) {
+                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", openPath,
+                              std::strerror(errno));
+                return false;
+            }
+            ++framesWritten;
+        }
+        return true;
+    }
+    for (uint32_t i = 0; i < repeat; ++i) {
+        if (!writeToFfmpeg(rgb, kWindowImageBytes)) {
+            // ffmpeg has stopped reading; how it ended says why.
+            if (finishFfmpeg(error, errorSize))
+                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg stopped taking frames");
+            return false;
+        }
+        ++framesWritten;
+    }
+    return true;
+}
+
+bool closeVideo(char* error, int errorSize) {
+    if (!videoOpen) return true;
+    videoOpen = false;
+    if (openFormat != VideoFormat::y4m) return finishFfmpeg(error, errorSize);
+    const bool written = std::fflush(y4mFile) == 0 && std::ferror(y4mFile) == 0;
+    const int savedErrno = errno;
+    if (std::fclose(y4mFile) != 0 || !written) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", openPath,
+                      std::strerror(written ? errno : savedErrno));
+        return false;
+    }
+    return true;
+}
+
+bool videoIsOpen() { return videoOpen; }
+
+uint64_t videoFramesWritten() { return framesWritten; }

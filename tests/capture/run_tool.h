@@ -1,0 +1,30 @@
+// Runs the tic-capture binary as a child process and collects what it says.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int exitCode = -1;  // -1 when it did not exit normally
+    int signal = 0;     // the signal that ended it, if one did
+    std::string out, err;
+};
+
+struct ToolSetup {
+    const char* path = nullptr;     // PATH for the child; null: ours
+    bool stderrOnTerminal = false;  // stderr on a pseudo-terminal instead of a pipe
+};
+
+ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetup& setup = ToolSetup{});
+
+// A fresh directory under the test temp folder, removed with its files.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    std::string path;
+    std::string file(const char* name) const { return path + "/" + name; }
+};
+
+// Writes an executable shell script.
+void writeScript(const std::string& path, const std::string& body);
+
+std::vector<std::string> linesOf(const std::string& text);

@@ -1,0 +1,281 @@
+// The video of a short run: its frames, its format and the ffmpeg pipe. The
+// runs end early (Esc after a few presents), so each is a few hundred MB of
+// .y4m at most and takes well under a second.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/platform/headless/headless.h"
+#include "programs/capture/capture.h"
+#include "programs/capture/video_writer.h"
+#include "tests/capture/run_tool.h"
+
+namespace {
+
+constexpr const char* kShortRun[] = {"--key", "40:esc"};
+// Group card, presents card, end card: 3000, 3000 and 4000 ms in 16 ms ticks.
+constexpr uint64_t kCardFrames = 188 + 188 + 250;
+constexpr size_t kRgbFrameBytes = kWindowImageBytes;
+constexpr size_t kY4mFrameBytes = kY4mFrameMarkerBytes + kY4mPlaneBytes;
+constexpr uint8_t kBlackLuma = 16, kCardTextLuma = 181;  // BT.601 of 0 and of 192 grey
+
+std::vector<std::string> withShortRun(std::vector<std::string> words) {
+    words.insert(words.end(), std::begin(kShortRun), std::end(kShortRun));
+    return words;
+}
+
+uint64_t sumOfTicks(const std::string& hashLines, uint64_t* presents = nullptr) {
+    uint64_t sum = 0, count = 0;
+    for (const std::string& line : linesOf(hashLines)) {
+        unsigned present, scene, index, ticks;
+        if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &ticks) == 4)
+            sum += ticks, ++count;
+    }
+    if (presents != nullptr) *presents = count;
+    return sum;
+}
+
+struct Y4mFile {
+    std::string header;
+    std::vector<uint64_t> frameHashes;  // FNV-1a of each frame's planes
+    std::vector<std::vector<uint8_t>> lumaAt;  // Y planes of the frames asked for
+    bool wellFormed = true;
+};
+
+Y4mFile readY4m(const std::string& path, const std::vector<size_t>& lumaFrames) {
+    Y4mFile file;
+    std::ifstream in(path, std::ios::binary);
+    std::getline(in, file.header);
+    std::vector<uint8_t> frame(kY4mFrameBytes);
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
+        if (std::string(frame.begin(), frame.begin() + 6) != "FRAME\n") file.wellFormed = false;
+        for (size_t wanted : lumaFrames)
+            if (wanted == file.frameHashes.size())
+                file.lumaAt.emplace_back(frame.begin() + 6, frame.begin() + 6 + kWindowWidth * kWindowHeight);
+        file.frameHashes.push_back(fnv1a64(frame.data() + 6, kY4mPlaneBytes));
+    }
+    if (in.gcount() != 0) file.wellFormed = false;  // a partial frame at the end
+    return file;
+}
+
+// Whether the box of the Y plane holds the card text's grey, and all of the
+// plane is black or that grey.
+bool cardTextIn(const std::vector<uint8_t>& luma, int x, int y, int width, int height) {
+    bool found = false;
+    for (int j = 0; j < kWindowHeight; ++j)
+        for (int i = 0; i < kWindowWidth; ++i) {
+            const uint8_t value = luma[j * kWindowWidth + i];
+            if (value != kBlackLuma && value != kCardTextLuma) return false;
+            if (value == kCardTextLuma && i >= x && i < x + width && j >= y && j < y + height) found = true;
+        }
+    return found;
+}
+
+bool sameRun(const std::vector<uint64_t>& hashes, size_t from, size_t count) {
+    for (size_t i = from + 1; i < from + count; ++i)
+        if (hashes[i] != hashes[from]) return false;
+    return true;
+}
+
+TEST(CaptureVideo, Y4mHoldsEachPresentForItsTicksAndEachCardForItsSleep) {
+    for (const char* frameMs : {"0", "100"}) {
+        SCOPED_TRACE(std::string("--frame-ms ") + frameMs);
+        TempDir dir;
+        const std::string video = dir.file("run.y4m");
+        const ToolRun plain = runCaptureTool(withShortRun({"--hashes", "--frame-ms", frameMs}));
+        const ToolRun filmed = runCaptureTool(withShortRun({"--hashes", "--frame-ms", frameMs, "--video", video}));
+        ASSERT_EQ(plain.exitCode, 0);
+        ASSERT_EQ(filmed.exitCode, 0) << filmed.err;
+        EXPECT_EQ(filmed.out, plain.out) << "the video changed a hash line";
+
+        uint64_t presents = 0;
+        const uint64_t ticks = sumOfTicks(plain.out, &presents);
+        ASSERT_GT(presents, 0u);
+        // At 100 ms a frame every present takes 6 ticks: the ticks, not the
+        // presents, must set the length.
+        if (std::string(frameMs) == "100") {
+            EXPECT_EQ(ticks, 6 * presents);
+        }
+
+        const uint64_t frames = ticks + kCardFrames;
+        Y4mFile file = readY4m(video, {0, 188, frames - 1});
+        EXPECT_EQ(file.header, "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
+        EXPECT_TRUE(file.wellFormed);
+        ASSERT_EQ(file.frameHashes.size(), frames);
+        std::ifstream sized(video, std::ios::binary | std::ios::ate);
+        EXPECT_EQ(static_cast<uint64_t>(sized.tellg()), file.header.size() + 1 + frames * kY4mFrameBytes);
+
+        // The cards as the window shows them, each held for its whole sleep.
+        EXPECT_TRUE(sameRun(file.frameHashes, 0, 188));
+        EXPECT_TRUE(sameRun(file.frameHashes, 188, 188));
+        EXPECT_TRUE(sameRun(file.frameHashes, frames - 250, 250));
+        EXPECT_NE(file.frameHashes[187], file.frameHashes[188]);
+        EXPECT_NE(file.frameHashes[375], file.frameHashes[376]);
+        EXPECT_NE(file.frameHashes[frames - 251], file.frameHashes[frames - 250]);
+        ASSERT_EQ(file.lumaAt.size(), 3u);
+        EXPECT_TRUE(cardTextIn(file.lumaAt[0], 270, 150, 80, 16)) << "group card";
+        EXPECT_FALSE(cardTextIn(file.lumaAt[0], 280, 200, 64, 16));
+        EXPECT_TRUE(cardTextIn(file.lumaAt[1], 280, 200, 64, 16)) << "presents card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[1], 270, 150, 80, 16)) << "presents card keeps the group name";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[2], 0, 0, 248, 32)) << "end card";
+    }
+}
+
+TEST(CaptureVideo, FromAndToTrimTheVideoToThoseTicks) {
+    TempDir dir;
+    const std::string video = dir.file("part.y4m");
+    const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--frame-ms", "40", "--video", video, "--from", "3",
+                                                     "--to", "7"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    uint64_t ticks = 0;
+    for (const std::string& line : linesOf(run.out)) {
+        unsigned present, scene, index, t;
+        if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &t) == 4 &&
+            present >= 3 && present <= 7)
+            ticks += t;
+    }
+    ASSERT_GT(ticks, 5u);
+    EXPECT_EQ(readY4m(video, {}).frameHashes.size(), ticks) << "no card lies between presents 3 and 7";
+}
+
+// A stand-in for ffmpeg that records its arguments and counts what it reads.
+std::string recordingFfmpeg(const TempDir& dir) {
+    writeScript(dir.file("ffmpeg"),
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/arguments\"\n"
+                "exec /usr/bin/wc -c > \"${0%/*}/bytes\"\n");
+    return dir.path;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
+    const struct {
+        const char* name;
+        const char* codec;
+    } kFormats[] = {{"out.mp4", "libx264"}, {"out.webm", "libvpx-vp9"}};
+    for (const auto& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        TempDir dir;
+        const std::string path = recordingFfmpeg(dir);
+        ToolSetup setup;
+        setup.path = path.c_str();
+        const std::string video = dir.file(format.name);
+        const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", video}), setup);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, runCaptureTool(withShortRun({"--hashes"})).out) << "the video changed a hash line";
+
+        const uint64_t frames = sumOfTicks(run.out) + kCardFrames;
+        EXPECT_EQ(std::stoull(fileText(dir.file("bytes"))), frames * kRgbFrameBytes);
+        const std::vector<std::string> arguments = linesOf(fileText(dir.file("arguments")));
+        std::string joined;
+        for (const std::string& argument : arguments) joined += argument + " ";
+        EXPECT_NE(joined.find("-f rawvideo -pix_fmt rgb24 -s 640x400 -framerate 125/2 -i pipe:0"), std::string::npos)
+            << joined;
+        EXPECT_NE(joined.find(std::string("-c:v ") + format.codec), std::string::npos) << joined;
+        EXPECT_NE(joined.find("-pix_fmt yuv420p"), std::string::npos) << joined;
+        ASSERT_FALSE(arguments.empty());
+        EXPECT_EQ(arguments.back(), video);
+    }
+}
+
+TEST(CaptureVideo, WithoutFfmpegOnPathMp4AndWebmAreRefusedBeforeTheRun) {
+    for (const char* name : {"out.mp4", "out.webm"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;  // an empty directory as the whole PATH
+        ToolSetup setup;
+        setup.path = dir.path.c_str();
+        const ToolRun run = runCaptureTool({"--hashes", "--video", dir.file(name)}, setup);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.out, "exit 2\n") << "no present may run";
+        const std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_NE(lines[0].find("ffmpeg"), std::string::npos) << lines[0];
+        EXPECT_NE(access(dir.file(name).c_str(), F_OK), 0) << "no file is made";
+    }
+    // .y4m needs nothing.
+    TempDir dir;
+    ToolSetup setup;
+    setup.path = dir.path.c_str();
+    EXPECT_EQ(runCaptureTool(withShortRun({"--video", dir.file("out.y4m")}), setup).exitCode, 0);
+}
+
+TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
+    const struct {
+        const char* what;
+        const char* script;
+        const char* says;
+    } kFailures[] = {
+        // Dies at once: the writes meet a broken pipe, which must not kill us.
+        {"dies before reading", "exit 1\n", "ffmpeg"},
+        // Reads everything, then fails.
+        {"fails at the end", "/bin/cat > /dev/null\nexit 3\n", "exit code 3"},
+        {"is killed", "kill -9 $$\n", "signal 9"},
+    };
+    for (const auto& failure : kFailures) {
+        SCOPED_TRACE(failure.what);
+        TempDir dir;
+        writeScript(dir.file("ffmpeg"), failure.script);
+        ToolSetup setup;
+        setup.path = dir.path.c_str();
+        const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", dir.file("out.mp4")}), setup);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::vector<std::string> lines = linesOf(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_NE(lines[0].find(failure.says), std::string::npos) << lines[0];
+        const std::vector<std::string> out = linesOf(run.out);
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.back(), "exit 1");
+    }
+}
+
+TEST(CaptureVideo, UnwritableY4mIsRefusedWithExitCode1) {
+    TempDir dir;
+    const ToolRun run = runCaptureTool({"--hashes", "--video", dir.file("missing/out.y4m")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "exit 1\n");
+    EXPECT_EQ(linesOf(run.err).size(), 1u) << run.err;
+}
+
+bool onPath(const char* name) {
+    std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string text;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
+        pclose(pipe);
+    }
+    return text;
+}
+
+TEST(CaptureVideo, RealFfmpegWritesAnMp4OfTheRightLength) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    TempDir dir;
+    const std::string video = dir.file("run.mp4");
+    const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", video}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const uint64_t frames = sumOfTicks(run.out) + kCardFrames;
+    const std::string probe = commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                            "stream=nb_read_frames,r_frame_rate,width,height -of default=nw=1 '" +
+                                            video + "'");
+    EXPECT_NE(probe.find("width=640\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=400\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("r_frame_rate=125/2\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/platform/headless/headless.h"
+#include "programs/capture/video_writer.h"
+
+namespace {
+
+TEST(Y4m, HeaderNamesSizeRateAndChroma) {
+    char header[128];
+    const int length = formatY4mHeader(header, sizeof header);
+    EXPECT_STREQ(header, "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n");
+    EXPECT_EQ(static_cast<size_t>(length), std::strlen(header));
+    const FrameRate rate = videoFrameRate();
+    EXPECT_EQ(rate.numerator, 125u);
+    EXPECT_EQ(rate.denominator, 2u);
+}
+
+TEST(Y4m, Bt601StudioRangeOfTheReferenceColours) {
+    // The values every BT.601 table lists for 8-bit studio range.
+    const struct {
+        uint8_t r, g, b, y, cb, cr;
+    } kColours[] = {
+        {0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128}, {255, 0, 0, 81, 90, 240},
+        {0, 255, 0, 145, 54, 34},      {0, 0, 255, 41, 240, 110},      {255, 255, 0, 210, 16, 146},
+        {0, 255, 255, 170, 166, 16},   {255, 0, 255, 106, 202, 222},   {192, 192, 192, 181, 128, 128},
+        {252, 252, 252, 232, 128, 128},
+    };
+    for (const auto& c : kColours) {
+        const Yuv yuv = yuvFromRgb(c.r, c.g, c.b);
+        EXPECT_EQ(yuv.y, c.y) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(yuv.cb, c.cb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(yuv.cr, c.cr) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+}
+
+TEST(Y4m, PlanesKeepEveryPixelsLumaAndEachBlocksColour) {
+    // A frame of 2 x 2 blocks whose colour changes with the block, except one
+    // block whose pixels differ.
+    std::vector<uint8_t> rgb(kWindowImageBytes);
+    auto pixel = [&](int x, int y) { return &rgb[(y * kWindowWidth + x) * 3]; };
+    for (int y = 0; y < kWindowHeight; ++y)
+        for (int x = 0; x < kWindowWidth; ++x) {
+            uint8_t* p = pixel(x, y);
+            p[0] = static_cast<uint8_t>(x / 2), p[1] = static_cast<uint8_t>(y / 2 + 40), p[2] = 200;
+        }
+    uint8_t* mixed[4] = {pixel(10, 20), pixel(11, 20), pixel(10, 21), pixel(11, 21)};
+    const uint8_t kMixed[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) mixed[i][k] = kMixed[i][k];
+
+    std::vector<uint8_t> planes(kY4mPlaneBytes);
+    convertToY4mPlanes(rgb.data(), planes.data());
+    const uint8_t* luma = planes.data();
+    const uint8_t* cb = luma + kWindowWidth * kWindowHeight;
+    const uint8_t* cr = cb + kWindowWidth * kWindowHeight / 4;
+    for (int y = 0; y < kWindowHeight; ++y)
+        for (int x = 0; x < kWindowWidth; ++x) {
+            const uint8_t* p = pixel(x, y);
+            ASSERT_EQ(luma[y * kWindowWidth + x], yuvFromRgb(p[0], p[1], p[2]).y) << x << "," << y;
+        }
+    for (int y = 0; y < kWindowHeight / 2; ++y)
+        for (int x = 0; x < kWindowWidth / 2; ++x) {
+            if (x == 5 && y == 10) continue;
+            const Yuv block = yuvFromRgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y + 40), 200);
+            ASSERT_EQ(cb[y * 320 + x], block.cb) << x << "," << y;
+            ASSERT_EQ(cr[y * 320 + x], block.cr) << x << "," << y;
+        }
+    // The mixed block gets the mean: (510, 510, 510) / 4 = mid grey.
+    EXPECT_EQ(cb[10 * 320 + 5], 128);
+    EXPECT_EQ(cr[10 * 320 + 5], 128);
+}
+
+}  // namespace
