@@ -53,7 +53,8 @@ void printCaptureHelp(std::FILE* out) {
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
-        "Exit code: the demo's (0), 1 when an output cannot be written, 2 for a bad command line.\n",
+        "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written,\n"
+        "2 for a bad command line.\n",
         out);
 }
 
