@@ -5,6 +5,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/window_image.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ namespace {
 const uint8_t* quadrantPixel(int q, int x, int y) {
     return state.PresentImage + q * kQuadrantBytes + (y * 320 + x) * 3;
 }
-
-const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * 640 + x) * 3; }
 
 }  // namespace
 

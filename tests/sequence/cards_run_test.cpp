@@ -7,20 +7,9 @@
 #include "host/host.h"
 #include "tests/support/fresh_state.h"
 #include "tests/support/headless_host.h"
+#include "tests/support/window_image.h"
 
 namespace {
-
-const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * 640 + x) * 3; }
-
-// Whether any pixel of the box is the card text's light grey.
-bool hasCardText(int x, int y, int width, int height) {
-    for (int j = y; j < y + height; ++j)
-        for (int i = x; i < x + width; ++i) {
-            const uint8_t* p = windowPixel(i, j);
-            if (p[0] == 192 && p[1] == 192 && p[2] == 192) return true;
-        }
-    return false;
-}
 
 uint32_t sleeps[8];
 int sleepCount;
