@@ -86,9 +86,8 @@ PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec) {
     window = WindowRecord{};
     window.procedure = registeredClass.procedure;
     window.backgroundBrush = registeredClass.backgroundBrush;
-    // A 3-pixel frame on every side and a 19-pixel caption.
-    window.clientWidth = spec.width - 6;
-    window.clientHeight = spec.height - 6 - 19;
+    window.clientWidth = spec.width - 2 * kEmulatedFrameSide;
+    window.clientHeight = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
     window.created = true;
     window.alive = true;
     send(msgCreate, 0, 0);

@@ -10,6 +10,11 @@
 
 #include "host/platform.h"
 
+// The window's frame as the system draws it: the client area is the outer
+// size less a 3-pixel border on each side and a 19-pixel caption.
+constexpr int32_t kEmulatedFrameSide = 3;
+constexpr int32_t kEmulatedCaptionHeight = 19;
+
 // What each backend that uses this layer provides.
 // Called at the start of every peek: turn pending outside events into queue
 // entries (the only place input is looked at).

@@ -1,0 +1,23 @@
+// The SDL2 backend: an SDL window with an OpenGL compatibility context, SDL
+// events turned into the shared queue's messages, the card text drawn with
+// our own font. What tests may reach beyond host/platform.h.
+#pragma once
+#include <cstdint>
+
+// The client area every image of this backend covers.
+constexpr int kSdlClientWidth = 640;
+constexpr int kSdlClientHeight = 400;
+constexpr int kSdlImageBytes = kSdlClientWidth * kSdlClientHeight * 3;
+
+// Called just before every buffer swap (presents, cleared cards and the
+// redisplays that show text), while the back buffer holds what the swap is
+// about to show. Tests read it there; the demo sets none.
+extern void (*sdlSwapObserver)();
+
+// Reads the OpenGL back buffer of the client area as RGB, rows bottom first
+// (OpenGL's order); kSdlImageBytes bytes.
+void sdlReadBackBuffer(uint8_t* rgb);
+
+// The backend's copy of what the window shows (what the last swap showed,
+// with any text drawn since), RGB, rows bottom first.
+const uint8_t* sdlShownImage();

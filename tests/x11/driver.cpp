@@ -1,0 +1,436 @@
+// tic-x11-driver: runs a program that shows the demo in an X window (on
+// $DISPLAY) and checks what a user sees and what the keys and the close box
+// do, from screenshots alone.
+//
+//   tic-x11-driver walk DEMO         cards, then Enter through every scene, end card, exit 0
+//   tic-x11-driver esc DEMO          Esc in the first scene: end card, exit 0 about 4 s later
+//   tic-x11-driver close DEMO        close request in the first scene: exit 0, no end card
+//   tic-x11-driver snapshot DEMO MS OUT.png   a PNG of the window MS ms into the first scene
+//   tic-x11-driver xwd2png IN.xwd OUT.png
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/sequence.h"
+#include "core/state.h"
+#include "host/platform/font/card_font.h"
+#include "programs/capture/png_writer.h"
+#include "tests/x11/x11_probe.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 400;
+
+// Generous: a loaded machine may be slow, and keys wait through scene
+// setups, fades and measuring frames by design.
+constexpr double kWindowTimeout = 30;
+constexpr double kCardTimeout = 60;
+constexpr double kChangeTimeout = 300;
+constexpr double kExitTimeout = 60;
+
+double startTime;
+
+void note(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::printf("%7.2f s  ", secondsNow() - startTime);
+    std::vprintf(format, arguments);
+    std::printf("\n");
+    std::fflush(stdout);
+    va_end(arguments);
+}
+
+struct Demo {
+    pid_t pid = 0;
+    unsigned long window = 0;
+    bool exited = false;
+    int exitCode = -1;
+    double exitTime = 0;
+};
+Demo demo;
+
+[[noreturn]] void fail(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::printf("%7.2f s  FAIL: ", secondsNow() - startTime);
+    std::vprintf(format, arguments);
+    std::printf("\n");
+    std::fflush(stdout);
+    va_end(arguments);
+    if (demo.pid != 0 && !demo.exited) kill(demo.pid, SIGKILL);
+    std::exit(1);
+}
+
+bool pollExit() {
+    if (demo.exited) return true;
+    int status = 0;
+    if (waitpid(demo.pid, &status, WNOHANG) != demo.pid) return false;
+    demo.exited = true;
+    demo.exitTime = secondsNow();
+    if (WIFEXITED(status)) {
+        demo.exitCode = WEXITSTATUS(status);
+        note("the program exited with code %d", demo.exitCode);
+    } else {
+        demo.exitCode = -1;
+        note("the program died of signal %d", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    }
+    return true;
+}
+
+// A driver stopped from outside takes its program with it.
+void stopDemo(int signal) {
+    if (demo.pid != 0 && !demo.exited) kill(demo.pid, SIGKILL);
+    _exit(128 + signal);
+}
+
+void startDemo(const char* path) {
+    signal(SIGTERM, stopDemo);
+    signal(SIGINT, stopDemo);
+    char* argv[] = {const_cast<char*>(path), nullptr};
+    if (posix_spawn(&demo.pid, path, nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", path);
+    note("started %s (pid %d)", path, static_cast<int>(demo.pid));
+    while (demo.window == 0) {
+        if (pollExit()) fail("the program ended before its window appeared");
+        if (secondsNow() - startTime > kWindowTimeout) fail("no window titled \"%s\" appeared", state.WindowTitle);
+        demo.window = findWindow(state.WindowTitle);
+        if (demo.window == 0) usleep(20000);
+    }
+    note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
+}
+
+// --- what the screen may show ---
+
+enum class Picture { background, groupCard, presentsCard, endCard, other };
+
+const char* pictureName(Picture picture) {
+    switch (picture) {
+    case Picture::background: return "the class background";
+    case Picture::groupCard: return "the group card";
+    case Picture::presentsCard: return "the presents card";
+    case Picture::endCard: return "the end card";
+    default: return "a frame";
+    }
+}
+
+Screenshot blank(uint8_t level) {
+    Screenshot image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.rgb.assign(kWidth * kHeight * 3, level);
+    return image;
+}
+
+// Light grey text on opaque black cells, the card colours.
+void drawText(Screenshot& image, int x, int y, const char* text, int count) {
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* glyph = cardGlyph(text[i]);
+        for (int row = 0; row < kCardFontHeight; ++row)
+            for (int column = 0; column < kCardFontWidth; ++column) {
+                const bool ink = glyph != nullptr && (glyph[row] & (0x80 >> column));
+                uint8_t* p = image.rgb.data() + ((y + row) * kWidth + x + i * kCardFontWidth + column) * 3;
+                p[0] = p[1] = p[2] = ink ? 192 : 0;
+            }
+    }
+}
+
+struct Expected {
+    Screenshot background = blank(128);
+    Screenshot groupCard = blank(0);
+    Screenshot presentsCard;
+    Screenshot endCard = blank(0);
+    Expected() {
+        drawText(groupCard, 270, 150, groupName(), kGroupNameLength);
+        presentsCard = groupCard;
+        drawText(presentsCard, 280, 200, presentsText(), kPresentsLength);
+        drawText(endCard, 0, 0, creditLine(), kCreditLineLength);
+        drawText(endCard, 20, 16, versionLine(), kVersionLineLength);
+    }
+};
+const Expected* expected;
+
+struct Observation {
+    Screenshot image;
+    uint64_t hash = 0;
+    Picture picture = Picture::other;
+    double time = 0;
+};
+
+Picture classify(const Screenshot& image) {
+    if (image.width != kWidth || image.height != kHeight)
+        fail("the window is %dx%d, not %dx%d", image.width, image.height, kWidth, kHeight);
+    if (image.rgb == expected->background.rgb) return Picture::background;
+    if (image.rgb == expected->groupCard.rgb) return Picture::groupCard;
+    if (image.rgb == expected->presentsCard.rgb) return Picture::presentsCard;
+    if (image.rgb == expected->endCard.rgb) return Picture::endCard;
+    return Picture::other;
+}
+
+bool savePng(const Screenshot& image, const char* path) {
+    return writePng(path, image.rgb.data(), image.width, image.height);
+}
+
+// With TIC_X11_SHOTS=DIR, every new picture seen is kept as DIR/shot-NNNN.png
+// (for looking into a failure).
+void keepShot(const Observation& observation) {
+    static const char* directory = std::getenv("TIC_X11_SHOTS");
+    static uint64_t lastHash = 0;
+    static int count = 0;
+    if (directory == nullptr || observation.hash == lastHash) return;
+    lastHash = observation.hash;
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/shot-%04d.png", directory, ++count);
+    savePng(observation.image, path);
+    note("kept %s: %s", path, pictureName(observation.picture));
+}
+
+// One screenshot; false when the window is gone (then the program is ending).
+bool observe(Observation& observation) {
+    std::string error;
+    if (!takeScreenshot(demo.window, observation.image, error)) return false;
+    observation.hash = imageHash(observation.image);
+    observation.picture = classify(observation.image);
+    observation.time = secondsNow();
+    keepShot(observation);
+    return true;
+}
+
+// The next screenshot that differs from the picture with hash `from`.
+Observation waitForChange(uint64_t from, const char* what) {
+    const double began = secondsNow();
+    Observation observation;
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", what);
+        if (secondsNow() - began > kChangeTimeout) fail("the picture did not change (waiting for %s)", what);
+        if (observe(observation) && observation.hash != from) return observation;
+        usleep(10000);
+    }
+}
+
+// The title cards, in order: the group card alone, then "presents" added
+// with the group name still in place. Returns the first picture after them.
+Observation watchTitleCards() {
+    Observation observation;
+    double groupTime = 0;
+    for (;;) {
+        if (pollExit()) fail("the program ended during the title cards");
+        if (secondsNow() - startTime > kCardTimeout) fail("the title cards did not appear");
+        if (!observe(observation)) continue;
+        if (groupTime == 0) {
+            if (observation.picture == Picture::presentsCard)
+                fail("\"presents\" appeared without the group card before it");
+            if (observation.picture == Picture::groupCard) {
+                groupTime = observation.time;
+                note("the group card is on screen");
+            }
+        } else if (observation.picture == Picture::presentsCard) {
+            note("\"presents\" is on screen below the group name, %.2f s after the group card",
+                 observation.time - groupTime);
+            break;
+        } else if (observation.picture != Picture::groupCard) {
+            fail("the group card turned into %s, not the presents card", pictureName(observation.picture));
+        }
+        usleep(10000);
+    }
+    const double presentsTime = observation.time;
+    observation = waitForChange(observation.hash, "the first frame after the title cards");
+    note("%s replaced the presents card after %.2f s", pictureName(observation.picture),
+         observation.time - presentsTime);
+    if (observation.picture != Picture::other && observation.picture != Picture::endCard)
+        fail("%s followed the presents card", pictureName(observation.picture));
+    return observation;
+}
+
+// The end card stays until the program exits with code 0; returns the time
+// from the end card's first sighting to the exit.
+double watchEndCard(const Observation& endCard) {
+    Observation observation;
+    while (!pollExit()) {
+        if (secondsNow() - endCard.time > kExitTimeout) fail("the program did not exit after the end card");
+        if (observe(observation) && observation.picture != Picture::endCard)
+            fail("the end card turned into %s before the program ended", pictureName(observation.picture));
+        usleep(20000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the end card, expected 0", demo.exitCode);
+    return demo.exitTime - endCard.time;
+}
+
+// Returns the end card's first sighting; pictures counts the different
+// pictures seen on the way.
+Observation waitForEndCard(const Observation& from, int& pictures) {
+    Observation observation = from;
+    pictures = 0;
+    while (observation.picture != Picture::endCard) {
+        observation = waitForChange(observation.hash, "the end card");
+        ++pictures;
+    }
+    return observation;
+}
+
+// After a key or close request has reached the window, the scene can show at
+// most the frame it presents before its next pump; the end card's own drawing
+// adds a black screen and the credit line alone. Any more pictures mean the
+// program went on playing.
+constexpr int kPicturesAfterAnEnd = 4;
+
+// --- modes ---
+
+// With every scene cut short the run after the title cards takes a few
+// seconds of setups (the texture is the longest); played through it takes
+// about 64 s.
+constexpr double kSkippedRunSeconds = 40;
+
+int walk() {
+    Observation current = watchTitleCards();
+    const double titleCardsEnd = current.time;
+    int presses = 0;
+    if (kSceneCount == 0) {
+        note("the scene table is empty: no Enter presses");
+        int pictures = 0;
+        current = waitForEndCard(current, pictures);
+    }
+    while (current.picture != Picture::endCard) {
+        if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
+        if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
+        if (!sendKey(demo.window, "Return")) fail("xdotool could not send Return");
+        ++presses;
+        note("Enter %d", presses);
+        // At most one more frame of the old scene can follow the press (the
+        // one presented before the pump that takes it); the second change
+        // after the press is the next scene, or the end card.
+        const Observation first = waitForChange(current.hash, "a frame after Enter");
+        if (first.picture == Picture::endCard) {
+            current = first;
+            break;
+        }
+        current = waitForChange(first.hash, "the next scene");
+        if (current.picture != Picture::endCard) note("a new scene is on screen");
+    }
+    note("the end card is on screen after %d Enter presses", presses);
+    // A very short scene (the Julia view lasts under half a second) may end
+    // by itself before a press reaches it, and a press queued while one scene
+    // hands over to the next ends the new scene after its first frame, so
+    // the count may fall short of the table. What must hold: the presses cut
+    // the run far below its own length (about 64 s after the cards).
+    if (kSceneCount > 0 && current.time - titleCardsEnd > kSkippedRunSeconds)
+        fail("the end card came %.1f s after the title cards: the presses did not cut the scenes short",
+             current.time - titleCardsEnd);
+    if (presses < kSceneCount) note("%d of %d scenes ended by themselves or on an earlier press", kSceneCount - presses,
+                                    kSceneCount);
+    const double held = watchEndCard(current);
+    note("exit 0, %.2f s after the end card appeared (every scene skipped: %d of %d)", held, presses, kSceneCount);
+    return 0;
+}
+
+int escape() {
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
+    if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+    const double pressed = secondsNow();
+    note("Esc");
+    int pictures = 0;
+    current = waitForEndCard(current, pictures);
+    note("the end card is on screen, %.2f s and %d pictures after Esc", current.time - pressed, pictures);
+    if (kSceneCount > 0 && pictures > kPicturesAfterAnEnd)
+        fail("the scene went on after Esc (%d pictures before the end card)", pictures);
+    const double held = watchEndCard(current);
+    note("exit 0, %.2f s after the end card appeared", held);
+    // The end card is held for 4 s before the window closes; allow for the
+    // screenshot that first saw it being late.
+    if (held < 2.0) fail("the program ended %.2f s after the end card: it was not held", held);
+    return 0;
+}
+
+int closeWindow() {
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    if (current.picture == Picture::endCard) fail("the end card came before the window could be closed");
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    note("WM_DELETE_WINDOW sent");
+    Observation observation;
+    uint64_t last = current.hash;
+    int pictures = 0;
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        if (observe(observation) && observation.hash != last) {
+            if (observation.picture == Picture::endCard) fail("the end card appeared after the close request");
+            if (++pictures > kPicturesAfterAnEnd && kSceneCount > 0) fail("the scene went on after the close request");
+            last = observation.hash;
+        }
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0, %.2f s and %d pictures after the close request, no end card", demo.exitTime - sent, pictures);
+    return 0;
+}
+
+int snapshot(double milliseconds, const char* path) {
+    Observation current = watchTitleCards();
+    const double until = current.time + milliseconds / 1000;
+    while (secondsNow() < until) {
+        if (pollExit()) fail("the program ended before the snapshot");
+        usleep(10000);
+    }
+    if (!observe(current)) fail("no screenshot");
+    if (!savePng(current.image, path)) fail("cannot write %s", path);
+    note("wrote %s (%s)", path, pictureName(current.picture));
+    sendDeleteWindow(demo.window);
+    while (!pollExit()) {
+        if (secondsNow() - until > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    return demo.exitCode == 0 ? 0 : 1;
+}
+
+int xwdToPng(const char* in, const char* out) {
+    std::FILE* file = std::fopen(in, "rb");
+    if (file == nullptr) fail("cannot read %s", in);
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    Screenshot image;
+    std::string error;
+    if (!parseXwd(bytes, image, error)) fail("%s: %s", in, error.c_str());
+    if (!savePng(image, out)) fail("cannot write %s", out);
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tic-x11-driver walk|esc|close DEMO\n"
+                 "       tic-x11-driver snapshot DEMO MILLISECONDS OUT.png\n"
+                 "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    startTime = secondsNow();
+    if (argc < 2) return usage();
+    const std::string mode = argv[1];
+    if (mode == "xwd2png") return argc == 4 ? xwdToPng(argv[2], argv[3]) : usage();
+    if (argc < 3) return usage();
+    if (std::getenv("DISPLAY") == nullptr) fail("DISPLAY is not set");
+    static const Expected pictures;
+    expected = &pictures;
+    if (mode == "walk" && argc == 3) return startDemo(argv[2]), walk();
+    if (mode == "esc" && argc == 3) return startDemo(argv[2]), escape();
+    if (mode == "close" && argc == 3) return startDemo(argv[2]), closeWindow();
+    if (mode == "snapshot" && argc == 5) return startDemo(argv[2]), snapshot(std::atof(argv[3]), argv[4]);
+    return usage();
+}

@@ -1,0 +1,249 @@
+// The host on the real SDL backend, in a window on the X display: what the
+// presenter and the cards put into OpenGL's buffers, and which messages SDL's
+// events become. Run under an X server (scripts/test-x11).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/state.h"
+#include "host/host.h"
+#include "host/platform/emulated/window_system.h"
+#include "host/platform/font/card_font.h"
+#include "host/platform/sdl/sdl.h"
+#include "tests/support/fresh_state.h"
+
+namespace {
+
+// What the back buffer held just before each swap, rows top first.
+std::vector<std::vector<uint8_t>> swapped;
+
+void recordSwap() {
+    std::vector<uint8_t> bottomFirst(kSdlImageBytes);
+    sdlReadBackBuffer(bottomFirst.data());
+    std::vector<uint8_t> topFirst(kSdlImageBytes);
+    const int rowBytes = kSdlClientWidth * 3;
+    for (int y = 0; y < kSdlClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kSdlClientHeight - 1 - y) * rowBytes,
+                    rowBytes);
+    swapped.push_back(topFirst);
+}
+
+std::vector<uint8_t> shownTopFirst() {
+    std::vector<uint8_t> topFirst(kSdlImageBytes);
+    const int rowBytes = kSdlClientWidth * 3;
+    for (int y = 0; y < kSdlClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kSdlClientHeight - 1 - y) * rowBytes,
+                    rowBytes);
+    return topFirst;
+}
+
+std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kSdlImageBytes, level); }
+
+// Light grey on opaque black cells.
+void drawText(std::vector<uint8_t>& image, int x, int y, const char* text, int count) {
+    for (int i = 0; i < count; ++i)
+        for (int row = 0; row < kCardFontHeight; ++row)
+            for (int column = 0; column < kCardFontWidth; ++column) {
+                const bool ink = cardGlyph(text[i])[row] & (0x80 >> column);
+                uint8_t* p = image.data() + ((y + row) * kSdlClientWidth + x + i * kCardFontWidth + column) * 3;
+                p[0] = p[1] = p[2] = ink ? 192 : 0;
+            }
+}
+
+// The first pixel where two window images differ, for failure messages.
+std::string firstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& wanted) {
+    for (size_t i = 0; i < actual.size() && i < wanted.size(); ++i)
+        if (actual[i] != wanted[i]) {
+            const size_t pixel = i / 3;
+            return "first difference at (" + std::to_string(pixel % kSdlClientWidth) + ", " +
+                   std::to_string(pixel / kSdlClientWidth) + ") component " + std::to_string(i % 3) + ": " +
+                   std::to_string(actual[i]) + " instead of " + std::to_string(wanted[i]);
+        }
+    return actual.size() == wanted.size() ? "none" : "sizes differ";
+}
+
+#define EXPECT_IMAGE(actual, wanted) EXPECT_TRUE((actual) == (wanted)) << firstDifference(actual, wanted)
+
+// Shows a card the way the card operations do, without their sleep.
+void paintCard(uint8_t selector) {
+    state.CardSelector = selector;
+    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
+    pumpMessages();
+}
+
+SDL_Event keyEvent(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = key;
+    return event;
+}
+
+SDL_Event windowEvent(uint8_t which) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = which;
+    return event;
+}
+
+// The one window of the process, made once: SDL keeps it for the run.
+class SdlBackend : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        resetStateForTest();
+        sdlSwapObserver = recordSwap;
+        createMainWindow(platformModuleHandle());
+        afterCreation = swapped;
+        // Drain what mapping the window produced (exposure, focus).
+        PlatformMessage message;
+        while (platformPeekMessage(message)) platformDispatchMessage(message);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(emulatedWindowAlive());
+        swapped.clear();
+    }
+    static std::vector<std::vector<uint8_t>> afterCreation;
+};
+std::vector<std::vector<uint8_t>> SdlBackend::afterCreation;
+
+TEST_F(SdlBackend, WindowIsTicWithA640By400ClientAreaThatDoesNotResize) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Tic");
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 400);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+    int doubleBuffered = 0, profile = 0;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_EQ(doubleBuffered, 1);
+    EXPECT_NE(profile, SDL_GL_CONTEXT_PROFILE_CORE);
+    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, 640);
+}
+
+TEST_F(SdlBackend, BeforeTheFirstCardTheClientAreaShowsTheClassBackground) {
+    // The first paint's erase is the only swap while the window is created.
+    ASSERT_EQ(afterCreation.size(), 1u);
+    EXPECT_IMAGE(afterCreation[0], filled(0x80));
+}
+
+TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
+    // Every index in use; components 0..63, 63 among them, differing per channel.
+    for (int i = 0; i < 256; ++i) {
+        state.Palette[3 * i + 0] = static_cast<uint8_t>(i % 64);
+        state.Palette[3 * i + 1] = static_cast<uint8_t>(63 - i % 64);
+        state.Palette[3 * i + 2] = static_cast<uint8_t>((i * 37 + i / 64) % 64);
+    }
+    for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(i * 7 + i / 320 * 3);
+    presentFrame(1);
+    ASSERT_EQ(swapped.size(), 1u);
+    std::vector<uint8_t> wanted(kSdlImageBytes);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const uint8_t index = state.FrameBuffer[(y / 2) * 320 + x / 2];
+            for (int k = 0; k < 3; ++k)
+                wanted[(y * 640 + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
+        }
+    EXPECT_IMAGE(swapped[0], wanted);
+    // The copy that text is drawn onto is the same picture.
+    EXPECT_IMAGE(shownTopFirst(), wanted);
+}
+
+TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
+    paintCard(1);
+    std::vector<uint8_t> group = filled(0);
+    drawText(group, 270, 150, groupName(), kGroupNameLength);
+    // Cleared and swapped, then the text shown over the black.
+    ASSERT_EQ(swapped.size(), 2u);
+    EXPECT_IMAGE(swapped[0], filled(0));
+    EXPECT_IMAGE(swapped[1], group);
+    EXPECT_EQ(state.CardSelector, 0);
+
+    paintCard(2);
+    std::vector<uint8_t> presents = group;
+    drawText(presents, 280, 200, presentsText(), kPresentsLength);
+    ASSERT_EQ(swapped.size(), 3u);
+    EXPECT_IMAGE(swapped[2], presents);
+}
+
+TEST_F(SdlBackend, EndCardClearsWhatWasShownAndDrawsBothLines) {
+    state.Palette[3 * 5] = 63;
+    std::memset(state.FrameBuffer, 5, kFrameBytes);
+    presentFrame(1);
+    paintCard(3);
+    std::vector<uint8_t> end = filled(0);
+    drawText(end, 0, 0, creditLine(), kCreditLineLength);
+    drawText(end, 20, 16, versionLine(), kVersionLineLength);
+    ASSERT_GE(swapped.size(), 2u);
+    EXPECT_IMAGE(swapped.back(), end);
+}
+
+TEST_F(SdlBackend, ReturnAndEscapeBecomeTheirKeysAndOtherKeysNeither) {
+    const struct {
+        SDL_Keycode key;
+        uint32_t virtualKey;
+    } cases[] = {{SDLK_RETURN, keyEnter}, {SDLK_KP_ENTER, keyEnter}, {SDLK_ESCAPE, keyEscape},
+                 {SDLK_a, 'A'},          {SDLK_SPACE, keySpace},   {SDLK_F1, 0}};
+    for (const auto& c : cases) {
+        SDL_Event event = keyEvent(c.key);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PlatformMessage message{};
+        ASSERT_TRUE(platformPeekMessage(message)) << c.key;
+        EXPECT_EQ(message.message, msgKeyDown) << c.key;
+        EXPECT_EQ(message.wParam, c.virtualKey) << c.key;
+        EXPECT_FALSE(platformPeekMessage(message)) << c.key;
+    }
+}
+
+TEST_F(SdlBackend, EnterTakesEffectInThePumpAndOtherKeysChangeNothing) {
+    state.SkipFlag = 0;
+    SDL_Event event = keyEvent(SDLK_b);
+    SDL_PushEvent(&event);
+    pumpMessages();
+    EXPECT_EQ(state.SkipFlag, 0);
+    event = keyEvent(SDLK_RETURN);
+    SDL_PushEvent(&event);
+    EXPECT_EQ(state.SkipFlag, 0);  // queued, not yet looked at
+    pumpMessages();
+    EXPECT_EQ(state.SkipFlag, 1);
+}
+
+TEST_F(SdlBackend, ExposureShowsWhatTheWindowShowedAgainAndAsksForAPaint) {
+    paintCard(1);
+    const std::vector<uint8_t> card = swapped.back();
+    swapped.clear();
+    SDL_Event event = windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    SDL_PushEvent(&event);
+    PlatformMessage message{};
+    ASSERT_TRUE(platformPeekMessage(message));
+    EXPECT_EQ(message.message, msgPaint);
+    ASSERT_EQ(swapped.size(), 1u);
+    EXPECT_IMAGE(swapped[0], card);
+    // No card selected: the paint draws nothing and validates the window.
+    platformDispatchMessage(message);
+    EXPECT_FALSE(platformPeekMessage(message));
+    EXPECT_EQ(swapped.size(), 1u);
+}
+
+// Last: the close request destroys the window.
+TEST_F(SdlBackend, ZZCloseFromTheWindowManagerIsAPostedCloseThatDestroysTheWindow) {
+    SDL_Event close = windowEvent(SDL_WINDOWEVENT_CLOSE);
+    SDL_PushEvent(&close);
+    SDL_Event key = keyEvent(SDLK_RETURN);
+    SDL_PushEvent(&key);
+    PlatformMessage message{};
+    // Posted messages come before input.
+    ASSERT_TRUE(platformPeekMessage(message));
+    EXPECT_EQ(message.message, msgClose);
+    platformDispatchMessage(message);
+    EXPECT_FALSE(emulatedWindowAlive());
+    ASSERT_TRUE(platformPeekMessage(message));
+    EXPECT_EQ(message.message, msgQuit);
+    EXPECT_FALSE(platformPeekMessage(message));
+}
+
+}  // namespace

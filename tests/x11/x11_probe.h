@@ -1,0 +1,44 @@
+// What the X tests use to watch and drive a program on an X display:
+// screenshots through xwd, the window by its title, keys through xdotool and
+// the window manager's close request.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An RGB image, rows top first.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    const uint8_t* pixel(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+};
+
+// Decodes an X window dump (the format xwd writes) of a TrueColor window.
+// False with a reason on anything it does not understand.
+bool parseXwd(const std::vector<uint8_t>& bytes, Screenshot& image, std::string& error);
+
+// Runs `xwd -silent -id WINDOW` on $DISPLAY; false when the window is gone.
+bool takeScreenshot(unsigned long window, Screenshot& image, std::string& error);
+
+// The first top-level window (searched depth first from the root) whose name
+// is exactly title; 0 when there is none.
+unsigned long findWindow(const char* title);
+
+// What a window manager sends when the user closes the window: the
+// WM_DELETE_WINDOW client message.
+bool sendDeleteWindow(unsigned long window);
+
+// `xdotool key --window WINDOW KEY`; true when xdotool succeeded.
+bool sendKey(unsigned long window, const char* key);
+
+// Runs a program with the given arguments and waits for it; its exit code,
+// or -1 when it could not be run or died of a signal.
+int runProgram(const std::vector<std::string>& arguments);
+
+// 64-bit FNV-1a over an image, to tell pictures apart cheaply.
+uint64_t imageHash(const Screenshot& image);
+
+// Seconds on a monotonic clock.
+double secondsNow();
