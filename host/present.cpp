@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "core/state.h"
@@ -5,27 +6,64 @@
 
 void (*presentObserver)(uint16_t ticks) = nullptr;
 
+namespace {
+
+constexpr int kHalfRowBytes = 960;
+
+// The palette scaled to 8-bit intensities, one pixel's red, green and blue
+// in the low three bytes. 4 * 63 = 252: the product is taken in 8 bits.
+void scalePalette(uint64_t shown[256]) {
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* entry = state.Palette + 3 * i;
+        shown[i] = static_cast<uint64_t>(static_cast<uint8_t>(4u * entry[0])) |
+                   static_cast<uint64_t>(static_cast<uint8_t>(4u * entry[1])) << 8 |
+                   static_cast<uint64_t>(static_cast<uint8_t>(4u * entry[2])) << 16;
+    }
+}
+
+// One FrameBuffer row of 160 pixels into two 960-byte image rows, upper and
+// the one below it, each pixel twice. Four pixels make 24 bytes: three 8-byte
+// stores per row where the machine is little-endian, byte stores elsewhere.
+void expandRow(const uint8_t* source, uint8_t* out, const uint64_t shown[256]) {
+    uint8_t* below = out - kHalfRowBytes;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (int x = 0; x < 160; x += 4, out += 24) {
+            const uint64_t p = shown[source[x]], q = shown[source[x + 1]];
+            const uint64_t r = shown[source[x + 2]], s = shown[source[x + 3]];
+            // Three separate stores: one 24-byte copy from a local array
+            // goes through the stack and costs four times as much.
+            const uint64_t first = p | p << 24 | q << 48;
+            const uint64_t second = q >> 16 | q << 8 | r << 32 | r << 56;
+            const uint64_t third = r >> 8 | s << 16 | s << 40;
+            std::memcpy(out, &first, 8);
+            std::memcpy(out + 8, &second, 8);
+            std::memcpy(out + 16, &third, 8);
+            std::memcpy(below, &first, 8);
+            std::memcpy(below + 8, &second, 8);
+            std::memcpy(below + 16, &third, 8);
+            below += 24;
+        }
+    } else {
+        for (int x = 0; x < 160; ++x, out += 6, below += 6) {
+            const uint64_t p = shown[source[x]];
+            for (int k = 0; k < 3; ++k)
+                out[k] = out[k + 3] = below[k] = below[k + 3] = static_cast<uint8_t>(p >> (8 * k));
+        }
+    }
+}
+
+}  // namespace
+
 // Half h (columns 160h .. 160h + 159) into its 320 x 400 half image, which is
 // quadrants 2h and 2h + 1 stored one after another, bottom row first.
 void expandHalfFrame(int half) {
-    // The palette scaled to 8-bit intensities once, so the pixel loop only
-    // copies. 4 * 63 = 252: the product is taken in 8 bits.
-    uint8_t shown[256][3];
-    for (int i = 0; i < 256; ++i)
-        for (int k = 0; k < 3; ++k) shown[i][k] = static_cast<uint8_t>(4u * state.Palette[3 * i + k]);
-
-    constexpr int kHalfRowBytes = 960;
+    uint64_t shown[256];
+    scalePalette(shown);
     uint8_t* halfImage = state.PresentImage + half * 2 * kQuadrantBytes;
     const uint8_t* source = state.FrameBuffer + half * 160;
     for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth) {
         uint8_t* upper = halfImage + (399 - 2 * y) * kHalfRowBytes;
-        uint8_t* out = upper;
-        for (int x = 0; x < 160; ++x, out += 6) {
-            const uint8_t* rgb = shown[source[x]];
-            out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2];
-            out[3] = rgb[0], out[4] = rgb[1], out[5] = rgb[2];
-        }
-        std::memcpy(upper - kHalfRowBytes, upper, kHalfRowBytes);
+        expandRow(source, upper, shown);
     }
 }
 

@@ -8,8 +8,12 @@
 #include "host/platform/headless/headless_internal.h"
 
 namespace {
-uint8_t backBuffer[kWindowImageBytes];
-uint8_t windowImage[kWindowImageBytes];  // what the window shows, top row first
+// Two images, rows top first: the back buffer OpenGL draws into, and what
+// the window shows. A swap exchanges them; the new back buffer's contents
+// are undefined, as after a real swap.
+uint8_t images[2][kWindowImageBytes];
+uint8_t* backBuffer = images[0];
+uint8_t* windowImage = images[1];
 struct {
     int32_t viewportX, viewportY, viewportWidth, viewportHeight;
     uint8_t clear[3];
@@ -32,8 +36,9 @@ void fill(uint8_t* image, uint8_t red, uint8_t green, uint8_t blue) {
 }  // namespace
 
 void headlessResetGraphics() {
-    std::memset(backBuffer, 0, sizeof backBuffer);
-    std::memset(windowImage, 0, sizeof windowImage);
+    std::memset(images, 0, sizeof images);
+    backBuffer = images[0];
+    windowImage = images[1];
     gl = {};
     gl.unpackAlignment = 4;
 }
@@ -125,7 +130,9 @@ void platformSwapBuffers(PlatformDevice device) {
     if (device == nullptr || !gl.contextCurrent) return;
     // The frame's cost on a slow machine lands just before the present's wait.
     headlessAdvanceClock(headlessConfig.frameCostMs);
-    std::memcpy(windowImage, backBuffer, sizeof windowImage);
+    uint8_t* const shown = backBuffer;
+    backBuffer = windowImage;
+    windowImage = shown;
 }
 
 void platformSetTextColor(PlatformDevice, uint32_t color) { gl.textColor = color; }
