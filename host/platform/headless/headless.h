@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/platform/emulated/software_image.h"
+
 enum class HeadlessEvent : uint8_t { enter, esc, close, other };
 
 enum class HeadlessFailure : uint8_t { none, arena, window, pixelFormat, context };
@@ -14,9 +16,9 @@ struct HeadlessConfig {
     HeadlessFailure failure = HeadlessFailure::none;
 };
 
-constexpr int kWindowWidth = 640;
-constexpr int kWindowHeight = 400;
-constexpr int kWindowImageBytes = kWindowWidth * kWindowHeight * 3;
+constexpr int kWindowWidth = kSoftwareWidth;
+constexpr int kWindowHeight = kSoftwareHeight;
+constexpr int kWindowImageBytes = kSoftwareImageBytes;
 
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);

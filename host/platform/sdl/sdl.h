@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "host/platform/emulated/software_image.h"
+
 // The client area every image of this backend covers.
-constexpr int kSdlClientWidth = 640;
-constexpr int kSdlClientHeight = 400;
-constexpr int kSdlImageBytes = kSdlClientWidth * kSdlClientHeight * 3;
+constexpr int kSdlClientWidth = kSoftwareWidth;
+constexpr int kSdlClientHeight = kSoftwareHeight;
+constexpr int kSdlImageBytes = kSoftwareImageBytes;
 
 // Called just before every buffer swap (presents, cleared cards and the
 // redisplays that show text), while the back buffer holds what the swap is
