@@ -33,6 +33,9 @@ constexpr int kHorizonRow = 18;
 constexpr int kEyeHeight = 16384;  // wave units above the still surface
 // Draws the surface near to far into the FrameBuffer, then the sky band.
 void renderRipples();
+// ceil(2^32 / depth) for depth 2..65535: (n * it) >> 32, in 64 bits, is
+// n div depth for every 16-bit n, a multiply in place of a division.
+uint32_t rippleDepthReciprocal(uint16_t depth);
 
 // --- scene ---
 constexpr int kWaveFeed = 32;          // values moved in per step

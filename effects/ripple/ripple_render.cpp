@@ -4,12 +4,18 @@
 #include "effects/fractal/fractal_texture.h"
 #include "effects/ripple/ripple.h"
 
+uint32_t rippleDepthReciprocal(uint16_t depth) { return 0xFFFFFFFFu / depth + 1u; }
+
 void renderRipples() {
     uint8_t* const top = state.RippleYBuffer;
     std::memset(top, kFrameHeight, kRippleColumns);
     const uint16_t* distance = state.RippleDistanceTable;
-    const uint16_t* const roots = state.RootTable;
-    const int16_t* const heights = state.WaveHistory;
+
+    // The wave height at every distance index, looked up through the root
+    // table once per frame rather than once per sample.
+    uint16_t raised[kRootTableEntries];
+    for (uint32_t k = 0; k < kRootTableEntries; ++k)
+        raised[k] = static_cast<uint16_t>(kEyeHeight - state.WaveHistory[state.RootTable[k]]);
 
     // z is the forward coordinate from the ripple centre, depth the distance
     // from the eye: 2 apart in front of the centre, 3 apart beyond it.
@@ -17,11 +23,12 @@ void renderRipples() {
     uint16_t depth = 79;
     while (z != 257) {
         const uint32_t rowTerm = static_cast<uint32_t>(z * z) / 8;
+        const uint64_t reciprocal = rippleDepthReciprocal(depth);
         const uint8_t* const texels = state.FractalTexture + (depth / 2) * kFractalTextureSide;
         for (int c = 0; c < kRippleColumns; ++c) {
             const uint32_t k = (distance[c] + rowTerm) / 16;
-            const int16_t w = heights[roots[k]];
-            const uint16_t q = static_cast<uint16_t>(static_cast<uint16_t>(kEyeHeight - w) / depth);
+            // (16,384 - w) div depth, unsigned, by the line's reciprocal.
+            const uint16_t q = static_cast<uint16_t>((raised[k] * reciprocal) >> 32);
             if (q >= kFrameHeight - kHorizonRow) continue;  // below the screen
             const uint8_t y = static_cast<uint8_t>(q + kHorizonRow);
             const uint8_t drawnTop = top[c];
