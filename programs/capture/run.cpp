@@ -148,10 +148,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     presentObserver = onPresent;
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
-    // N = 0: in the queue from the start, so the group card's own pump meets
-    // it (the window does not exist yet, so it waits on the clock's first tick).
-    for (int i = 0; i < captureOptions.eventCount; ++i)
-        if (captureOptions.events[i].present == 0) headlessQueueEventAt(0, captureOptions.events[i].event);
+    queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());
     runDemo();
 }

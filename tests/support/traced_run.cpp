@@ -100,9 +100,7 @@ void onExit(int code) {
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
     alarm(kTimeoutSeconds);
-    // Present 0: queued from the start; the group card's pump meets it.
-    for (const ScriptEvent& scripted : childScript.events)
-        if (scripted.present == 0) headlessQueueEventAt(0, scripted.event);
+    queueFor(0);  // in the queue from the start: the group card's pump meets it
     runDemo();
 }
 

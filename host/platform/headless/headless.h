@@ -23,7 +23,8 @@ constexpr int kWindowImageBytes = kSoftwareImageBytes;
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);
 
-// Puts an event into the queue now (tools call this when a present returns).
+// Puts an event into the queue now (tools call this when a present returns);
+// before the window exists, at the first look at the queue.
 void headlessQueueEvent(HeadlessEvent event);
 // Puts an event into the queue once the virtual clock reaches the given time.
 // At most kHeadlessTimedEvents; earlier times first is not required.

@@ -43,6 +43,12 @@ bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event) {
 }
 
 void headlessQueueEvent(HeadlessEvent event) {
+    // Before the window exists there is no queue to hold the event: it waits
+    // on the clock and enters at the first look at the queue.
+    if (emulatedWindow() == nullptr) {
+        headlessQueueEventAt(virtualNow, event);
+        return;
+    }
     switch (event) {
     case HeadlessEvent::enter: emulatedQueueKey(keyEnter); break;
     case HeadlessEvent::esc: emulatedQueueKey(keyEscape); break;
@@ -66,6 +72,7 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
 }
 
 void emulatedPollInput() {
+    if (emulatedWindow() == nullptr) return;
     // Timed events whose moment has come enter in the order of their times.
     for (;;) {
         TimedEvent* next = nullptr;

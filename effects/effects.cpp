@@ -1,1 +1,0 @@
-// Keeps every effect library non-empty while its family is being built.
