@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "programs/capture/capture.h"

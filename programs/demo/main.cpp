@@ -1,4 +1,4 @@
 // tic-demo: no options, no files, no configuration.
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 int main() { runDemo(); }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/headless/headless.h"

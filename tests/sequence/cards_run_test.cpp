@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "tests/support/fresh_state.h"

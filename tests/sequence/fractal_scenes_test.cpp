@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "core/scenes/julia_scene.h"
-#include "core/scenes/zoom_scene.h"
-#include "core/sequence.h"
+#include "sequence/scenes/julia_scene.h"
+#include "sequence/scenes/zoom_scene.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "effects/fractal/escape_fractal.h"
 #include "host/host.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "tests/support/headless_host.h"

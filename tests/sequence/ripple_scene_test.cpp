@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/scenes/ripple_scene.h"
-#include "core/sequence.h"
+#include "sequence/scenes/ripple_scene.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "tests/support/headless_host.h"

@@ -3,9 +3,9 @@
 #include <ostream>
 #include <vector>
 
-#include "core/scenes/embossed_scene.h"
-#include "core/scenes/orbit_scene.h"
-#include "core/sequence.h"
+#include "sequence/scenes/embossed_scene.h"
+#include "sequence/scenes/orbit_scene.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "effects/fractal/embossed_terrain.h"
 #include "effects/fractal/escape_fractal.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"

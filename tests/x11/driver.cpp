@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/platform/font/card_font.h"
 #include "programs/capture/png_writer.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 #include "host/host.h"
 
 namespace {

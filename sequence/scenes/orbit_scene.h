@@ -1,5 +1,5 @@
 // Scene 5: three turns over the endlessly repeating plasma landscape.
 #pragma once
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 extern const Scene orbitScene;

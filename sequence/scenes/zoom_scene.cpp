@@ -1,4 +1,4 @@
-#include "core/scenes/zoom_scene.h"
+#include "sequence/scenes/zoom_scene.h"
 
 #include "effects/fractal/escape_fractal.h"
 #include "effects/fractal/zoom_julia.h"

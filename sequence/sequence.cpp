@@ -1,4 +1,4 @@
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 #include "core/state.h"
 #include "host/host.h"

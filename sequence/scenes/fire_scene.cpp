@@ -1,4 +1,4 @@
-#include "core/scenes/fire_scene.h"
+#include "sequence/scenes/fire_scene.h"
 
 #include "effects/fire/fire.h"
 

@@ -1,4 +1,4 @@
-#include "core/scenes/orbit_scene.h"
+#include "sequence/scenes/orbit_scene.h"
 
 #include "core/state.h"
 #include "effects/terrain/terrain.h"

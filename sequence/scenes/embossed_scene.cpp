@@ -1,4 +1,4 @@
-#include "core/scenes/embossed_scene.h"
+#include "sequence/scenes/embossed_scene.h"
 
 #include "core/state.h"
 #include "effects/fractal/embossed_terrain.h"

@@ -1,5 +1,5 @@
 // Scene 1: the fire field, the bouncing spark and the logo it ignites.
 #pragma once
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 extern const Scene fireScene;

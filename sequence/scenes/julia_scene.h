@@ -1,6 +1,6 @@
 // Scene 3: the widening Julia view; its setup prepares the landscape state
 // that scene 4 draws with.
 #pragma once
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 extern const Scene juliaScene;

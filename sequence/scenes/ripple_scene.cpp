@@ -1,4 +1,4 @@
-#include "core/scenes/ripple_scene.h"
+#include "sequence/scenes/ripple_scene.h"
 
 #include "core/state.h"
 #include "effects/fractal/fractal_texture.h"

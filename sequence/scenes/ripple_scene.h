@@ -1,6 +1,6 @@
 // Scene 6: the fractal-textured landscape with its trains of circular waves.
 #pragma once
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 extern const Scene rippleScene;
 

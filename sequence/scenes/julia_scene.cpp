@@ -1,4 +1,4 @@
-#include "core/scenes/julia_scene.h"
+#include "sequence/scenes/julia_scene.h"
 
 #include "core/state.h"
 #include "effects/fractal/escape_fractal.h"

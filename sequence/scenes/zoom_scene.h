@@ -1,5 +1,5 @@
 // Scene 2: the Mandelbrot view widening from inside the set.
 #pragma once
-#include "core/sequence.h"
+#include "sequence/sequence.h"
 
 extern const Scene zoomScene;
