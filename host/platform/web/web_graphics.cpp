@@ -1,0 +1,124 @@
+// The rendering context, the OpenGL subset and the card text, drawn in
+// software as the headless backend draws them: into a back buffer and the
+// window image that a swap shows. What the window shows goes to the page's
+// canvas as RGBA, once per turn of the browser (see webShowPicture).
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "host/platform.h"
+#include "host/platform/emulated/software_image.h"
+#include "host/platform/emulated/window_system.h"
+#include "host/platform/web/web_internal.h"
+
+namespace {
+
+constexpr int kCanvasBytes = kSoftwareWidth * kSoftwareHeight * 4;
+
+// Two images, rows top first, RGB: the back buffer OpenGL draws into, and
+// what the window shows. A swap exchanges them.
+uint8_t Images[2][kSoftwareImageBytes];
+uint8_t* backBuffer = Images[0];
+uint8_t* windowImage = Images[1];
+// What the canvas is given: the window image with an opaque alpha byte.
+uint8_t CanvasImage[kCanvasBytes];
+bool pictureChanged;
+
+SoftwareState soft;
+bool contextCurrent;
+int contextToken;
+
+}  // namespace
+
+// clang-format off
+EM_JS(void, webPutImage, (const uint8_t* rgba, int width, int height), {
+    var web = Module['ticWeb'];
+    if (!web) return;
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    web.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+});
+// clang-format on
+
+void webShowPicture() {
+    if (!pictureChanged) return;
+    pictureChanged = false;
+    const uint8_t* in = windowImage;
+    uint8_t* out = CanvasImage;
+    for (int i = 0; i < kSoftwareWidth * kSoftwareHeight; ++i, in += 3, out += 4) {
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+        out[3] = 255;
+    }
+    webPutImage(CanvasImage, kSoftwareWidth, kSoftwareHeight);
+}
+
+void emulatedFillClientArea(uint32_t color) {
+    softFill(windowImage, color);
+    pictureChanged = true;
+}
+
+// The canvas has one format: RGBA, double-buffered here in software. That is
+// format 1; a request for anything else finds none.
+int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format) {
+    const uint32_t needed = pixelDrawToWindow | pixelSupportOpenGL | pixelDoubleBuffer;
+    if (device == nullptr || (format.flags & needed) != needed || format.rgba != 1) return 0;
+    return 1;
+}
+
+bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat&) {
+    return device != nullptr && formatIndex == 1;
+}
+
+PlatformContext platformCreateContext(PlatformDevice device) {
+    if (device == nullptr) return nullptr;
+    return reinterpret_cast<PlatformContext>(&contextToken);
+}
+
+bool platformMakeCurrent(PlatformDevice, PlatformContext context) {
+    contextCurrent = context != nullptr;
+    return true;
+}
+
+void platformDeleteContext(PlatformContext) {}
+
+void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    soft.viewportX = x, soft.viewportY = y, soft.viewportWidth = width, soft.viewportHeight = height;
+}
+
+void gfxClearColor(float red, float green, float blue, float) { softClearColor(soft, red, green, blue); }
+
+void gfxClear(uint32_t mask) {
+    if (contextCurrent && (mask & glColorBufferBit)) softClear(soft, backBuffer);
+}
+
+void gfxDisable(uint32_t) {}
+void gfxPixelTransfer(uint32_t, int32_t) {}  // the host keeps the identity transfer
+
+void gfxPixelStore(uint32_t name, int32_t value) {
+    if (name == glUnpackAlignment) soft.unpackAlignment = value;
+}
+
+void gfxRasterPos(int32_t x, int32_t y) { softRasterPos(soft, x, y); }
+
+void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
+    if (!contextCurrent || format != glRGB || type != glUnsignedByte) return;
+    softDrawPixels(soft, backBuffer, RowOrder::topFirst, width, height, static_cast<const uint8_t*>(pixels));
+}
+
+void platformSwapBuffers(PlatformDevice device) {
+    if (device == nullptr || !contextCurrent) return;
+    uint8_t* const shown = backBuffer;
+    backBuffer = windowImage;
+    windowImage = shown;
+    pictureChanged = true;
+}
+
+void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }
+void platformSetBackgroundColor(PlatformDevice, uint32_t color) { soft.backgroundColor = color; }
+
+// Opaque cells of the card font at (x, y) from the client area's top left,
+// onto what the window shows, as the system's text output draws.
+void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
+    if (device == nullptr || !emulatedWindowAlive()) return;
+    softTextOut(soft, windowImage, RowOrder::topFirst, x, y, text, count);
+    pictureChanged = true;
+}

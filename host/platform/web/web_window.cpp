@@ -1,0 +1,83 @@
+// The page's canvas behind the shared window system, and the page's key
+// events turned into queue entries.
+//
+// The page names its canvas in Module.canvas. Key events are gathered by a
+// listener in the page's own script context and taken from there only when
+// the queue is looked at: the program is never called from an event.
+#include <emscripten.h>
+
+#include "host/platform.h"
+#include "host/platform/emulated/software_image.h"
+#include "host/platform/emulated/window_system.h"
+
+namespace {
+
+// What webTakeInput returns besides a virtual key (0..255).
+constexpr int kNoInput = -1;
+constexpr int kCloseRequest = 256;
+
+}  // namespace
+
+// clang-format off
+// 1 when the page has a canvas with a 2D context, now sized to the client
+// area; from then on key presses and the page's closing are gathered.
+EM_JS(int, webOpenCanvas, (int width, int height, int closeRequest), {
+    var canvas = Module['canvas'];
+    var context = canvas && canvas.getContext && canvas.getContext('2d', {alpha: false});
+    if (!context) return 0;
+    canvas.width = width;
+    canvas.height = height;
+    var inputs = [];
+    Module['ticWeb'] = {context: context, inputs: inputs};
+    // Virtual keys as the system numbers them: Enter, Esc and Space, letters
+    // and digits by their upper-case character; any other key is 0, which
+    // the window procedure ignores like every key but Enter and Esc.
+    var virtualKey = function(key) {
+        if (key === 'Enter') return 13;
+        if (key === 'Escape' || key === 'Esc') return 27;
+        if (key === ' ') return 32;
+        if (key.length === 1) {
+            var code = key.toUpperCase().charCodeAt(0);
+            if ((code >= 65 && code <= 90) || (code >= 48 && code <= 57)) return code;
+        }
+        return 0;
+    };
+    var gather = function(input) {
+        if (inputs.length < 256) inputs.push(input);  // a full queue drops, as the system's does
+    };
+    window.addEventListener('keydown', function(event) {
+        var key = virtualKey(event.key);
+        // The page's own use of these keys (scrolling, pressing a focused
+        // button) would act besides the demo.
+        if ((key === 13 || key === 27 || key === 32) && !event.ctrlKey && !event.altKey && !event.metaKey)
+            event.preventDefault();
+        gather(key);
+    });
+    // Leaving the page is the window manager's close: the demo ends at its
+    // next look at the queue, if it ever runs again.
+    window.addEventListener('pagehide', function() { gather(closeRequest); });
+    return 1;
+});
+
+EM_JS(int, webTakeInput, (int none), {
+    var web = Module['ticWeb'];
+    return web && web.inputs.length > 0 ? web.inputs.shift() : none;
+});
+// clang-format on
+
+bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec) {
+    const int32_t width = spec.width - 2 * kEmulatedFrameSide;
+    const int32_t height = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    // The canvas shows the software picture, which has one size.
+    if (width != kSoftwareWidth || height != kSoftwareHeight) return false;
+    return webOpenCanvas(width, height, kCloseRequest) != 0;
+}
+
+void emulatedPollInput() {
+    for (int input = webTakeInput(kNoInput); input != kNoInput; input = webTakeInput(kNoInput)) {
+        if (input == kCloseRequest)
+            emulatedQueueCloseRequest();
+        else
+            emulatedQueueKey(static_cast<uint32_t>(input));
+    }
+}
