@@ -1,7 +1,8 @@
 // The page around the demo: the canvas scaled to the window by whole
 // multiples, full screen, and the line under the canvas that says when the
-// demo cannot start or has ended. The demo itself (tic.js, tic.wasm) finds
-// its canvas in Module.canvas and ends through Module.onExit.
+// demo cannot start or has ended. The demo itself (tic.js, which loads
+// tic.wasm) finds its canvas in Module.canvas and ends through Module.onExit;
+// this script loads it last.
 'use strict';
 (function () {
   const canvas = document.getElementById('screen');
@@ -31,18 +32,21 @@
     });
   }
 
-  function say(text, linkText) {
+  function say(text) {
     status.textContent = text;
-    if (linkText) {
-      const again = document.createElement('a');
-      again.href = '';
-      again.textContent = linkText;
-      again.addEventListener('click', (event) => {
-        event.preventDefault();
-        window.location.reload();
-      });
-      status.append(' ', again, '.');
-    }
+  }
+
+  // The end: the last picture stays; the line says so and how to play again.
+  function sayEnded() {
+    const again = document.createElement('a');
+    again.href = '';
+    again.textContent = 'play it again';
+    again.addEventListener('click', (event) => {
+      event.preventDefault();
+      window.location.reload();
+    });
+    say('The demo has ended. Reload the page to ');
+    status.append(again, '.');
   }
 
   let lastError = '';
@@ -55,14 +59,21 @@
     },
     onRuntimeInitialized: () => say(''),
     onExit: (code) => {
-      if (code === 0) say('The demo has ended. Reload the page to play it again:', 'play it again');
+      if (code === 0) sayEnded();
       else say('The demo could not start (' + (lastError || 'exit code ' + code) + ').');
     },
-    onAbort: () => {
-      if (window.location.protocol === 'file:')
-        say('The demo could not be loaded: a page opened from a file cannot load its program. ' +
-            'Serve this folder over http (scripts/run --web does).');
-      else say('The demo stopped: ' + (lastError || 'its program could not be loaded') + '.');
-    },
+    onAbort: () => say('The demo stopped: ' + (lastError || 'its program could not be loaded') + '.'),
   };
+
+  // A page opened from a file may not fetch its own files: the program
+  // would never arrive.
+  if (window.location.protocol === 'file:') {
+    say('A page opened from a file cannot load its program: serve this folder over http ' +
+        '(scripts/run --web does, on 127.0.0.1), then open that address.');
+    return;
+  }
+  const program = document.createElement('script');
+  program.src = 'tic.js';
+  program.addEventListener('error', () => say('The demo could not be loaded (tic.js is missing).'));
+  document.body.append(program);
 })();

@@ -81,7 +81,8 @@ if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.ar
     console.error('usage: node serve.mjs FOLDER [PORT]  (FOLDER holds index.html)');
     process.exit(2);
   }
-  const { url } = await serveFolder(folder, Number(port || 0));
-  console.log(`serving ${path.resolve(folder)} at ${url}`);
+  const { server, url } = await serveFolder(folder, Number(port || 0));
+  const taken = port && Number(port) !== server.address().port ? ` (port ${port} is taken)` : '';
+  console.log(`serving ${path.resolve(folder)} at ${url}${taken}`);
   console.log(`open ${url} in a browser; Ctrl+C stops the server`);
 }

@@ -10,12 +10,15 @@
 // so the whole run is known picture by picture. The web backend puts one
 // picture per present and one per card, so the run must read: the group
 // card, the presents card, the first frames of scene 1 up to the Enter, every
-// frame of scenes 2 and 3, the first frames of scene 4 up to the Esc, the end
-// card. Where the browser's presents return their minimum tick count, as
-// tic-capture's do, the frames are the same; scenes 2 to 4 take one step for
-// up to 3 ticks, so only a stall of some 50 ms could change them, while in
-// scene 1 every tick is a step and only its first frame is held to the
-// reference (the rest are counted).
+// frame of scenes 2 and 3 (other keys, pressed during scene 2, change
+// nothing), the first frames of scene 4 up to the Esc, the end card.
+//
+// tic-capture's presents all return their minimum tick count, and so do the
+// browser's where the page keeps time. Scenes 2 and 3 take one step for a
+// present of up to 2 ticks and scene 4 counts only its measuring frame, so
+// their frames are held to tic-capture's whole. In scene 1 every tick is a
+// step: its frames are held to the reference up to the first gap of more
+// than 1.5 ticks between two pictures, and counted after it.
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
@@ -120,9 +123,14 @@ const pictureCount = (page) => page.evaluate(() => window.ticPictures.length);
 const pictureList = (page) => page.evaluate(() => window.ticPictures);
 
 // Waits until the page has put the given picture (or at least count pictures).
-function waitForPicture(page, limit, what, hash) {
-  return within(limit, what, page.waitForFunction(
-    (wanted) => window.ticPictures.some((picture) => picture.hash === wanted), { polling: 10, timeout: 0 }, hash));
+async function waitForPicture(page, limit, what, hash) {
+  try {
+    await within(limit, what, page.waitForFunction(
+      (wanted) => window.ticPictures.some((picture) => picture.hash === wanted), { polling: 10, timeout: 0 }, hash));
+  } catch (error) {
+    throw new Error(`${error.message}: the page has put ${await pictureCount(page)} pictures, ` +
+                    "none of them equal to tic-capture's");
+  }
 }
 function waitForPictures(page, limit, what, count) {
   return within(limit, what, page.waitForFunction(
@@ -195,6 +203,9 @@ try {
   await page.keyboard.press('Enter');
   const enterAt = await page.evaluate(() => performance.now());
 
+  // Keys other than Enter and Esc change nothing: scene 2 still plays whole.
+  await waitForPicture(page, 5000, "scene 2's 20th frame", scene2[19].hash);
+  for (const key of ['Space', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
   await waitForPicture(page, 5000, "scene 2's 60th frame", scene2[59].hash);
   const midScene = await grab(page);
   const shownNow = scene2.find((frame) => frame.hash === fnv1a32(midScene.rgba));
@@ -263,6 +274,19 @@ try {
         sizes[1].endsWith('640x400 shown at 1280x800, pixelated') &&
         /640x400 shown at (\d+)x\d+, pixelated$/.test(sizes[2]) && Number(/at (\d+)x/.exec(sizes[2])[1]) < 500,
         `the canvas fits the window (${sizes.join('; ')})`);
+  await page.setViewport({ width: 800, height: 600 });
+  await page.click('#fullscreen');
+  const whole = await within(3000, 'full screen', page.waitForFunction(() => {
+    const stage = document.getElementById('stage'), canvas = document.getElementById('screen');
+    return document.fullscreenElement === stage && stage.clientWidth >= canvas.clientWidth &&
+           `${stage.clientWidth}x${stage.clientHeight}: the canvas at ${canvas.clientWidth}x${canvas.clientHeight}`;
+  }, { polling: 20, timeout: 0 }));
+  const wholeText = await whole.jsonValue();
+  const [stageX, stageY, shownX, shownY] = wholeText.match(/\d+/g).map(Number);
+  const multiple = Math.floor(Math.min(stageX / 640, stageY / 400));
+  check(shownX === 640 * multiple && shownY === 400 * multiple,
+        `the full screen button puts the stage on the whole screen, ${wholeText}`);
+  await page.evaluate(() => document.exitFullscreen());
   check((await page.cookies()).length === 0 && (await page.evaluate(() => document.cookie)) === '', 'no cookies');
   await page.close();
 
