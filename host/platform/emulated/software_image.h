@@ -1,7 +1,8 @@
 // What the host's OpenGL subset and text do to a 640 x 400 RGB picture,
-// done in software: the headless backend draws only this way, and the SDL
-// backend keeps such a copy of what its window shows, because the card text
-// is drawn onto the shown picture, where OpenGL cannot draw after a swap.
+// done in software: the headless and web backends draw only this way, and
+// the SDL backend keeps such a copy of what its window shows, because the
+// card text is drawn onto the shown picture, where OpenGL cannot draw after a
+// swap.
 #pragma once
 #include <cstdint>
 

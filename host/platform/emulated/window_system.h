@@ -1,5 +1,6 @@
-// The window system and message queue that the SDL and headless backends
-// share: one window, its procedure, and the retrieval order Windows uses.
+// The window system and message queue that the SDL, web and headless
+// backends share: one window, its procedure, and the retrieval order Windows
+// uses.
 //
 // Order of retrieval: posted messages (in the order posted), then the quit
 // message once posted, then input (keys) in arrival order, then a paint
@@ -19,8 +20,9 @@ constexpr int32_t kEmulatedCaptionHeight = 19;
 // Called at the start of every peek: turn pending outside events into queue
 // entries (the only place input is looked at).
 void emulatedPollInput();
-// Open whatever stands behind the window (the SDL window, or nothing);
-// false when no window can be had. Called before the create message.
+// Open whatever stands behind the window (the SDL window, the page's canvas,
+// or nothing); false when no window can be had. Called before the create
+// message.
 bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec);
 // Fill the whole client area with a colour (0x00BBGGRR): background erase.
 void emulatedFillClientArea(uint32_t color);
