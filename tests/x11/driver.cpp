@@ -5,6 +5,8 @@
 //   tic-x11-driver walk DEMO         cards, then Enter through every scene, end card, exit 0
 //   tic-x11-driver esc DEMO          Esc in the first scene: end card, exit 0 about 4 s later
 //   tic-x11-driver close DEMO        close request in the first scene: exit 0, no end card
+//   tic-x11-driver close-during CARD DEMO   close request while CARD (group, presents or end)
+//                                    is shown: the card is held its time, nothing follows it, exit 0
 //   tic-x11-driver snapshot DEMO MS OUT.png   a PNG of the window MS ms into the first scene
 //   tic-x11-driver xwd2png IN.xwd OUT.png
 #include <signal.h>
@@ -376,6 +378,65 @@ int closeWindow() {
     return 0;
 }
 
+// The first sighting of a picture; any other picture on the way is fine.
+Observation waitForPicture(Picture wanted) {
+    Observation observation;
+    const double began = secondsNow();
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", pictureName(wanted));
+        if (secondsNow() - began > kCardTimeout) fail("%s did not appear", pictureName(wanted));
+        if (observe(observation) && observation.picture == wanted) return observation;
+        usleep(10000);
+    }
+}
+
+// A close request made while a card is shown waits in the queue through the
+// card's sleep, like every message, and is met by the next pump: after the
+// group card the presents card's, whose paint it comes before, so "presents"
+// is never drawn; after the presents card the one that starts the clock,
+// before any frame; after the end card the program ends anyway. So the card
+// stays for its whole time and is the last picture, and the exit code is 0.
+int closeDuringCard(const std::string& card) {
+    Observation shown;
+    if (card == "group") {
+        shown = waitForPicture(Picture::groupCard);
+    } else if (card == "presents") {
+        shown = waitForPicture(Picture::presentsCard);
+    } else if (card == "end") {
+        Observation current = watchTitleCards();
+        if (current.picture != Picture::endCard) {
+            if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+            note("Esc");
+            int pictures = 0;
+            current = waitForEndCard(current, pictures);
+        }
+        shown = current;
+    } else {
+        fail("no card called \"%s\" (group, presents or end)", card.c_str());
+    }
+    note("%s is on screen", pictureName(shown.picture));
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    note("WM_DELETE_WINDOW sent");
+    Observation observation;
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        if (observe(observation) && observation.picture != shown.picture)
+            fail("%s turned into %s after the close request", pictureName(shown.picture),
+                 pictureName(observation.picture));
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    const double held = demo.exitTime - shown.time;
+    note("exit 0, %.2f s after %s appeared and %.2f s after the close request", held, pictureName(shown.picture),
+         demo.exitTime - sent);
+    // A title card sleeps 3 s and the end card 4 s; allow for the screenshot
+    // that first saw the card being late.
+    const double minimum = card == "end" ? 3.0 : 2.0;
+    if (held < minimum) fail("the program ended %.2f s after the card appeared: the close cut the card short", held);
+    return 0;
+}
+
 int snapshot(double milliseconds, const char* path) {
     Observation current = watchTitleCards();
     const double until = current.time + milliseconds / 1000;
@@ -412,6 +473,7 @@ int xwdToPng(const char* in, const char* out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver walk|esc|close DEMO\n"
+                 "       tic-x11-driver close-during group|presents|end DEMO\n"
                  "       tic-x11-driver snapshot DEMO MILLISECONDS OUT.png\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
@@ -431,6 +493,7 @@ int main(int argc, char** argv) {
     if (mode == "walk" && argc == 3) return startDemo(argv[2]), walk();
     if (mode == "esc" && argc == 3) return startDemo(argv[2]), escape();
     if (mode == "close" && argc == 3) return startDemo(argv[2]), closeWindow();
+    if (mode == "close-during" && argc == 4) return startDemo(argv[3]), closeDuringCard(argv[2]);
     if (mode == "snapshot" && argc == 5) return startDemo(argv[2]), snapshot(std::atof(argv[3]), argv[4]);
     return usage();
 }

@@ -54,6 +54,13 @@ intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return window.procedure(windowHandle(), message, wParam, lParam);
 }
 
+// The size message's lParam: the client height in the high word, the width
+// in the low word.
+intptr_t clientSize() {
+    return static_cast<intptr_t>((static_cast<uint32_t>(window.clientHeight) << 16) |
+                                 (static_cast<uint32_t>(window.clientWidth) & 0xFFFFu));
+}
+
 void destroyWindow() {
     if (!window.alive) return;
     send(msgDestroy, 0, 0);  // the window still exists while it hears this
@@ -91,9 +98,7 @@ PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec) {
     window.created = true;
     window.alive = true;
     send(msgCreate, 0, 0);
-    if (window.alive)
-        send(msgSize, 0, static_cast<intptr_t>((static_cast<uint32_t>(window.clientHeight) << 16) |
-                                               static_cast<uint32_t>(window.clientWidth)));
+    if (window.alive) send(msgSize, 0, clientSize());
     return windowHandle();
 }
 
@@ -196,6 +201,16 @@ void emulatedQueueKey(uint32_t virtualKey) {
 
 void emulatedQueueCloseRequest() {
     if (window.alive) posted.push(PlatformMessage{windowHandle(), msgClose, 0, 0});
+}
+
+void emulatedResizeClient(int32_t width, int32_t height) {
+    if (!window.alive || (width == window.clientWidth && height == window.clientHeight)) return;
+    const bool redraw = (width != window.clientWidth && (registeredClass.style & classHorizontalRedraw) != 0) ||
+                        (height != window.clientHeight && (registeredClass.style & classVerticalRedraw) != 0);
+    window.clientWidth = width;
+    window.clientHeight = height;
+    send(msgSize, 0, clientSize());
+    if (redraw && window.alive) platformInvalidate(windowHandle(), true);
 }
 
 void emulatedInvalidateWindow(bool erase) { platformInvalidate(windowHandle(), erase); }

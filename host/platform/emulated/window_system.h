@@ -28,6 +28,10 @@ void emulatedFillClientArea(uint32_t color);
 // For the backends: put outside events into the queue.
 void emulatedQueueKey(uint32_t virtualKey);
 void emulatedQueueCloseRequest();  // the window manager's close: posted
+// The client area changed size from outside (the display resized the
+// window): the size message is sent to the procedure with the new size, and
+// the class's redraw styles invalidate the window with its background.
+void emulatedResizeClient(int32_t width, int32_t height);
 void emulatedInvalidateWindow(bool erase);
 
 // Tools and tests may watch every message dispatched to the window.

@@ -16,10 +16,13 @@ constexpr int kSdlImageBytes = kSoftwareImageBytes;
 // about to show. Tests read it there; the demo sets none.
 extern void (*sdlSwapObserver)();
 
-// Reads the OpenGL back buffer of the client area as RGB, rows bottom first
-// (OpenGL's order); kSdlImageBytes bytes.
+// Reads the OpenGL back buffer as RGB, rows bottom first (OpenGL's order):
+// the client area's top kSdlClientWidth x kSdlClientHeight, which is the
+// whole client area unless the display resized the window; kSdlImageBytes
+// bytes.
 void sdlReadBackBuffer(uint8_t* rgb);
 
 // The backend's copy of what the window shows (what the last swap showed,
-// with any text drawn since), RGB, rows bottom first.
+// with any text drawn since) in the same part of the client area, RGB, rows
+// bottom first.
 const uint8_t* sdlShownImage();
