@@ -99,16 +99,16 @@ void createMainWindow(void* moduleHandle) {
     windowClass.className = state.ClassName;
     platformRegisterClass(windowClass);
 
-    PlatformWindowSpec spec{};
-    spec.className = state.ClassName;
-    spec.title = state.WindowTitle;
-    spec.style = windowCaption | windowSystemMenu | windowClipSiblings | windowClipChildren;
-    spec.x = 16;
-    spec.y = 16;
-    spec.width = 646;
-    spec.height = 425;
-    spec.instance = moduleHandle;
-    PlatformWindow window = platformCreateWindow(spec);
+    PlatformNewWindow newWindow{};
+    newWindow.className = state.ClassName;
+    newWindow.title = state.WindowTitle;
+    newWindow.style = windowCaption | windowSystemMenu | windowClipSiblings | windowClipChildren;
+    newWindow.x = 16;
+    newWindow.y = 16;
+    newWindow.width = 646;
+    newWindow.height = 425;
+    newWindow.instance = moduleHandle;
+    PlatformWindow window = platformCreateWindow(newWindow);
     if (window == nullptr) failStartup("cannot create the window");
     state.mainWindow = window;
     platformShowWindow(window);

@@ -3,7 +3,7 @@
 #include "core/state.h"
 #include "host/host.h"
 
-uint8_t sequencePart = 0;
+uint8_t currentScene = 0;
 
 uint16_t stepsForFrame(const Scene& scene, uint16_t ticks) {
     if (scene.stepDivisor == 0) return ticks;
@@ -48,11 +48,11 @@ void runDemo() {
     pumpMessages();
 
     for (int i = 0; i < kSceneCount; ++i) {
-        sequencePart = kScenes[i]->number;
+        currentScene = kScenes[i]->number;
         runScene(*kScenes[i]);
     }
 
-    sequencePart = 7;
+    currentScene = 7;
     fadeOutPalette();
     showEndCard();
     quitProgram();

@@ -18,9 +18,10 @@ struct Scene {
 extern const Scene* const kScenes[];
 extern const int kSceneCount;
 
-// 1..6 while that scene's setup or loop runs, 7 for the final fade; tools
-// read it to label presents.
-extern uint8_t sequencePart;
+// The scene of the sequence now playing, as the hash lines name it: 0 for
+// the title cards, 1..6 while that scene's setup or loop runs, 7 for the
+// final fade. Tools read it to label presents.
+extern uint8_t currentScene;
 
 [[noreturn]] void runDemo();
 void runScene(const Scene& scene);

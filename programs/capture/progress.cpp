@@ -42,10 +42,10 @@ void show(const ProgressState& progress, const char* note, bool last) {
 int formatProgressLine(char* out, int size, const ProgressState& progress, uint32_t expectedPresents,
                        double elapsedSeconds, const char* note) {
     char where[32];
-    if (progress.part == 0)
+    if (progress.scene == 0)
         std::snprintf(where, sizeof where, "title cards");
-    else if (progress.part <= 6)
-        std::snprintf(where, sizeof where, "scene %u of 6", static_cast<unsigned>(progress.part));
+    else if (progress.scene <= 6)
+        std::snprintf(where, sizeof where, "scene %u of 6", static_cast<unsigned>(progress.scene));
     else
         std::snprintf(where, sizeof where, "final fade and end card");
     char count[64];

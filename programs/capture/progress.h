@@ -10,7 +10,7 @@ extern const uint32_t kWholeRunPresents;
 
 struct ProgressState {
     uint32_t presents;
-    uint8_t part;          // sequencePart: 0 title cards, 1..6 scenes, 7 the end
+    uint8_t scene;         // currentScene: 0 title cards, 1..6 scenes, 7 the end
     uint64_t videoFrames;  // 0 when no video is written
     bool video;
 };

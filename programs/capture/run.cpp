@@ -18,13 +18,13 @@ namespace {
 
 const CaptureOptions* options;
 uint32_t presentCount;
-uint8_t lastPart;
-uint32_t partIndex;
+uint8_t lastScene;
+uint32_t sceneIndex;
 uint32_t cardCount;
 char error[512];
 
 ProgressState progressNow() {
-    return ProgressState{presentCount, sequencePart, videoFramesWritten(), options->videoPath != nullptr};
+    return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
 }
 
 // Ends the run on an output failure: the reason, then the exit line.
@@ -63,11 +63,11 @@ void queueEventsFor(uint32_t present) {
 
 void onPresent(uint16_t ticks) {
     ++presentCount;
-    if (sequencePart != lastPart) lastPart = sequencePart, partIndex = 0;
-    ++partIndex;
+    if (currentScene != lastScene) lastScene = currentScene, sceneIndex = 0;
+    ++sceneIndex;
     if (options->hashes) {
         std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", presentCount,
-                    static_cast<unsigned>(sequencePart), partIndex, static_cast<unsigned>(ticks),
+                    static_cast<unsigned>(currentScene), sceneIndex, static_cast<unsigned>(ticks),
                     static_cast<unsigned long long>(fnv1a64(state.FrameBuffer, kFrameBytes)),
                     static_cast<unsigned long long>(fnv1a64(state.Palette, kPaletteBytes)));
     }

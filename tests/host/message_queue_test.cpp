@@ -28,11 +28,11 @@ PlatformWindow openWindow() {
     windowClass.procedure = recordingProcedure;
     windowClass.className = "Test";
     platformRegisterClass(windowClass);
-    PlatformWindowSpec spec{};
-    spec.className = "Test";
-    spec.width = 646;
-    spec.height = 425;
-    return platformCreateWindow(spec);
+    PlatformNewWindow newWindow{};
+    newWindow.className = "Test";
+    newWindow.width = 646;
+    newWindow.height = 425;
+    return platformCreateWindow(newWindow);
 }
 
 }  // namespace

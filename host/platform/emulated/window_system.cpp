@@ -80,14 +80,14 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     classRegistered = true;
 }
 
-PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec) {
-    if (!classRegistered || std::strcmp(spec.className, registeredClass.className) != 0) return nullptr;
-    if (!emulatedOpenNativeWindow(spec)) return nullptr;
+PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
+    if (!classRegistered || std::strcmp(newWindow.className, registeredClass.className) != 0) return nullptr;
+    if (!emulatedOpenNativeWindow(newWindow)) return nullptr;
     window = WindowRecord{};
     window.procedure = registeredClass.procedure;
     window.backgroundBrush = registeredClass.backgroundBrush;
-    window.clientWidth = spec.width - 2 * kEmulatedFrameSide;
-    window.clientHeight = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    window.clientWidth = newWindow.width - 2 * kEmulatedFrameSide;
+    window.clientHeight = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
     window.created = true;
     window.alive = true;
     send(msgCreate, 0, 0);

@@ -21,7 +21,7 @@ constexpr int32_t kEmulatedCaptionHeight = 19;
 void emulatedPollInput();
 // Open whatever stands behind the window (the SDL window, or nothing);
 // false when no window can be had. Called before the create message.
-bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec);
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow);
 // Fill the whole client area with a colour (0x00BBGGRR): background erase.
 void emulatedFillClientArea(uint32_t color);
 

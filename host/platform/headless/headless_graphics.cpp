@@ -40,7 +40,7 @@ HeadlessViewport headlessViewport() {
     return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight};
 }
 
-bool emulatedOpenNativeWindow(const PlatformWindowSpec&) {
+bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;
 }
 

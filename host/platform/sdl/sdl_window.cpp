@@ -42,9 +42,9 @@ uint32_t virtualKey(SDL_Keycode key) {
 
 }  // namespace
 
-bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec) {
-    const int width = spec.width - 2 * kEmulatedFrameSide;
-    const int height = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
+    const int width = newWindow.width - 2 * kEmulatedFrameSide;
+    const int height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
     if (width != kSdlClientWidth || height != kSdlClientHeight) {
         sdlSetFailureDetail("the client area must be 640 x 400", "", "");
         return false;
@@ -87,7 +87,8 @@ bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    sdlWindow = SDL_CreateWindow(spec.title, spec.x, spec.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    sdlWindow =
+        SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (sdlWindow == nullptr) {
         sdlSetFailureDetail("SDL: ", SDL_GetError(), "");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
