@@ -7,6 +7,12 @@
 #pragma once
 #include <cstdint>
 
+// The window's client area: the host shows the PresentImage in it at its full
+// size, and every backend's picture of the window covers exactly this.
+constexpr int32_t kClientWidth = 640;
+constexpr int32_t kClientHeight = 400;
+constexpr int32_t kClientImageBytes = kClientWidth * kClientHeight * 3;  // RGB
+
 struct PlatformWindowTag;
 struct PlatformDeviceTag;
 struct PlatformContextTag;

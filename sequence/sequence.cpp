@@ -2,8 +2,9 @@
 
 #include "core/state.h"
 #include "host/host.h"
+#include "sequence/scene_table.h"
 
-uint8_t currentScene = 0;
+uint8_t currentScene = kTitleCardsScene;
 
 uint16_t stepsForFrame(const Scene& scene, uint16_t ticks) {
     if (scene.stepDivisor == 0) return ticks;
@@ -52,7 +53,7 @@ void runDemo() {
         runScene(*kScenes[i]);
     }
 
-    currentScene = 7;
+    currentScene = kFinalFadeScene;
     fadeOutPalette();
     showEndCard();
     quitProgram();

@@ -14,13 +14,9 @@ struct Scene {
     bool (*step)();        // one update step; true when the scene's end holds
 };
 
-// The scenes in the order they play.
-extern const Scene* const kScenes[];
-extern const int kSceneCount;
-
-// The scene of the sequence now playing, as the hash lines name it: 0 for
-// the title cards, 1..6 while that scene's setup or loop runs, 7 for the
-// final fade. Tools read it to label presents.
+// The stage of the sequence now playing (sequence/scene_table.h names them):
+// the title cards, a scene while its setup or loop runs, the final fade.
+// Tools read it to label presents.
 extern uint8_t currentScene;
 
 [[noreturn]] void runDemo();

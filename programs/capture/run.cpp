@@ -37,7 +37,7 @@ ProgressState progressNow() {
 }
 
 void writePngOrFail(const char* path) {
-    if (writePng(path, headlessWindowImage(), kWindowWidth, kWindowHeight)) return;
+    if (writePng(path, headlessWindowImage(), kClientWidth, kClientHeight)) return;
     char reason[4200];
     std::snprintf(reason, sizeof reason, "tic-capture: cannot write %s", path);
     failCapture(reason);
@@ -118,7 +118,7 @@ void onExit(int exitCode) {
 
 // A known total only for the run it was counted on.
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
-    const bool wholeRun = kSceneCount == 6 && captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
+    const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
     return wholeRun ? kWholeRunPresents : 0;
 }

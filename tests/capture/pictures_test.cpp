@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
@@ -19,14 +20,14 @@ std::set<std::string> filesIn(const std::string& directory) {
     return names;
 }
 
-// The PNG's pixels (640 x 400 RGB), empty if it cannot be read.
+// The PNG's pixels (RGB, the client area's size), empty if it cannot be read.
 std::vector<uint8_t> readPng(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (image.width != 640 || image.height != 400 ||
+    if (image.width != kClientWidth || image.height != kClientHeight ||
         !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
         return {};
     return pixels;
@@ -35,7 +36,7 @@ std::vector<uint8_t> readPng(const std::string& path) {
 bool greyTextIn(const std::vector<uint8_t>& rgb, int x, int y, int width, int height) {
     for (int j = y; j < y + height; ++j)
         for (int i = x; i < x + width; ++i) {
-            const uint8_t* p = &rgb[(j * 640 + i) * 3];
+            const uint8_t* p = &rgb[(j * kClientWidth + i) * 3];
             if (p[0] == 192 && p[1] == 192 && p[2] == 192) return true;
         }
     return false;

@@ -27,7 +27,7 @@ TEST(Cards, TitleCardsShowTheGroupNameThenPresentsBelowIt) {
     EXPECT_TRUE(hasCardText(270, 150, 80, 16));
     EXPECT_FALSE(hasCardText(280, 200, 64, 16));
     // Black around the text: the clear and swap came first.
-    EXPECT_TRUE(allBlack(0, 0, 640, 140));
+    EXPECT_TRUE(allBlack(0, 0, kClientWidth, 140));
 
     state.CardSelector = 2;
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
@@ -46,6 +46,6 @@ TEST(Cards, EndCardClearsAndDrawsTwoLines) {
     pumpMessages();
     EXPECT_TRUE(hasCardText(0, 0, 248, 16));
     EXPECT_TRUE(hasCardText(20, 16, 200, 16));
-    EXPECT_TRUE(allBlack(0, 40, 640, 360)) << "the group card is gone";
+    EXPECT_TRUE(allBlack(0, 40, kClientWidth, kClientHeight - 40)) << "the group card is gone";
 }
 

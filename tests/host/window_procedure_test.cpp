@@ -32,8 +32,8 @@ TEST(WindowProcedure, OtherKeysChangeNothing) {
 TEST(WindowProcedure, CreateSetsTheViewportToTheClientArea) {
     startHeadlessHost();
     const HeadlessViewport viewport = headlessViewport();
-    EXPECT_EQ(viewport.width, 640);
-    EXPECT_EQ(viewport.height, 400);
+    EXPECT_EQ(viewport.width, kClientWidth);
+    EXPECT_EQ(viewport.height, kClientHeight);
 }
 
 TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
@@ -45,8 +45,8 @@ TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
     EXPECT_EQ(headlessViewport().width, 1) << "size before the context must do nothing";
     state.glContext = context;
     windowProcedure(window(), msgSize, 0, 0);
-    EXPECT_EQ(headlessViewport().width, 640);
-    EXPECT_EQ(headlessViewport().height, 400);
+    EXPECT_EQ(headlessViewport().width, kClientWidth);
+    EXPECT_EQ(headlessViewport().height, kClientHeight);
 }
 
 TEST(WindowProcedure, PaintWithNoCardDrawsNothingButValidates) {
@@ -64,7 +64,7 @@ TEST(WindowProcedure, FirstPaintShowsTheClassBackground) {
     startHeadlessHost();
     // createMainWindow's update sends the first paint straight to the
     // procedure; its erase fills the client area with the mid grey.
-    const uint8_t* p = headlessWindowImage() + (200 * 640 + 320) * 3;
+    const uint8_t* p = headlessWindowImage() + (kClientHeight / 2 * kClientWidth + kClientWidth / 2) * 3;
     EXPECT_EQ(p[0], 128);
     EXPECT_EQ(p[1], 128);
     EXPECT_EQ(p[2], 128);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/platform.h"
+#include "sequence/scene_table.h"
 #include "tests/support/traced_run.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
         if (r.kind == TraceRecord::sleep && closed) return "a sleep after a close";
         if (r.kind == TraceRecord::handled && r.value == msgClose) closed = true;
         if (isKey(r, keyEscape)) escaped = true;
-        if (isKey(r, keyEnter) && r.scene >= 1 && r.scene <= 6 && !escaped && !closed) {
+        if (isKey(r, keyEnter) && r.scene != kTitleCardsScene && r.scene != kFinalFadeScene && !escaped && !closed) {
             // An Enter in a scene's loop: that scene ends after this frame.
             size_t next = i + 1;
             bool interrupted = false;
@@ -80,7 +81,7 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
             }
             if (interrupted) continue;
             const uint8_t nextScene = sceneAfter(scenes, r.scene);
-            if (nextScene == 7) {
+            if (nextScene == kFinalFadeScene) {
                 if (next < trace.size()) return "a present after Enter in the last scene (the fade must be skipped)";
                 continue;
             }
@@ -88,12 +89,12 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
             const TraceRecord& p = trace[next];
             if (p.scene != nextScene || p.index != 1)
                 return "Enter in scene " + std::to_string(r.scene) + " not followed by the next scene";
-            if (nextScene == 6) {
-                // Scene 6 starts with its setup's frame, not with a fade pass.
+            if (nextScene == rippleScene.number) {
+                // The ripple scene starts with its setup's frame, not with a fade pass.
                 for (size_t k = next + 1; k < trace.size(); ++k)
                     if (trace[k].kind == TraceRecord::present) {
-                        if (trace[k].scene == 6 && trace[k].paletteHash != p.paletteHash)
-                            return "the fade before scene 6 ran after Enter in scene 5";
+                        if (trace[k].scene == rippleScene.number && trace[k].paletteHash != p.paletteHash)
+                            return "the fade before the ripple scene ran after Enter in the scene before it";
                         break;
                     }
             }
@@ -115,7 +116,7 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
         const ScriptEvent& e = keys[k];
         const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
         const bool noEffect = e.event == HeadlessEvent::other || handled == nullptr ||
-                              (e.event == HeadlessEvent::enter && (handled->scene == 0 || handled->scene == 7));
+                              (e.event == HeadlessEvent::enter && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene));
         if (noEffect) removedSome = true;
         else without.events.push_back(e);
     }

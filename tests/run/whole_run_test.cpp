@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/platform.h"
+#include "sequence/scene_table.h"
 #include "tests/support/traced_run.h"
 
 namespace {
@@ -38,9 +39,10 @@ int countKind(const std::vector<TraceRecord>& trace, TraceRecord::Kind kind) {
 uint32_t loopPresentOf(uint8_t scene) {
     const std::vector<TraceRecord> presents = presentsOf(baseline());
     for (size_t i = 0; i + 1 < presents.size(); ++i)
-        // Past the measuring frames of scenes 4 and 5, and past scene 6's
-        // fade, setup frame and first loop frame.
-        if (presents[i].scene == scene && presents[i].index >= (scene == 6 ? 66u : 3u) && presents[i + 1].scene == scene)
+        // Past the measuring frames of scenes 4 and 5, and past the ripple
+        // scene's fade, setup frame and first loop frame.
+        if (presents[i].scene == scene && presents[i].index >= (scene == rippleScene.number ? 66u : 3u) &&
+            presents[i + 1].scene == scene)
             return presents[i].number;
     return 0;
 }
@@ -56,9 +58,9 @@ TEST(WholeRun, EndsByItselfWithExitCodeZeroAndTheEndCard) {
     ASSERT_EQ(countKind(trace, TraceRecord::sleep), 3);
     EXPECT_EQ(trace[trace.size() - 2].kind, TraceRecord::sleep);
     EXPECT_EQ(trace[trace.size() - 2].value, 4000u);
-    // The final fade: 63 presents of scene 7.
+    // The final fade: 63 presents.
     int finalFade = 0;
-    for (const TraceRecord& p : presentsOf(trace)) finalFade += p.scene == 7;
+    for (const TraceRecord& p : presentsOf(trace)) finalFade += p.scene == kFinalFadeScene;
     EXPECT_EQ(finalFade, 63);
 }
 
@@ -125,23 +127,24 @@ TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
 }
 
 TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
-    for (uint8_t scene = 1; scene <= 6; ++scene) {
+    for (const Scene* played : kScenes) {
+        const uint8_t scene = played->number;
         const uint32_t n = loopPresentOf(scene);
-        if (n == 0) continue;  // the scene is not in the sequence
+        ASSERT_NE(n, 0u) << "no loop present of scene " << int(scene);
         int status = 0;
         const std::vector<TraceRecord> presents =
             presentsOf(run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::enter}}}, status));
         EXPECT_EQ(status, 0);
         const uint8_t next = sceneAfter(scenesOf(baseline()), scene);
-        if (next == 7) {
+        if (next == kFinalFadeScene) {
             EXPECT_EQ(presents.size(), n) << "no final fade after the last scene was skipped";
             continue;
         }
         ASSERT_GT(presents.size(), n + 1);
         EXPECT_EQ(presents[n].scene, next) << "scene " << int(scene);
         EXPECT_EQ(presents[n].index, 1u) << "scene " << int(scene);
-        if (next == 6) {
-            // No fade: scene 6's first present is its setup's, in its own palette.
+        if (next == rippleScene.number) {
+            // No fade: the ripple scene's first present is its setup's, in its own palette.
             EXPECT_EQ(presents[n].paletteHash, presents[n + 1].paletteHash);
         }
     }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sequence/sequence.h"
+#include "sequence/scene_table.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
@@ -171,5 +171,5 @@ std::vector<uint8_t> scenesOf(const std::vector<TraceRecord>& trace) {
 uint8_t sceneAfter(const std::vector<uint8_t>& scenes, uint8_t scene) {
     for (size_t i = 0; i + 1 < scenes.size(); ++i)
         if (scenes[i] == scene) return scenes[i + 1];
-    return 7;
+    return kFinalFadeScene;
 }

@@ -46,9 +46,10 @@ TracedRun startTracedRun(const RunScript& script);
 std::vector<TraceRecord> finishTracedRun(TracedRun run, int& exitStatus);
 std::vector<TraceRecord> tracedRun(const RunScript& script, int& exitStatus);
 
-// The scenes (1..6, and 7 for the final fade) in the order a run showed them.
+// The scenes, and the final fade, in the order a run showed them.
 std::vector<uint8_t> scenesOf(const std::vector<TraceRecord>& trace);
-// The scene that follows the given one in that order (7 after the last scene).
+// The scene that follows the given one in that order (kFinalFadeScene after
+// the last).
 uint8_t sceneAfter(const std::vector<uint8_t>& scenes, uint8_t scene);
 
 // Only the present records, for comparing two runs.

@@ -2,7 +2,7 @@
 
 #include "host/platform/headless/headless.h"
 
-const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * kWindowWidth + x) * 3; }
+const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * kClientWidth + x) * 3; }
 
 bool hasCardText(int x, int y, int width, int height) {
     for (int j = y; j < y + height; ++j)

@@ -19,18 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "sequence/sequence.h"
 #include "core/state.h"
+#include "host/platform.h"
 #include "host/platform/font/card_font.h"
 #include "programs/capture/png_writer.h"
+#include "sequence/scene_table.h"
 #include "tests/x11/x11_probe.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 400;
 
 // Generous: a loaded machine may be slow, and keys wait through scene
 // setups, fades and measuring frames by design.
@@ -125,9 +123,9 @@ const char* pictureName(Picture picture) {
 
 Screenshot blank(uint8_t level) {
     Screenshot image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.rgb.assign(kWidth * kHeight * 3, level);
+    image.width = kClientWidth;
+    image.height = kClientHeight;
+    image.rgb.assign(kClientImageBytes, level);
     return image;
 }
 
@@ -138,7 +136,7 @@ void drawText(Screenshot& image, int x, int y, const char* text, int count) {
         for (int row = 0; row < kCardFontHeight; ++row)
             for (int column = 0; column < kCardFontWidth; ++column) {
                 const bool ink = glyph != nullptr && (glyph[row] & (0x80 >> column));
-                uint8_t* p = image.rgb.data() + ((y + row) * kWidth + x + i * kCardFontWidth + column) * 3;
+                uint8_t* p = image.rgb.data() + ((y + row) * kClientWidth + x + i * kCardFontWidth + column) * 3;
                 p[0] = p[1] = p[2] = ink ? 192 : 0;
             }
     }
@@ -167,8 +165,8 @@ struct Observation {
 };
 
 Picture classify(const Screenshot& image) {
-    if (image.width != kWidth || image.height != kHeight)
-        fail("the window is %dx%d, not %dx%d", image.width, image.height, kWidth, kHeight);
+    if (image.width != kClientWidth || image.height != kClientHeight)
+        fail("the window is %dx%d, not %dx%d", image.width, image.height, kClientWidth, kClientHeight);
     if (image.rgb == expected->background.rgb) return Picture::background;
     if (image.rgb == expected->groupCard.rgb) return Picture::groupCard;
     if (image.rgb == expected->presentsCard.rgb) return Picture::presentsCard;

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sequence/sequence.h"
+#include "sequence/scene_table.h"
 #include "host/host.h"
 
 namespace {
 
-constexpr int kStages = 8;      // 1..6 the scenes, 7 the final fade
+constexpr int kStages = kFinalFadeScene + 1;  // indexed by currentScene
 constexpr int kHistogram = 9;  // 1..8 ticks, then "more"
 
 struct SceneLog {

@@ -20,26 +20,26 @@ namespace {
 std::vector<std::vector<uint8_t>> swapped;
 
 void recordSwap() {
-    std::vector<uint8_t> bottomFirst(kSdlImageBytes);
+    std::vector<uint8_t> bottomFirst(kClientImageBytes);
     sdlReadBackBuffer(bottomFirst.data());
-    std::vector<uint8_t> topFirst(kSdlImageBytes);
-    const int rowBytes = kSdlClientWidth * 3;
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kSdlClientHeight - 1 - y) * rowBytes,
+    std::vector<uint8_t> topFirst(kClientImageBytes);
+    const int rowBytes = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kClientHeight - 1 - y) * rowBytes,
                     rowBytes);
     swapped.push_back(topFirst);
 }
 
 std::vector<uint8_t> shownTopFirst() {
-    std::vector<uint8_t> topFirst(kSdlImageBytes);
-    const int rowBytes = kSdlClientWidth * 3;
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kSdlClientHeight - 1 - y) * rowBytes,
+    std::vector<uint8_t> topFirst(kClientImageBytes);
+    const int rowBytes = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kClientHeight - 1 - y) * rowBytes,
                     rowBytes);
     return topFirst;
 }
 
-std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kSdlImageBytes, level); }
+std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kClientImageBytes, level); }
 
 // Light grey on opaque black cells.
 void drawText(std::vector<uint8_t>& image, int x, int y, const char* text, int count) {
@@ -47,7 +47,7 @@ void drawText(std::vector<uint8_t>& image, int x, int y, const char* text, int c
         for (int row = 0; row < kCardFontHeight; ++row)
             for (int column = 0; column < kCardFontWidth; ++column) {
                 const bool ink = cardGlyph(text[i])[row] & (0x80 >> column);
-                uint8_t* p = image.data() + ((y + row) * kSdlClientWidth + x + i * kCardFontWidth + column) * 3;
+                uint8_t* p = image.data() + ((y + row) * kClientWidth + x + i * kCardFontWidth + column) * 3;
                 p[0] = p[1] = p[2] = ink ? 192 : 0;
             }
 }
@@ -57,8 +57,8 @@ std::string firstDifference(const std::vector<uint8_t>& actual, const std::vecto
     for (size_t i = 0; i < actual.size() && i < wanted.size(); ++i)
         if (actual[i] != wanted[i]) {
             const size_t pixel = i / 3;
-            return "first difference at (" + std::to_string(pixel % kSdlClientWidth) + ", " +
-                   std::to_string(pixel / kSdlClientWidth) + ") component " + std::to_string(i % 3) + ": " +
+            return "first difference at (" + std::to_string(pixel % kClientWidth) + ", " +
+                   std::to_string(pixel / kClientWidth) + ") component " + std::to_string(i % 3) + ": " +
                    std::to_string(actual[i]) + " instead of " + std::to_string(wanted[i]);
         }
     return actual.size() == wanted.size() ? "none" : "sizes differ";
@@ -114,15 +114,15 @@ TEST_F(SdlBackend, WindowIsTicWithA640By400ClientAreaThatDoesNotResize) {
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Tic");
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 400);
+    EXPECT_EQ(width, kClientWidth);
+    EXPECT_EQ(height, kClientHeight);
     EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
     int doubleBuffered = 0, profile = 0;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
     EXPECT_EQ(doubleBuffered, 1);
     EXPECT_NE(profile, SDL_GL_CONTEXT_PROFILE_CORE);
-    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, 640);
+    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, kClientWidth);
 }
 
 TEST_F(SdlBackend, BeforeTheFirstCardTheClientAreaShowsTheClassBackground) {
@@ -141,12 +141,12 @@ TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
     for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(i * 7 + i / 320 * 3);
     presentFrame(1);
     ASSERT_EQ(swapped.size(), 1u);
-    std::vector<uint8_t> wanted(kSdlImageBytes);
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x) {
+    std::vector<uint8_t> wanted(kClientImageBytes);
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
             const uint8_t index = state.FrameBuffer[(y / 2) * 320 + x / 2];
             for (int k = 0; k < 3; ++k)
-                wanted[(y * 640 + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
+                wanted[(y * kClientWidth + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
         }
     EXPECT_IMAGE(swapped[0], wanted);
     // The copy that text is drawn onto is the same picture.

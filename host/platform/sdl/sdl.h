@@ -4,12 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/platform/emulated/software_image.h"
-
-// The client area every image of this backend covers.
-constexpr int kSdlClientWidth = kSoftwareWidth;
-constexpr int kSdlClientHeight = kSoftwareHeight;
-constexpr int kSdlImageBytes = kSoftwareImageBytes;
+#include "host/platform.h"
 
 // Called just before every buffer swap (presents, cleared cards and the
 // redisplays that show text), while the back buffer holds what the swap is
@@ -17,7 +12,7 @@ constexpr int kSdlImageBytes = kSoftwareImageBytes;
 extern void (*sdlSwapObserver)();
 
 // Reads the OpenGL back buffer of the client area as RGB, rows bottom first
-// (OpenGL's order); kSdlImageBytes bytes.
+// (OpenGL's order); kClientImageBytes bytes.
 void sdlReadBackBuffer(uint8_t* rgb);
 
 // The backend's copy of what the window shows (what the last swap showed,

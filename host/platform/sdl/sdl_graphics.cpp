@@ -24,7 +24,7 @@ namespace {
 
 // Two mirrors, rows bottom first as OpenGL stores them: one follows the back
 // buffer, the other is what the window shows. A swap trades their roles.
-uint8_t Mirror[2][kSdlImageBytes];
+uint8_t Mirror[2][kClientImageBytes];
 int backMirror = 0;
 
 SoftwareState soft;
@@ -45,10 +45,10 @@ void sdlRedisplay() {
     // they were.
     glPushAttrib(GL_CURRENT_BIT | GL_VIEWPORT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glViewport(0, 0, kSdlClientWidth, kSdlClientHeight);
+    glViewport(0, 0, kClientWidth, kClientHeight);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glRasterPos2i(-1, -1);
-    glDrawPixels(kSdlClientWidth, kSdlClientHeight, GL_RGB, GL_UNSIGNED_BYTE, shown());
+    glDrawPixels(kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, shown());
     glPopClientAttrib();
     glPopAttrib();
     swapWindow();
@@ -60,7 +60,7 @@ void sdlReadBackBuffer(uint8_t* rgb) {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSdlClientWidth, kSdlClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glReadPixels(0, 0, kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     glPopClientAttrib();
     glPopAttrib();
 }

@@ -45,7 +45,7 @@ uint32_t virtualKey(SDL_Keycode key) {
 bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     const int width = newWindow.width - 2 * kEmulatedFrameSide;
     const int height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
-    if (width != kSdlClientWidth || height != kSdlClientHeight) {
+    if (width != kClientWidth || height != kClientHeight) {
         sdlSetFailureDetail("the client area must be 640 x 400", "", "");
         return false;
     }
