@@ -5,13 +5,13 @@
 
 // One scene of the sequence: what the shared frame loop runs.
 struct Scene {
-    uint8_t number;        // 1..6
     void (*setup)();       // in order; may present (the ripple scene's does)
     void (*draw)();        // into the FrameBuffer, once per frame
+    bool (*step)();        // one update step; true when the scene's end holds
+    uint8_t number;        // its place in the scene table, from 1
     uint8_t minimumTicks;  // passed to presentFrame
     uint8_t stepDivisor;   // k; 0 means one step per tick, the whole count
     bool measuringFrame;   // one frame before the loop sets firstFrameTicks
-    bool (*step)();        // one update step; true when the scene's end holds
 };
 
 // The stage of the sequence now playing (sequence/scene_table.h names them):

@@ -36,7 +36,13 @@ void tracePresent(uint16_t ticks) {
 }
 
 Scene makeScene(uint8_t divisor, bool measuring, uint8_t minimumTicks = 1) {
-    return Scene{2, traceSetup, traceDraw, minimumTicks, divisor, measuring, traceStep};
+    return Scene{.setup = traceSetup,
+                 .draw = traceDraw,
+                 .step = traceStep,
+                 .number = 2,
+                 .minimumTicks = minimumTicks,
+                 .stepDivisor = divisor,
+                 .measuringFrame = measuring};
 }
 
 void start(uint32_t frameCostMs) {
