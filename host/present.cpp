@@ -69,7 +69,7 @@ void expandHalfFrame(int half) {
     }
 }
 
-void drawQuadrants() {
+static void drawQuadrants() {
     static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
     gfxPixelStore(glUnpackAlignment, 1);
     for (int q = 0; q < 4; ++q) {

@@ -292,11 +292,6 @@ int walk() {
     Observation current = watchTitleCards();
     const double titleCardsEnd = current.time;
     int presses = 0;
-    if (kSceneCount == 0) {
-        note("the scene table is empty: no Enter presses");
-        int pictures = 0;
-        current = waitForEndCard(current, pictures);
-    }
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
@@ -320,7 +315,7 @@ int walk() {
     // hands over to the next ends the new scene after its first frame, so
     // the count may fall short of the table. What must hold: the presses cut
     // the run far below its own length (about 64 s after the cards).
-    if (kSceneCount > 0 && current.time - titleCardsEnd > kSkippedRunSeconds)
+    if (current.time - titleCardsEnd > kSkippedRunSeconds)
         fail("the end card came %.1f s after the title cards: the presses did not cut the scenes short",
              current.time - titleCardsEnd);
     if (presses < kSceneCount) note("%d of %d scenes ended by themselves or on an earlier press", kSceneCount - presses,
@@ -340,7 +335,7 @@ int escape() {
     int pictures = 0;
     current = waitForEndCard(current, pictures);
     note("the end card is on screen, %.2f s and %d pictures after Esc", current.time - pressed, pictures);
-    if (kSceneCount > 0 && pictures > kPicturesAfterAnEnd)
+    if (pictures > kPicturesAfterAnEnd)
         fail("the scene went on after Esc (%d pictures before the end card)", pictures);
     const double held = watchEndCard(current);
     note("exit 0, %.2f s after the end card appeared", held);
@@ -364,7 +359,7 @@ int closeWindow() {
         if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
         if (observe(observation) && observation.hash != last) {
             if (observation.picture == Picture::endCard) fail("the end card appeared after the close request");
-            if (++pictures > kPicturesAfterAnEnd && kSceneCount > 0) fail("the scene went on after the close request");
+            if (++pictures > kPicturesAfterAnEnd) fail("the scene went on after the close request");
             last = observation.hash;
         }
         usleep(10000);

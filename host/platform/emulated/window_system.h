@@ -30,17 +30,14 @@ void emulatedQueueKey(uint32_t virtualKey);
 void emulatedQueueCloseRequest();  // the window manager's close: posted
 void emulatedInvalidateWindow(bool erase);
 
-// Tools and tests may watch every message dispatched to the window.
+// Tools and tests may watch every message dispatched to the window, and
+// every message the window procedure passes on to the default procedure.
 extern void (*emulatedDispatchObserver)(const PlatformMessage& message);
+extern void (*emulatedDefaultObserver)(uint32_t message);
 
 // Window state, for backends and tests.
 bool emulatedWindowAlive();
 PlatformWindow emulatedWindow();
-int32_t emulatedClientWidth();
-int32_t emulatedClientHeight();
-uintptr_t emulatedBackgroundBrush();
-// The class background colour (0x00BBGGRR) of a system-colour brush.
-uint32_t emulatedBrushColor(uintptr_t brush);
 
 // Back to the state of a process that has created no window (tests).
 void emulatedResetWindowSystem();
