@@ -7,6 +7,10 @@
 
 namespace {
 PlatformWindow window() { return static_cast<PlatformWindow>(state.mainWindow); }
+
+// Messages the window procedure passed on to the default procedure.
+int passedOn;
+void countPassedOn(uint32_t) { ++passedOn; }
 }  // namespace
 
 TEST(WindowProcedure, EnterSetsSkipFlagAndKeepsItSet) {
@@ -70,9 +74,21 @@ TEST(WindowProcedure, FirstPaintShowsTheClassBackground) {
     EXPECT_EQ(p[2], 128);
 }
 
-TEST(WindowProcedure, ActivateAppIsAnsweredWithZero) {
+// The default procedure answers activation with 0 as well, so the answer
+// alone cannot tell whether the window procedure handled it.
+TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
     startHeadlessHost();
-    EXPECT_EQ(windowProcedure(window(), msgActivateApp, 1, 0), 0);
+    emulatedDefaultObserver = countPassedOn;
+    const struct {
+        uint32_t message;
+        int timesPassedOn;
+    } cases[] = {{msgActivateApp, 0}, {msgChar, 1}, {msgKeyUp, 1}};
+    for (const auto& c : cases) {
+        passedOn = 0;
+        EXPECT_EQ(windowProcedure(window(), c.message, 1, 0), 0) << c.message;
+        EXPECT_EQ(passedOn, c.timesPassedOn) << c.message;
+    }
+    emulatedDefaultObserver = nullptr;
 }
 
 TEST(WindowProcedure, CloseRequestDestroysThenQuits) {
