@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/platform.h"
+#include "tests/support/card_text.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
@@ -33,15 +34,6 @@ std::vector<uint8_t> readPng(const std::string& path) {
     return pixels;
 }
 
-bool greyTextIn(const std::vector<uint8_t>& rgb, int x, int y, int width, int height) {
-    for (int j = y; j < y + height; ++j)
-        for (int i = x; i < x + width; ++i) {
-            const uint8_t* p = &rgb[(j * kClientWidth + i) * 3];
-            if (p[0] == 192 && p[1] == 192 && p[2] == 192) return true;
-        }
-    return false;
-}
-
 TEST(CapturePictures, PngAtWritesOnlyThosePresents) {
     TempDir dir;
     const ToolRun run =
@@ -62,13 +54,13 @@ TEST(CapturePictures, CardPngHoldsEachCardAsTheWindowShowsIt) {
     ASSERT_FALSE(group.empty());
     ASSERT_FALSE(presents.empty());
     ASSERT_FALSE(end.empty());
-    EXPECT_TRUE(greyTextIn(group, 270, 150, 80, 16));
-    EXPECT_FALSE(greyTextIn(group, 280, 200, 64, 16));
-    EXPECT_TRUE(greyTextIn(presents, 270, 150, 80, 16));
-    EXPECT_TRUE(greyTextIn(presents, 280, 200, 64, 16));
-    EXPECT_TRUE(greyTextIn(end, 0, 0, 248, 16));
-    EXPECT_TRUE(greyTextIn(end, 20, 16, 200, 16));
-    EXPECT_FALSE(greyTextIn(end, 270, 150, 80, 16));
+    EXPECT_TRUE(hasCardTextIn(group.data(), kGroupNameBox));
+    EXPECT_FALSE(hasCardTextIn(group.data(), kPresentsBox));
+    EXPECT_TRUE(hasCardTextIn(presents.data(), kGroupNameBox));
+    EXPECT_TRUE(hasCardTextIn(presents.data(), kPresentsBox));
+    EXPECT_TRUE(hasCardTextIn(end.data(), kCreditLineBox));
+    EXPECT_TRUE(hasCardTextIn(end.data(), kVersionLineBox));
+    EXPECT_FALSE(hasCardTextIn(end.data(), kGroupNameBox));
 }
 
 }  // namespace

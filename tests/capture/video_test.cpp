@@ -14,6 +14,7 @@
 #include "programs/capture/capture.h"
 #include "programs/capture/video_writer.h"
 #include "tests/capture/run_tool.h"
+#include "tests/support/card_text.h"
 
 namespace {
 
@@ -65,13 +66,14 @@ Y4mFile readY4m(const std::string& path, const std::vector<size_t>& lumaFrames) 
 
 // Whether the box of the Y plane holds the card text's grey, and all of the
 // plane is black or that grey.
-bool cardTextIn(const std::vector<uint8_t>& luma, int x, int y, int width, int height) {
+bool cardTextIn(const std::vector<uint8_t>& luma, const TextBox& box) {
     bool found = false;
     for (int j = 0; j < kClientHeight; ++j)
         for (int i = 0; i < kClientWidth; ++i) {
             const uint8_t value = luma[j * kClientWidth + i];
             if (value != kBlackLuma && value != kCardTextLuma) return false;
-            if (value == kCardTextLuma && i >= x && i < x + width && j >= y && j < y + height) found = true;
+            if (value == kCardTextLuma && i >= box.x && i < box.x + box.width && j >= box.y && j < box.y + box.height)
+                found = true;
         }
     return found;
 }
@@ -118,11 +120,12 @@ TEST(CaptureVideo, Y4mHoldsEachPresentForItsTicksAndEachCardForItsSleep) {
         EXPECT_NE(file.frameHashes[375], file.frameHashes[376]);
         EXPECT_NE(file.frameHashes[frames - 251], file.frameHashes[frames - 250]);
         ASSERT_EQ(file.lumaAt.size(), 3u);
-        EXPECT_TRUE(cardTextIn(file.lumaAt[0], 270, 150, 80, 16)) << "group card";
-        EXPECT_FALSE(cardTextIn(file.lumaAt[0], 280, 200, 64, 16));
-        EXPECT_TRUE(cardTextIn(file.lumaAt[1], 280, 200, 64, 16)) << "presents card";
-        EXPECT_TRUE(cardTextIn(file.lumaAt[1], 270, 150, 80, 16)) << "presents card keeps the group name";
-        EXPECT_TRUE(cardTextIn(file.lumaAt[2], 0, 0, 248, 32)) << "end card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[0], kGroupNameBox)) << "group card";
+        EXPECT_FALSE(cardTextIn(file.lumaAt[0], kPresentsBox));
+        EXPECT_TRUE(cardTextIn(file.lumaAt[1], kPresentsBox)) << "presents card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[1], kGroupNameBox)) << "presents card keeps the group name";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[2], kCreditLineBox)) << "end card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[2], kVersionLineBox)) << "end card";
     }
 }
 

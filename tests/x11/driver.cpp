@@ -21,9 +21,9 @@
 
 #include "core/state.h"
 #include "host/platform.h"
-#include "host/platform/font/card_font.h"
 #include "programs/capture/png_writer.h"
 #include "sequence/scene_table.h"
+#include "tests/support/card_text.h"
 #include "tests/x11/x11_probe.h"
 
 extern char** environ;
@@ -129,30 +129,17 @@ Screenshot blank(uint8_t level) {
     return image;
 }
 
-// Light grey text on opaque black cells, the card colours.
-void drawText(Screenshot& image, int x, int y, const char* text, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* glyph = cardGlyph(text[i]);
-        for (int row = 0; row < kCardFontHeight; ++row)
-            for (int column = 0; column < kCardFontWidth; ++column) {
-                const bool ink = glyph != nullptr && (glyph[row] & (0x80 >> column));
-                uint8_t* p = image.rgb.data() + ((y + row) * kClientWidth + x + i * kCardFontWidth + column) * 3;
-                p[0] = p[1] = p[2] = ink ? 192 : 0;
-            }
-    }
-}
-
 struct Expected {
     Screenshot background = blank(128);
     Screenshot groupCard = blank(0);
     Screenshot presentsCard;
     Screenshot endCard = blank(0);
     Expected() {
-        drawText(groupCard, 270, 150, groupName(), kGroupNameLength);
+        drawCardText(groupCard.rgb.data(), RowOrder::topFirst, kGroupNameBox, groupName());
         presentsCard = groupCard;
-        drawText(presentsCard, 280, 200, presentsText(), kPresentsLength);
-        drawText(endCard, 0, 0, creditLine(), kCreditLineLength);
-        drawText(endCard, 20, 16, versionLine(), kVersionLineLength);
+        drawCardText(presentsCard.rgb.data(), RowOrder::topFirst, kPresentsBox, presentsText());
+        drawCardText(endCard.rgb.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
+        drawCardText(endCard.rgb.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
     }
 };
 const Expected* expected;

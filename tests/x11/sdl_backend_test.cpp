@@ -10,8 +10,8 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
-#include "host/platform/font/card_font.h"
 #include "host/platform/sdl/sdl.h"
+#include "tests/support/card_text.h"
 #include "tests/support/fresh_state.h"
 
 namespace {
@@ -40,17 +40,6 @@ std::vector<uint8_t> shownTopFirst() {
 }
 
 std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kClientImageBytes, level); }
-
-// Light grey on opaque black cells.
-void drawText(std::vector<uint8_t>& image, int x, int y, const char* text, int count) {
-    for (int i = 0; i < count; ++i)
-        for (int row = 0; row < kCardFontHeight; ++row)
-            for (int column = 0; column < kCardFontWidth; ++column) {
-                const bool ink = cardGlyph(text[i])[row] & (0x80 >> column);
-                uint8_t* p = image.data() + ((y + row) * kClientWidth + x + i * kCardFontWidth + column) * 3;
-                p[0] = p[1] = p[2] = ink ? 192 : 0;
-            }
-}
 
 // The first pixel where two window images differ, for failure messages.
 std::string firstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& wanted) {
@@ -156,7 +145,7 @@ TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
 TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
     paintCard(1);
     std::vector<uint8_t> group = filled(0);
-    drawText(group, 270, 150, groupName(), kGroupNameLength);
+    drawCardText(group.data(), RowOrder::topFirst, kGroupNameBox, groupName());
     // Cleared and swapped, then the text shown over the black.
     ASSERT_EQ(swapped.size(), 2u);
     EXPECT_IMAGE(swapped[0], filled(0));
@@ -165,7 +154,7 @@ TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
 
     paintCard(2);
     std::vector<uint8_t> presents = group;
-    drawText(presents, 280, 200, presentsText(), kPresentsLength);
+    drawCardText(presents.data(), RowOrder::topFirst, kPresentsBox, presentsText());
     ASSERT_EQ(swapped.size(), 3u);
     EXPECT_IMAGE(swapped[2], presents);
 }
@@ -176,8 +165,8 @@ TEST_F(SdlBackend, EndCardClearsWhatWasShownAndDrawsBothLines) {
     presentFrame(1);
     paintCard(3);
     std::vector<uint8_t> end = filled(0);
-    drawText(end, 0, 0, creditLine(), kCreditLineLength);
-    drawText(end, 20, 16, versionLine(), kVersionLineLength);
+    drawCardText(end.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
+    drawCardText(end.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
     ASSERT_GE(swapped.size(), 2u);
     EXPECT_IMAGE(swapped.back(), end);
 }
