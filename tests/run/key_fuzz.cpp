@@ -54,7 +54,7 @@ std::vector<ScriptEvent> keysInQueueOrder(const RunScript& script) {
 std::string check(const RunScript& script, const std::vector<TraceRecord>& trace, int status,
                   const std::vector<uint8_t>& scenes, RunScript& without, bool& removedSome) {
     if (status != 0) return "exit status " + std::to_string(status);
-    if (trace.empty() || trace.back().kind != TraceRecord::exit || trace.back().value != 0) return "no clean exit";
+    if (trace.empty() || trace.back().kind != TraceRecord::exited || trace.back().value != 0) return "no clean exit";
     if (trace.back().now > kVirtualTimeBound) return "ran past the virtual time bound";
 
     bool closed = false, escaped = false;
@@ -64,9 +64,9 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
             if (closed) return "a present after a close";
             if (escaped) return "a present after an esc";
         }
-        if (r.kind == TraceRecord::sleep && escaped && !closed && r.value != 4000)
+        if (r.kind == TraceRecord::slept && escaped && !closed && r.value != 4000)
             return "a sleep other than the end card after an esc";
-        if (r.kind == TraceRecord::sleep && closed) return "a sleep after a close";
+        if (r.kind == TraceRecord::slept && closed) return "a sleep after a close";
         if (r.kind == TraceRecord::handled && r.value == msgClose) closed = true;
         if (isKey(r, keyEscape)) escaped = true;
         if (isKey(r, keyEnter) && r.scene != kTitleCardsScene && r.scene != kFinalFadeScene && !escaped && !closed) {

@@ -52,11 +52,11 @@ uint32_t loopPresentOf(uint8_t scene) {
 TEST(WholeRun, EndsByItselfWithExitCodeZeroAndTheEndCard) {
     const std::vector<TraceRecord>& trace = baseline();
     ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back().kind, TraceRecord::exit);
+    EXPECT_EQ(trace.back().kind, TraceRecord::exited);
     EXPECT_EQ(trace.back().value, 0u);
     // Title cards 3 s each, the end card 4 s.
-    ASSERT_EQ(countKind(trace, TraceRecord::sleep), 3);
-    EXPECT_EQ(trace[trace.size() - 2].kind, TraceRecord::sleep);
+    ASSERT_EQ(countKind(trace, TraceRecord::slept), 3);
+    EXPECT_EQ(trace[trace.size() - 2].kind, TraceRecord::slept);
     EXPECT_EQ(trace[trace.size() - 2].value, 4000u);
     // The final fade: 63 presents.
     int finalFade = 0;
@@ -79,8 +79,8 @@ TEST(WholeRun, CloseEndsAtOnceWithoutTheEndCard) {
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.value == msgClose; });
     ASSERT_FALSE(rest.empty()) << "the close was never handled";
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
-    EXPECT_EQ(countKind(rest, TraceRecord::sleep), 0);
-    EXPECT_EQ(rest.back().kind, TraceRecord::exit);
+    EXPECT_EQ(countKind(rest, TraceRecord::slept), 0);
+    EXPECT_EQ(rest.back().kind, TraceRecord::exited);
 }
 
 TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
@@ -91,10 +91,10 @@ TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
     ASSERT_GE(rest.size(), 2u);
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
-    EXPECT_EQ(rest[0].kind, TraceRecord::sleep);
+    EXPECT_EQ(rest[0].kind, TraceRecord::slept);
     EXPECT_EQ(rest[0].value, 4000u);
     EXPECT_EQ(rest[0].now - trace[trace.size() - rest.size() - 1].now, 4000u) << "4,000 ms of virtual time";
-    EXPECT_EQ(rest.back().kind, TraceRecord::exit);
+    EXPECT_EQ(rest.back().kind, TraceRecord::exited);
 }
 
 TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
@@ -104,7 +104,7 @@ TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
     EXPECT_EQ(status, 0);
     const std::vector<TraceRecord> rest =
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
-    EXPECT_EQ(countKind(rest, TraceRecord::sleep), 0) << "the nested pump meets the close before the paint";
+    EXPECT_EQ(countKind(rest, TraceRecord::slept), 0) << "the nested pump meets the close before the paint";
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
 }
 
@@ -113,7 +113,7 @@ TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {
     const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{0, HeadlessEvent::esc}}}, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(countKind(trace, TraceRecord::present), 0);
-    ASSERT_EQ(countKind(trace, TraceRecord::sleep), 1) << "the group card's pump meets the Esc before its sleep";
+    ASSERT_EQ(countKind(trace, TraceRecord::slept), 1) << "the group card's pump meets the Esc before its sleep";
     EXPECT_EQ(after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled; })[0].value, 4000u);
 }
 

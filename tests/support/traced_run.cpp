@@ -75,14 +75,14 @@ void onDispatch(const PlatformMessage& message) {
 
 void onSleep(uint32_t milliseconds) {
     TraceRecord record{};
-    record.kind = TraceRecord::sleep;
+    record.kind = TraceRecord::slept;
     record.value = milliseconds;
     emit(record);
 }
 
 void onExit(int code) {
     TraceRecord record{};
-    record.kind = TraceRecord::exit;
+    record.kind = TraceRecord::exited;
     record.value = static_cast<uint32_t>(code);
     emit(record);
 }

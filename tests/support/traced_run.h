@@ -20,7 +20,7 @@ struct RunScript {
 };
 
 struct TraceRecord {
-    enum Kind : uint8_t { present, handled, sleep, exit } kind;
+    enum Kind : uint8_t { present, handled, slept, exited } kind;
     uint8_t scene;        // currentScene at the time
     uint8_t skipFlag;     // SkipFlag at a present
     uint16_t ticks;       // a present's count

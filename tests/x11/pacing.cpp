@@ -59,8 +59,11 @@ void report() {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const double user = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
-    const double system = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    const double user = seconds(usage.ru_utime);
+    const double system = seconds(usage.ru_stime);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("wall %.2f s, CPU %.2f s (user %.2f, system %.2f)\n", wall, user + system, user, system);
     std::fflush(stdout);
