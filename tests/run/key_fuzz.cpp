@@ -115,8 +115,10 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
     for (size_t k = 0; k < keys.size(); ++k) {
         const ScriptEvent& e = keys[k];
         const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
+        const bool outsideScenes =
+            handled != nullptr && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene);
         const bool noEffect = e.event == HeadlessEvent::other || handled == nullptr ||
-                              (e.event == HeadlessEvent::enter && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene));
+                              (e.event == HeadlessEvent::enter && outsideScenes);
         if (noEffect) removedSome = true;
         else without.events.push_back(e);
     }

@@ -87,8 +87,8 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    sdlWindow =
-        SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (sdlWindow == nullptr) {
         sdlSetFailureDetail("SDL: ", SDL_GetError(), "");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
