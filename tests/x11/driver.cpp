@@ -21,18 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "sequence/sequence.h"
 #include "core/state.h"
-#include "host/platform/font/card_font.h"
+#include "host/platform.h"
 #include "programs/capture/png_writer.h"
+#include "sequence/scene_table.h"
+#include "tests/support/card_text.h"
 #include "tests/x11/x11_probe.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 400;
 
 // Generous: a loaded machine may be slow, and keys wait through scene
 // setups, fades and measuring frames by design.
@@ -127,23 +125,10 @@ const char* pictureName(Picture picture) {
 
 Screenshot blank(uint8_t level) {
     Screenshot image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.rgb.assign(kWidth * kHeight * 3, level);
+    image.width = kClientWidth;
+    image.height = kClientHeight;
+    image.rgb.assign(kClientImageBytes, level);
     return image;
-}
-
-// Light grey text on opaque black cells, the card colours.
-void drawText(Screenshot& image, int x, int y, const char* text, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* glyph = cardGlyph(text[i]);
-        for (int row = 0; row < kCardFontHeight; ++row)
-            for (int column = 0; column < kCardFontWidth; ++column) {
-                const bool ink = glyph != nullptr && (glyph[row] & (0x80 >> column));
-                uint8_t* p = image.rgb.data() + ((y + row) * kWidth + x + i * kCardFontWidth + column) * 3;
-                p[0] = p[1] = p[2] = ink ? 192 : 0;
-            }
-    }
 }
 
 struct Expected {
@@ -152,11 +137,11 @@ struct Expected {
     Screenshot presentsCard;
     Screenshot endCard = blank(0);
     Expected() {
-        drawText(groupCard, 270, 150, groupName(), kGroupNameLength);
+        drawCardText(groupCard.rgb.data(), RowOrder::topFirst, kGroupNameBox, groupName());
         presentsCard = groupCard;
-        drawText(presentsCard, 280, 200, presentsText(), kPresentsLength);
-        drawText(endCard, 0, 0, creditLine(), kCreditLineLength);
-        drawText(endCard, 20, 16, versionLine(), kVersionLineLength);
+        drawCardText(presentsCard.rgb.data(), RowOrder::topFirst, kPresentsBox, presentsText());
+        drawCardText(endCard.rgb.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
+        drawCardText(endCard.rgb.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
     }
 };
 const Expected* expected;
@@ -169,8 +154,8 @@ struct Observation {
 };
 
 Picture classify(const Screenshot& image) {
-    if (image.width != kWidth || image.height != kHeight)
-        fail("the window is %dx%d, not %dx%d", image.width, image.height, kWidth, kHeight);
+    if (image.width != kClientWidth || image.height != kClientHeight)
+        fail("the window is %dx%d, not %dx%d", image.width, image.height, kClientWidth, kClientHeight);
     if (image.rgb == expected->background.rgb) return Picture::background;
     if (image.rgb == expected->groupCard.rgb) return Picture::groupCard;
     if (image.rgb == expected->presentsCard.rgb) return Picture::presentsCard;
@@ -296,11 +281,6 @@ int walk() {
     Observation current = watchTitleCards();
     const double titleCardsEnd = current.time;
     int presses = 0;
-    if (kSceneCount == 0) {
-        note("the scene table is empty: no Enter presses");
-        int pictures = 0;
-        current = waitForEndCard(current, pictures);
-    }
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
@@ -324,7 +304,7 @@ int walk() {
     // hands over to the next ends the new scene after its first frame, so
     // the count may fall short of the table. What must hold: the presses cut
     // the run far below its own length (about 64 s after the cards).
-    if (kSceneCount > 0 && current.time - titleCardsEnd > kSkippedRunSeconds)
+    if (current.time - titleCardsEnd > kSkippedRunSeconds)
         fail("the end card came %.1f s after the title cards: the presses did not cut the scenes short",
              current.time - titleCardsEnd);
     if (presses < kSceneCount) note("%d of %d scenes ended by themselves or on an earlier press", kSceneCount - presses,
@@ -344,7 +324,7 @@ int escape() {
     int pictures = 0;
     current = waitForEndCard(current, pictures);
     note("the end card is on screen, %.2f s and %d pictures after Esc", current.time - pressed, pictures);
-    if (kSceneCount > 0 && pictures > kPicturesAfterAnEnd)
+    if (pictures > kPicturesAfterAnEnd)
         fail("the scene went on after Esc (%d pictures before the end card)", pictures);
     const double held = watchEndCard(current);
     note("exit 0, %.2f s after the end card appeared", held);
@@ -368,7 +348,7 @@ int closeWindow() {
         if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
         if (observe(observation) && observation.hash != last) {
             if (observation.picture == Picture::endCard) fail("the end card appeared after the close request");
-            if (++pictures > kPicturesAfterAnEnd && kSceneCount > 0) fail("the scene went on after the close request");
+            if (++pictures > kPicturesAfterAnEnd) fail("the scene went on after the close request");
             last = observation.hash;
         }
         usleep(10000);

@@ -11,8 +11,8 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
-#include "host/platform/font/card_font.h"
 #include "host/platform/sdl/sdl.h"
+#include "tests/support/card_text.h"
 #include "tests/support/fresh_state.h"
 #include "tests/x11/x11_probe.h"
 
@@ -22,41 +22,30 @@ namespace {
 std::vector<std::vector<uint8_t>> swapped;
 
 void recordSwap() {
-    std::vector<uint8_t> bottomFirst(kSdlImageBytes);
+    std::vector<uint8_t> bottomFirst(kClientImageBytes);
     sdlReadBackBuffer(bottomFirst.data());
-    std::vector<uint8_t> topFirst(kSdlImageBytes);
-    const int rowBytes = kSdlClientWidth * 3;
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kSdlClientHeight - 1 - y) * rowBytes,
+    std::vector<uint8_t> topFirst(kClientImageBytes);
+    const int rowBytes = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kClientHeight - 1 - y) * rowBytes,
                     rowBytes);
     swapped.push_back(topFirst);
 }
 
 std::vector<uint8_t> shownTopFirst() {
-    std::vector<uint8_t> topFirst(kSdlImageBytes);
-    const int rowBytes = kSdlClientWidth * 3;
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kSdlClientHeight - 1 - y) * rowBytes,
+    std::vector<uint8_t> topFirst(kClientImageBytes);
+    const int rowBytes = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kClientHeight - 1 - y) * rowBytes,
                     rowBytes);
     return topFirst;
 }
 
-std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kSdlImageBytes, level); }
-
-// Light grey on opaque black cells.
-void drawText(std::vector<uint8_t>& image, int x, int y, const char* text, int count) {
-    for (int i = 0; i < count; ++i)
-        for (int row = 0; row < kCardFontHeight; ++row)
-            for (int column = 0; column < kCardFontWidth; ++column) {
-                const bool ink = cardGlyph(text[i])[row] & (0x80 >> column);
-                uint8_t* p = image.data() + ((y + row) * kSdlClientWidth + x + i * kCardFontWidth + column) * 3;
-                p[0] = p[1] = p[2] = ink ? 192 : 0;
-            }
-}
+std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kClientImageBytes, level); }
 
 // The first pixel where two window images differ, for failure messages.
 std::string firstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& wanted,
-                            size_t width = kSdlClientWidth) {
+                            size_t width = kClientWidth) {
     for (size_t i = 0; i < actual.size() && i < wanted.size(); ++i)
         if (actual[i] != wanted[i]) {
             const size_t pixel = i / 3;
@@ -70,12 +59,12 @@ std::string firstDifference(const std::vector<uint8_t>& actual, const std::vecto
 // The FrameBuffer through the Palette at twice its size, rows top first:
 // what a present must show.
 std::vector<uint8_t> expandedFrame() {
-    std::vector<uint8_t> picture(kSdlImageBytes);
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        for (int x = 0; x < kSdlClientWidth; ++x) {
+    std::vector<uint8_t> picture(kClientImageBytes);
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
             const uint8_t index = state.FrameBuffer[(y / 2) * 320 + x / 2];
             for (int k = 0; k < 3; ++k)
-                picture[(y * kSdlClientWidth + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
+                picture[(y * kClientWidth + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
         }
     return picture;
 }
@@ -131,15 +120,15 @@ TEST_F(SdlBackend, WindowIsTicWithA640By400ClientAreaThatDoesNotResize) {
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Tic");
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 400);
+    EXPECT_EQ(width, kClientWidth);
+    EXPECT_EQ(height, kClientHeight);
     EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
     int doubleBuffered = 0, profile = 0;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
     EXPECT_EQ(doubleBuffered, 1);
     EXPECT_NE(profile, SDL_GL_CONTEXT_PROFILE_CORE);
-    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, 640);
+    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, kClientWidth);
 }
 
 TEST_F(SdlBackend, BeforeTheFirstCardTheClientAreaShowsTheClassBackground) {
@@ -167,7 +156,7 @@ TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
 TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
     paintCard(1);
     std::vector<uint8_t> group = filled(0);
-    drawText(group, 270, 150, groupName(), kGroupNameLength);
+    drawCardText(group.data(), RowOrder::topFirst, kGroupNameBox, groupName());
     // Cleared and swapped, then the text shown over the black.
     ASSERT_EQ(swapped.size(), 2u);
     EXPECT_IMAGE(swapped[0], filled(0));
@@ -176,7 +165,7 @@ TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
 
     paintCard(2);
     std::vector<uint8_t> presents = group;
-    drawText(presents, 280, 200, presentsText(), kPresentsLength);
+    drawCardText(presents.data(), RowOrder::topFirst, kPresentsBox, presentsText());
     ASSERT_EQ(swapped.size(), 3u);
     EXPECT_IMAGE(swapped[2], presents);
 }
@@ -187,8 +176,8 @@ TEST_F(SdlBackend, EndCardClearsWhatWasShownAndDrawsBothLines) {
     presentFrame(1);
     paintCard(3);
     std::vector<uint8_t> end = filled(0);
-    drawText(end, 0, 0, creditLine(), kCreditLineLength);
-    drawText(end, 20, 16, versionLine(), kVersionLineLength);
+    drawCardText(end.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
+    drawCardText(end.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
     ASSERT_GE(swapped.size(), 2u);
     EXPECT_IMAGE(swapped.back(), end);
 }
@@ -335,7 +324,7 @@ TEST_F(SdlBackend, ZResizedFromOutsideTheViewportFollowsTheClientArea) {
     for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(i % 320 + i / 320 * 5);
     const std::vector<uint8_t> picture = expandedFrame();
     std::vector<uint8_t> group = filled(0);
-    drawText(group, 270, 150, groupName(), kGroupNameLength);
+    drawCardText(group.data(), RowOrder::topFirst, kGroupNameBox, groupName());
 
     sdlSwapObserver = recordWholeSwap;
     const struct {

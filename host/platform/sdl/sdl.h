@@ -4,12 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/platform/emulated/software_image.h"
-
-// The client area every image of this backend covers.
-constexpr int kSdlClientWidth = kSoftwareWidth;
-constexpr int kSdlClientHeight = kSoftwareHeight;
-constexpr int kSdlImageBytes = kSoftwareImageBytes;
+#include "host/platform.h"
 
 // Called just before every buffer swap (presents, cleared cards and the
 // redisplays that show text), while the back buffer holds what the swap is
@@ -17,8 +12,8 @@ constexpr int kSdlImageBytes = kSoftwareImageBytes;
 extern void (*sdlSwapObserver)();
 
 // Reads the OpenGL back buffer as RGB, rows bottom first (OpenGL's order):
-// the client area's top kSdlClientWidth x kSdlClientHeight, which is the
-// whole client area unless the display resized the window; kSdlImageBytes
+// the client area's top kClientWidth x kClientHeight, which is the
+// whole client area unless the display resized the window; kClientImageBytes
 // bytes.
 void sdlReadBackBuffer(uint8_t* rgb);
 

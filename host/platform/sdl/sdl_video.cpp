@@ -47,12 +47,12 @@ SDL_Window* sdlWindow = nullptr;
 bool contextCurrent;
 
 // The client area as the display last reported it.
-int32_t clientWidth = kSdlClientWidth;
-int32_t clientHeight = kSdlClientHeight;
+int32_t clientWidth = kClientWidth;
+int32_t clientHeight = kClientHeight;
 
 // Two mirrors, rows bottom first as OpenGL stores them: one follows the back
 // buffer, the other is what the window shows. A swap trades their roles.
-uint8_t Mirror[2][kSdlImageBytes];
+uint8_t Mirror[2][kClientImageBytes];
 int backMirror = 0;
 
 SoftwareState soft;
@@ -173,7 +173,7 @@ void swapWindow() {
 
 // The client rows below the top 640 x 400 that the mirrors cover (negative
 // when the client area is lower than that).
-int32_t rowsBelowMirror() { return clientHeight - kSdlClientHeight; }
+int32_t rowsBelowMirror() { return clientHeight - kClientHeight; }
 
 void setSoftViewport() {
     soft.viewportX = viewport[0];
@@ -185,15 +185,15 @@ void setSoftViewport() {
 // Draws a mirror into the part of the back buffer it covers. Leaves the
 // host's viewport, raster position and unpack state as they were.
 void drawMirror(const uint8_t* image) {
-    const int32_t rows = std::min(kSdlClientHeight, clientHeight);
+    const int32_t rows = std::min(kClientHeight, clientHeight);
     if (rows <= 0) return;
     glPushAttrib(GL_CURRENT_BIT | GL_VIEWPORT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glViewport(0, clientHeight - rows, kSdlClientWidth, rows);
+    glViewport(0, clientHeight - rows, kClientWidth, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, kSdlClientHeight - rows);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, kClientHeight - rows);
     glRasterPos2i(-1, -1);
-    glDrawPixels(kSdlClientWidth, rows, GL_RGB, GL_UNSIGNED_BYTE, image);
+    glDrawPixels(kClientWidth, rows, GL_RGB, GL_UNSIGNED_BYTE, image);
     glPopClientAttrib();
     glPopAttrib();
 }
@@ -249,10 +249,10 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
 
 // --- window ---
 
-bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec) {
-    const int width = spec.width - 2 * kEmulatedFrameSide;
-    const int height = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
-    if (width != kSdlClientWidth || height != kSdlClientHeight) {
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
+    const int width = newWindow.width - 2 * kEmulatedFrameSide;
+    const int height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    if (width != kClientWidth || height != kClientHeight) {
         setFailure("the client area must be 640 x 400");
         return false;
     }
@@ -302,7 +302,7 @@ bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    sdlWindow = SDL_CreateWindow(spec.title, spec.x, spec.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (sdlWindow == nullptr) {
         setFailure("SDL: %s", whatFailed());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -457,7 +457,7 @@ void sdlReadBackBuffer(uint8_t* rgb) {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, rowsBelowMirror(), kSdlClientWidth, kSdlClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glReadPixels(0, rowsBelowMirror(), kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     glPopClientAttrib();
     glPopAttrib();
 }
