@@ -35,8 +35,8 @@ struct InitialisedState {
         {1000, 0, 10},  {1000, -1000, 15}, {1000, 0, 16}, {0, -1000, 500},
     };
     uint16_t sparkY = 25600;
-    // The original shares one word between these three; each scene sets its
-    // own before use, so separate variables behave the same.
+    // The counters of scenes 2, 5 and 6 start alike; scenes 5 and 6 set
+    // theirs before use, so only the zoom's starting value is ever read.
     uint16_t zoomStepsLeft = 132;
     uint16_t orbitLaps = 132;
     uint16_t wavePhase = 132;
@@ -46,7 +46,7 @@ struct InitialisedState {
     int16_t interiorBottom = 219;
     uint16_t pathStepsLeft = 67;
     uint16_t viewX = 128;
-    uint16_t rippleLaps = 128;  // shares viewX's storage in the original
+    uint16_t rippleLaps = 128;  // set by the ripple scene's setup before use
     uint16_t viewY = 128;
     uint8_t tracerIdle = 1;
     std::array<std::array<uint8_t, 2>, kLogoPoints> LogoOutline = kLogoOutline;

@@ -30,7 +30,7 @@ constexpr int kFrameHeight = 200;
 constexpr int kFrameBytes = kFrameWidth * kFrameHeight;
 
 // The PresentImage: four 320 x 200 RGB quadrants, bottom row first.
-constexpr int kQuadrantBytes = 320 * 200 * 3;
+constexpr int kQuadrantBytes = kFrameWidth * kFrameHeight * 3;
 constexpr int kPresentImageBytes = 4 * kQuadrantBytes;
 
 constexpr int kNoiseTableWords = 32768;

@@ -8,9 +8,6 @@
 // --- window, rendering context and messages ---
 void createMainWindow(void* moduleHandle);
 intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-void setupRenderingContext(PlatformWindow window);
-void resetViewport(int32_t width, int32_t height);
-void releaseRenderingContext();
 // Drains the queue without waiting; ends the process on the quit message.
 void pumpMessages();
 // Releases the WorkArena and ends the process with exit code 0.
@@ -24,7 +21,6 @@ constexpr uint32_t kTickMilliseconds = 16;
 // least minimumTicks 16 ms ticks have passed since the previous present.
 uint16_t presentFrame(uint8_t minimumTicks);
 void expandHalfFrame(int half);
-void drawQuadrants();
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);
 

@@ -7,6 +7,12 @@
 #pragma once
 #include <cstdint>
 
+// The window's client area: the host shows the PresentImage in it at its full
+// size, and every backend's picture of the window covers exactly this.
+constexpr int32_t kClientWidth = 640;
+constexpr int32_t kClientHeight = 400;
+constexpr int32_t kClientImageBytes = kClientWidth * kClientHeight * 3;  // RGB
+
 struct PlatformWindowTag;
 struct PlatformDeviceTag;
 struct PlatformContextTag;
@@ -67,7 +73,8 @@ enum : uint32_t {
     windowClipChildren = 0x02000000,
 };
 
-struct PlatformWindowSpec {
+// The window to create: its class, title, style, and outer position and size.
+struct PlatformNewWindow {
     const char* className;
     const char* title;
     uint32_t style;
@@ -117,7 +124,7 @@ enum : uint32_t {
 void platformRegisterClass(const PlatformWindowClass& windowClass);
 // Calls the class procedure with the create and size messages before it
 // returns, as the system does. Null when no window can be had.
-PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec);
+PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow);
 void platformShowWindow(PlatformWindow window);
 // Sends a pending paint request straight to the procedure.
 void platformUpdateWindow(PlatformWindow window);

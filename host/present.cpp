@@ -8,7 +8,9 @@ void (*presentObserver)(uint16_t ticks) = nullptr;
 
 namespace {
 
-constexpr int kHalfRowBytes = 960;
+// The PresentImage fills the client area: two 320-pixel halves side by side.
+static_assert(kPresentImageBytes == kClientImageBytes);
+constexpr int kHalfRowBytes = kClientWidth / 2 * 3;
 
 // The palette scaled to 8-bit intensities, one pixel's red, green and blue
 // in the low three bytes. 4 * 63 = 252: the product is taken in 8 bits.
@@ -62,17 +64,17 @@ void expandHalfFrame(int half) {
     uint8_t* halfImage = state.PresentImage + half * 2 * kQuadrantBytes;
     const uint8_t* source = state.FrameBuffer + half * 160;
     for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth) {
-        uint8_t* upper = halfImage + (399 - 2 * y) * kHalfRowBytes;
+        uint8_t* upper = halfImage + (kClientHeight - 1 - 2 * y) * kHalfRowBytes;
         expandRow(source, upper, shown);
     }
 }
 
-void drawQuadrants() {
+static void drawQuadrants() {
     static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
     gfxPixelStore(glUnpackAlignment, 1);
     for (int q = 0; q < 4; ++q) {
         gfxRasterPos(kRasterPositions[q][0], kRasterPositions[q][1]);
-        gfxDrawPixels(320, 200, glRGB, glUnsignedByte, state.PresentImage + q * kQuadrantBytes);
+        gfxDrawPixels(kFrameWidth, kFrameHeight, glRGB, glUnsignedByte, state.PresentImage + q * kQuadrantBytes);
     }
     platformSwapBuffers(static_cast<PlatformDevice>(state.windowDC));
 }
@@ -89,7 +91,7 @@ uint16_t presentFrame(uint8_t minimumTicks) {
         const uint32_t elapsed = now - state.tickLastTime;
         state.tickLastTime = now;
         state.tickAccumulator = static_cast<uint16_t>(state.tickAccumulator + elapsed);
-        ticks = static_cast<uint16_t>(state.tickAccumulator >> 4);
+        ticks = static_cast<uint16_t>(state.tickAccumulator / kTickMilliseconds);
     } while (static_cast<uint8_t>(ticks) < minimumTicks);
     state.tickAccumulator = 0;  // the milliseconds beyond the last whole tick are dropped
 

@@ -18,7 +18,7 @@ static const int32_t kPixelTransfers[][2] = {
     {glBlueScale, 1},  {glBlueBias, 0},  {glAlphaScale, 1}, {glAlphaBias, 0},
 };
 
-void setupRenderingContext(PlatformWindow window) {
+static void setupRenderingContext(PlatformWindow window) {
     PlatformDevice device = platformGetDevice(window);
     state.windowDC = device;
     const int format = platformChoosePixelFormat(device, kPixelFormat);
@@ -33,12 +33,12 @@ void setupRenderingContext(PlatformWindow window) {
     for (const auto& transfer : kPixelTransfers) gfxPixelTransfer(static_cast<uint32_t>(transfer[0]), transfer[1]);
 }
 
-void resetViewport(int32_t width, int32_t height) {
+static void resetViewport(int32_t width, int32_t height) {
     gfxViewport(0, 0, width, height);
     gfxClear(glColorBufferBit | glDepthBufferBit);
 }
 
-void releaseRenderingContext() {
+static void releaseRenderingContext() {
     // glContext keeps its old value: nothing reads it after the window is gone.
     platformMakeCurrent(nullptr, nullptr);
     platformDeleteContext(static_cast<PlatformContext>(state.glContext));
@@ -99,16 +99,16 @@ void createMainWindow(void* moduleHandle) {
     windowClass.className = state.ClassName;
     platformRegisterClass(windowClass);
 
-    PlatformWindowSpec spec{};
-    spec.className = state.ClassName;
-    spec.title = state.WindowTitle;
-    spec.style = windowCaption | windowSystemMenu | windowClipSiblings | windowClipChildren;
-    spec.x = 16;
-    spec.y = 16;
-    spec.width = 646;
-    spec.height = 425;
-    spec.instance = moduleHandle;
-    PlatformWindow window = platformCreateWindow(spec);
+    PlatformNewWindow newWindow{};
+    newWindow.className = state.ClassName;
+    newWindow.title = state.WindowTitle;
+    newWindow.style = windowCaption | windowSystemMenu | windowClipSiblings | windowClipChildren;
+    newWindow.x = 16;
+    newWindow.y = 16;
+    newWindow.width = 646;
+    newWindow.height = 425;
+    newWindow.instance = moduleHandle;
+    PlatformWindow window = platformCreateWindow(newWindow);
     if (window == nullptr) failStartup("cannot create the window");
     state.mainWindow = window;
     platformShowWindow(window);

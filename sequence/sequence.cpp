@@ -2,8 +2,9 @@
 
 #include "core/state.h"
 #include "host/host.h"
+#include "sequence/scene_table.h"
 
-uint8_t sequencePart = 0;
+uint8_t currentScene = kTitleCardsScene;
 
 uint16_t stepsForFrame(const Scene& scene, uint16_t ticks) {
     if (scene.stepDivisor == 0) return ticks;
@@ -48,11 +49,11 @@ void runDemo() {
     pumpMessages();
 
     for (int i = 0; i < kSceneCount; ++i) {
-        sequencePart = kScenes[i]->number;
+        currentScene = kScenes[i]->number;
         runScene(*kScenes[i]);
     }
 
-    sequencePart = 7;
+    currentScene = kFinalFadeScene;
     fadeOutPalette();
     showEndCard();
     quitProgram();

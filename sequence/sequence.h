@@ -5,22 +5,19 @@
 
 // One scene of the sequence: what the shared frame loop runs.
 struct Scene {
-    uint8_t number;        // 1..6
     void (*setup)();       // in order; may present (the ripple scene's does)
     void (*draw)();        // into the FrameBuffer, once per frame
+    bool (*step)();        // one update step; true when the scene's end holds
+    uint8_t number;        // its place in the scene table, from 1
     uint8_t minimumTicks;  // passed to presentFrame
     uint8_t stepDivisor;   // k; 0 means one step per tick, the whole count
     bool measuringFrame;   // one frame before the loop sets firstFrameTicks
-    bool (*step)();        // one update step; true when the scene's end holds
 };
 
-// The scenes in the order they play.
-extern const Scene* const kScenes[];
-extern const int kSceneCount;
-
-// 1..6 while that scene's setup or loop runs, 7 for the final fade; tools
-// read it to label presents.
-extern uint8_t sequencePart;
+// The stage of the sequence now playing (sequence/scene_table.h names them):
+// the title cards, a scene while its setup or loop runs, the final fade.
+// Tools read it to label presents.
+extern uint8_t currentScene;
 
 [[noreturn]] void runDemo();
 void runScene(const Scene& scene);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::array<uint16_t, kFrameHeight> kRowOffsets = [] {
     std::array<uint16_t, kFrameHeight> offsets{};
-    for (int y = 0; y < kFrameHeight; ++y) offsets[y] = static_cast<uint16_t>(y * kFrameWidth);
+    for (int y = 0; y < kFrameHeight; ++y) offsets[static_cast<size_t>(y)] = static_cast<uint16_t>(y * kFrameWidth);
     return offsets;
 }();
 
@@ -59,7 +59,7 @@ void drawVoxelLines(uint32_t rowStart, uint32_t columnStart, uint32_t sine, uint
             const int t = baseline > h ? baseline - h : 0;
             if (t >= top) continue;
             const uint16_t colourPair = static_cast<uint16_t>(h << 8 | h);
-            uint8_t* pixel = frame + kRowOffsets[top - 1] + 2 * p;
+            uint8_t* pixel = frame + kRowOffsets[static_cast<size_t>(top - 1)] + 2 * p;
             for (int y = top; y > t; --y, pixel -= kFrameWidth) std::memcpy(pixel, &colourPair, 2);
             topRows[p] = static_cast<uint8_t>(t);
             if (t == 0) ++fullPairs;

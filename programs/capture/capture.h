@@ -15,6 +15,7 @@ struct ScriptedEvent {
 struct CaptureOptions {
     bool hashes = false;
     bool help = false;
+    bool version = false;
     bool quiet = false;
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
@@ -38,6 +39,8 @@ struct CaptureOptions {
 // line naming it into error (of errorSize bytes) and returns false.
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize);
 void printCaptureHelp(std::FILE* out);
+// One line, "tic-capture VERSION", the version being the project's.
+void printCaptureVersion(std::FILE* out);
 
 // 64-bit FNV-1a.
 uint64_t fnv1a64(const uint8_t* bytes, uint32_t count);

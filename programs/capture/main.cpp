@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
         printCaptureHelp(stdout);
         return 0;
     }
+    if (options.version) {
+        printCaptureVersion(stdout);
+        return 0;
+    }
     if (options.videoPath != nullptr) {
         // Checked before the run, so that a long capture cannot fail at its end.
         if (videoFormatNeedsFfmpeg(options.videoFormat) && !programOnPath("ffmpeg")) {

@@ -53,10 +53,13 @@ void printCaptureHelp(std::FILE* out) {
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
+        "  --version         show the version of tic\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written,\n"
         "2 for a bad command line.\n",
         out);
 }
+
+void printCaptureVersion(std::FILE* out) { std::fprintf(out, "tic-capture %s\n", TIC_VERSION); }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize) {
     for (int i = 1; i < argc; ++i) {
@@ -70,6 +73,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             options.hashes = true;
         } else if (std::strcmp(option, "--help") == 0) {
             options.help = true;
+        } else if (std::strcmp(option, "--version") == 0) {
+            options.version = true;
         } else if (std::strcmp(option, "--frame-ms") == 0) {
             if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
                 return fail("expects a number of milliseconds from 0 to 60000");

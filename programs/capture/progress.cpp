@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "programs/capture/video_writer.h"
+#include "sequence/scene_table.h"
 
 const uint32_t kWholeRunPresents = 3433;
 
@@ -42,10 +43,10 @@ void show(const ProgressState& progress, const char* note, bool last) {
 int formatProgressLine(char* out, int size, const ProgressState& progress, uint32_t expectedPresents,
                        double elapsedSeconds, const char* note) {
     char where[32];
-    if (progress.part == 0)
+    if (progress.scene == kTitleCardsScene)
         std::snprintf(where, sizeof where, "title cards");
-    else if (progress.part <= 6)
-        std::snprintf(where, sizeof where, "scene %u of 6", static_cast<unsigned>(progress.part));
+    else if (progress.scene <= kSceneCount)
+        std::snprintf(where, sizeof where, "scene %u of %d", static_cast<unsigned>(progress.scene), kSceneCount);
     else
         std::snprintf(where, sizeof where, "final fade and end card");
     char count[64];

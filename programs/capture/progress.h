@@ -4,13 +4,13 @@
 #pragma once
 #include <cstdint>
 
-// Presents of a whole run without keys at --frame-ms 0, from a run of
-// `tic-capture --hashes | grep -c ^present`. 0 while not known.
+// Presents of a whole run without keys at --frame-ms 0; the capture tests
+// hold it to a real run.
 extern const uint32_t kWholeRunPresents;
 
 struct ProgressState {
     uint32_t presents;
-    uint8_t part;          // sequencePart: 0 title cards, 1..6 scenes, 7 the end
+    uint8_t scene;         // currentScene
     uint64_t videoFrames;  // 0 when no video is written
     bool video;
 };

@@ -18,13 +18,13 @@ namespace {
 
 const CaptureOptions* options;
 uint32_t presentCount;
-uint8_t lastPart;
-uint32_t partIndex;
+uint8_t lastScene;
+uint32_t sceneIndex;
 uint32_t cardCount;
 char error[512];
 
 ProgressState progressNow() {
-    return ProgressState{presentCount, sequencePart, videoFramesWritten(), options->videoPath != nullptr};
+    return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
 }
 
 // Ends the run on an output failure: the reason, then the exit line.
@@ -37,7 +37,7 @@ ProgressState progressNow() {
 }
 
 void writePngOrFail(const char* path) {
-    if (writePng(path, headlessWindowImage(), kWindowWidth, kWindowHeight)) return;
+    if (writePng(path, headlessWindowImage(), kClientWidth, kClientHeight)) return;
     char reason[4200];
     std::snprintf(reason, sizeof reason, "tic-capture: cannot write %s", path);
     failCapture(reason);
@@ -63,11 +63,11 @@ void queueEventsFor(uint32_t present) {
 
 void onPresent(uint16_t ticks) {
     ++presentCount;
-    if (sequencePart != lastPart) lastPart = sequencePart, partIndex = 0;
-    ++partIndex;
+    if (currentScene != lastScene) lastScene = currentScene, sceneIndex = 0;
+    ++sceneIndex;
     if (options->hashes) {
         std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", presentCount,
-                    static_cast<unsigned>(sequencePart), partIndex, static_cast<unsigned>(ticks),
+                    static_cast<unsigned>(currentScene), sceneIndex, static_cast<unsigned>(ticks),
                     static_cast<unsigned long long>(fnv1a64(state.FrameBuffer, kFrameBytes)),
                     static_cast<unsigned long long>(fnv1a64(state.Palette, kPaletteBytes)));
     }
@@ -118,7 +118,7 @@ void onExit(int exitCode) {
 
 // A known total only for the run it was counted on.
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
-    const bool wholeRun = kSceneCount == 6 && captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
+    const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
     return wholeRun ? kWholeRunPresents : 0;
 }

@@ -53,7 +53,7 @@ bool openY4m(const char* path, char* error, int errorSize) {
 
 bool startEncoder(const char* path, VideoFormat format, char* error, int errorSize) {
     static char size[32], rate[32], output[4096];
-    std::snprintf(size, sizeof size, "%dx%d", kWindowWidth, kWindowHeight);
+    std::snprintf(size, sizeof size, "%dx%d", kClientWidth, kClientHeight);
     const FrameRate frameRate = videoFrameRate();
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
     // A name starting with '-' would be read as an option.
@@ -158,7 +158,7 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         return true;
     }
     for (uint32_t i = 0; i < repeat; ++i) {
-        if (!writeToFfmpeg(rgb, kWindowImageBytes)) {
+        if (!writeToFfmpeg(rgb, kClientImageBytes)) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
                 std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg stopped taking frames");

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/platform.h"
+
 enum class VideoFormat : uint8_t { y4m, mp4, webm };
 
 // The frame rate as a fraction, from the tick length: 1000 / 16 = 125 / 2.
@@ -22,7 +24,7 @@ bool programOnPath(const char* name);
 
 // All of these write one line into error (errorSize bytes) when they fail.
 bool openVideo(const char* path, VideoFormat format, char* error, int errorSize);
-// Appends a 640 x 400 RGB image (top row first) as repeat frames.
+// Appends an RGB image of the client area (top row first) as repeat frames.
 bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize);
 // Flushes and closes the file, or waits for ffmpeg to finish.
 bool closeVideo(char* error, int errorSize);
@@ -33,13 +35,13 @@ uint64_t videoFramesWritten();
 // "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n"
 int formatY4mHeader(char* out, int size);
 constexpr int kY4mFrameMarkerBytes = 6;  // "FRAME\n"
-constexpr int kY4mPlaneBytes = 640 * 400 + 2 * (320 * 200);
+constexpr int kY4mPlaneBytes = kClientImageBytes / 2;  // a full luma plane, two quarter chroma planes
 // One RGB pixel in BT.601 studio range.
 struct Yuv {
     uint8_t y, cb, cr;
 };
 Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue);
-// Converts a 640 x 400 RGB image into the Y plane, then the Cb and Cr planes,
+// Converts an RGB image of the client area into the Y plane, then the Cb and Cr planes,
 // each chroma sample from the mean of its 2 x 2 block.
 void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes);
 

@@ -4,13 +4,11 @@
 #include "host/platform/headless/headless.h"
 #include "programs/capture/video_writer.h"
 
-static_assert(kY4mPlaneBytes == kWindowWidth * kWindowHeight * 3 / 2, "4:2:0 planes of the window image");
-
 int formatY4mHeader(char* out, int size) {
     const FrameRate rate = videoFrameRate();
     return std::snprintf(out, static_cast<size_t>(size),
-                         "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", kWindowWidth,
-                         kWindowHeight, rate.numerator, rate.denominator);
+                         "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", kClientWidth,
+                         kClientHeight, rate.numerator, rate.denominator);
 }
 
 // BT.601 in studio range (Y 16..235, Cb and Cr 16..240): the coefficients
@@ -33,7 +31,7 @@ Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes) {
-    constexpr int kWidth = kWindowWidth, kHeight = kWindowHeight;
+    constexpr int kWidth = kClientWidth, kHeight = kClientHeight;
     uint8_t* luma = planes;
     uint8_t* cb = luma + kWidth * kHeight;
     uint8_t* cr = cb + (kWidth / 2) * (kHeight / 2);

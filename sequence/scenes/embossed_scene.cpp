@@ -9,5 +9,11 @@ void setupEmbossedScene() { state.fractalPixelSize = kEmbossedPixelSize; }
 }  // namespace
 
 const Scene embossedScene = {
-    4, setupEmbossedScene, renderEmbossedTerrain, 1, 5, true, stepJuliaPath,
+    .setup = setupEmbossedScene,
+    .draw = renderEmbossedTerrain,
+    .step = stepJuliaPath,
+    .number = 4,
+    .minimumTicks = 1,
+    .stepDivisor = 5,
+    .measuringFrame = true,
 };

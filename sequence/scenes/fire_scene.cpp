@@ -4,11 +4,11 @@
 
 // One step per tick, the whole 16-bit count; the fire itself moves once per frame.
 const Scene fireScene = {
-    .number = 1,
     .setup = buildFirePalette,
     .draw = stepFire,
+    .step = stepFireScene,
+    .number = 1,
     .minimumTicks = 1,
     .stepDivisor = 0,
     .measuringFrame = false,
-    .step = stepFireScene,
 };

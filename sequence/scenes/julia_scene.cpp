@@ -14,5 +14,11 @@ void setupJuliaScene() {
 }  // namespace
 
 const Scene juliaScene = {
-    3, setupJuliaScene, renderEscapeFractal, 1, 3, false, stepJuliaWidening,
+    .setup = setupJuliaScene,
+    .draw = renderEscapeFractal,
+    .step = stepJuliaWidening,
+    .number = 3,
+    .minimumTicks = 1,
+    .stepDivisor = 3,
+    .measuringFrame = false,
 };

@@ -13,5 +13,11 @@ void setupOrbitScene() {
 
 // Drawing with a present of at least 2 ticks: the terrain frame.
 const Scene orbitScene = {
-    5, setupOrbitScene, renderVoxelTerrain, 2, 4, true, stepOrbit,
+    .setup = setupOrbitScene,
+    .draw = renderVoxelTerrain,
+    .step = stepOrbit,
+    .number = 5,
+    .minimumTicks = 2,
+    .stepDivisor = 4,
+    .measuringFrame = true,
 };

@@ -13,7 +13,7 @@ void setupRippleScene() {
 
 // The texture is computed while the last frame of scene 5 stays on screen,
 // then that frame fades out (unless scene 5 was cut short).
-static void setupRippleLandscape() {
+static void computeTextureFadeAndSetupRipples() {
     uint8_t* const secondHalf = computeFractalTextureHalf(state.FractalTexture);
     computeFractalTextureHalf(secondHalf);
     fadeOutPalette();
@@ -21,11 +21,11 @@ static void setupRippleLandscape() {
 }
 
 const Scene rippleScene = {
-    .number = 6,
-    .setup = setupRippleLandscape,
+    .setup = computeTextureFadeAndSetupRipples,
     .draw = renderRipples,
+    .step = stepRipples,
+    .number = 6,
     .minimumTicks = 1,
     .stepDivisor = 4,
     .measuringFrame = false,
-    .step = stepRipples,
 };

@@ -11,5 +11,11 @@ void setupZoomScene() {
 }  // namespace
 
 const Scene zoomScene = {
-    2, setupZoomScene, renderEscapeFractal, 1, 4, false, stepZoom,
+    .setup = setupZoomScene,
+    .draw = renderEscapeFractal,
+    .step = stepZoom,
+    .number = 2,
+    .minimumTicks = 1,
+    .stepDivisor = 4,
+    .measuringFrame = false,
 };

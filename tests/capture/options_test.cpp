@@ -14,6 +14,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--hashes"},           {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
+    {"--version"},
 };
 
 // The options point into the words, which therefore outlive the call.
@@ -43,6 +44,18 @@ TEST(CaptureOptions, HelpListsEveryOptionOnceWithADescription) {
     std::set<std::string> expected;
     for (const auto& words : kEveryOption) expected.insert(words[0]);
     EXPECT_EQ(listed, expected);
+}
+
+// The version is the project's (CMake's project()), on one line of its own,
+// which the manual page and the packages rely on.
+TEST(CaptureOptions, VersionPrintsTheProjectVersionAlone) {
+    const ToolRun run = runCaptureTool({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "tic-capture " TIC_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+    const ToolRun after = runCaptureTool({"--version", "--hashes"});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_EQ(after.out, run.out) << "--version runs no demo";
 }
 
 TEST(CaptureOptions, EveryListedOptionIsAccepted) {

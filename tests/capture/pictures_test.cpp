@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.h"
+#include "tests/support/card_text.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
@@ -19,26 +21,17 @@ std::set<std::string> filesIn(const std::string& directory) {
     return names;
 }
 
-// The PNG's pixels (640 x 400 RGB), empty if it cannot be read.
+// The PNG's pixels (RGB, the client area's size), empty if it cannot be read.
 std::vector<uint8_t> readPng(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (image.width != 640 || image.height != 400 ||
+    if (image.width != kClientWidth || image.height != kClientHeight ||
         !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
         return {};
     return pixels;
-}
-
-bool greyTextIn(const std::vector<uint8_t>& rgb, int x, int y, int width, int height) {
-    for (int j = y; j < y + height; ++j)
-        for (int i = x; i < x + width; ++i) {
-            const uint8_t* p = &rgb[(j * 640 + i) * 3];
-            if (p[0] == 192 && p[1] == 192 && p[2] == 192) return true;
-        }
-    return false;
 }
 
 TEST(CapturePictures, PngAtWritesOnlyThosePresents) {
@@ -61,13 +54,13 @@ TEST(CapturePictures, CardPngHoldsEachCardAsTheWindowShowsIt) {
     ASSERT_FALSE(group.empty());
     ASSERT_FALSE(presents.empty());
     ASSERT_FALSE(end.empty());
-    EXPECT_TRUE(greyTextIn(group, 270, 150, 80, 16));
-    EXPECT_FALSE(greyTextIn(group, 280, 200, 64, 16));
-    EXPECT_TRUE(greyTextIn(presents, 270, 150, 80, 16));
-    EXPECT_TRUE(greyTextIn(presents, 280, 200, 64, 16));
-    EXPECT_TRUE(greyTextIn(end, 0, 0, 248, 16));
-    EXPECT_TRUE(greyTextIn(end, 20, 16, 200, 16));
-    EXPECT_FALSE(greyTextIn(end, 270, 150, 80, 16));
+    EXPECT_TRUE(hasCardTextIn(group.data(), kGroupNameBox));
+    EXPECT_FALSE(hasCardTextIn(group.data(), kPresentsBox));
+    EXPECT_TRUE(hasCardTextIn(presents.data(), kGroupNameBox));
+    EXPECT_TRUE(hasCardTextIn(presents.data(), kPresentsBox));
+    EXPECT_TRUE(hasCardTextIn(end.data(), kCreditLineBox));
+    EXPECT_TRUE(hasCardTextIn(end.data(), kVersionLineBox));
+    EXPECT_FALSE(hasCardTextIn(end.data(), kGroupNameBox));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "programs/capture/progress.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
@@ -40,6 +41,22 @@ TEST(CaptureProgress, ShownInPlaceOnATerminalOnly) {
 
     EXPECT_EQ(shown.out, piped.out);
     EXPECT_EQ(quiet.out, piped.out);
+}
+
+// The total the line counts towards is the length of a whole run: a change
+// to the logo or a scene that alters the run's length fails here, rather
+// than leaving the percentage silently wrong.
+TEST(CaptureProgress, AWholeRunEndsAtTheKnownTotal) {
+    ToolSetup terminal;
+    terminal.stderrOnTerminal = true;
+    const ToolRun run = runCaptureTool({"--hashes"}, terminal);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    uint32_t presents = 0;
+    for (const std::string& line : linesOf(run.out)) presents += line.rfind("present ", 0) == 0;
+    EXPECT_EQ(presents, kWholeRunPresents) << "kWholeRunPresents must be the presents of a whole run";
+    const std::string last = run.err.substr(run.err.rfind('\r') + 1);
+    const std::string total = "present " + std::to_string(presents) + " of " + std::to_string(presents) + " (100%)";
+    EXPECT_NE(last.find(total), std::string::npos) << last;
 }
 
 }  // namespace

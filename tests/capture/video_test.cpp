@@ -14,13 +14,14 @@
 #include "programs/capture/capture.h"
 #include "programs/capture/video_writer.h"
 #include "tests/capture/run_tool.h"
+#include "tests/support/card_text.h"
 
 namespace {
 
 constexpr const char* kShortRun[] = {"--key", "40:esc"};
 // Group card, presents card, end card: 3000, 3000 and 4000 ms in 16 ms ticks.
 constexpr uint64_t kCardFrames = 188 + 188 + 250;
-constexpr size_t kRgbFrameBytes = kWindowImageBytes;
+constexpr size_t kRgbFrameBytes = kClientImageBytes;
 constexpr size_t kY4mFrameBytes = kY4mFrameMarkerBytes + kY4mPlaneBytes;
 constexpr uint8_t kBlackLuma = 16, kCardTextLuma = 181;  // BT.601 of 0 and of 192 grey
 
@@ -56,7 +57,7 @@ Y4mFile readY4m(const std::string& path, const std::vector<size_t>& lumaFrames) 
         if (std::string(frame.begin(), frame.begin() + 6) != "FRAME\n") file.wellFormed = false;
         for (size_t wanted : lumaFrames)
             if (wanted == file.frameHashes.size())
-                file.lumaAt.emplace_back(frame.begin() + 6, frame.begin() + 6 + kWindowWidth * kWindowHeight);
+                file.lumaAt.emplace_back(frame.begin() + 6, frame.begin() + 6 + kClientWidth * kClientHeight);
         file.frameHashes.push_back(fnv1a64(frame.data() + 6, kY4mPlaneBytes));
     }
     if (in.gcount() != 0) file.wellFormed = false;  // a partial frame at the end
@@ -65,13 +66,14 @@ Y4mFile readY4m(const std::string& path, const std::vector<size_t>& lumaFrames) 
 
 // Whether the box of the Y plane holds the card text's grey, and all of the
 // plane is black or that grey.
-bool cardTextIn(const std::vector<uint8_t>& luma, int x, int y, int width, int height) {
+bool cardTextIn(const std::vector<uint8_t>& luma, const TextBox& box) {
     bool found = false;
-    for (int j = 0; j < kWindowHeight; ++j)
-        for (int i = 0; i < kWindowWidth; ++i) {
-            const uint8_t value = luma[j * kWindowWidth + i];
+    for (int j = 0; j < kClientHeight; ++j)
+        for (int i = 0; i < kClientWidth; ++i) {
+            const uint8_t value = luma[j * kClientWidth + i];
             if (value != kBlackLuma && value != kCardTextLuma) return false;
-            if (value == kCardTextLuma && i >= x && i < x + width && j >= y && j < y + height) found = true;
+            if (value == kCardTextLuma && i >= box.x && i < box.x + box.width && j >= box.y && j < box.y + box.height)
+                found = true;
         }
     return found;
 }
@@ -118,11 +120,12 @@ TEST(CaptureVideo, Y4mHoldsEachPresentForItsTicksAndEachCardForItsSleep) {
         EXPECT_NE(file.frameHashes[375], file.frameHashes[376]);
         EXPECT_NE(file.frameHashes[frames - 251], file.frameHashes[frames - 250]);
         ASSERT_EQ(file.lumaAt.size(), 3u);
-        EXPECT_TRUE(cardTextIn(file.lumaAt[0], 270, 150, 80, 16)) << "group card";
-        EXPECT_FALSE(cardTextIn(file.lumaAt[0], 280, 200, 64, 16));
-        EXPECT_TRUE(cardTextIn(file.lumaAt[1], 280, 200, 64, 16)) << "presents card";
-        EXPECT_TRUE(cardTextIn(file.lumaAt[1], 270, 150, 80, 16)) << "presents card keeps the group name";
-        EXPECT_TRUE(cardTextIn(file.lumaAt[2], 0, 0, 248, 32)) << "end card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[0], kGroupNameBox)) << "group card";
+        EXPECT_FALSE(cardTextIn(file.lumaAt[0], kPresentsBox));
+        EXPECT_TRUE(cardTextIn(file.lumaAt[1], kPresentsBox)) << "presents card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[1], kGroupNameBox)) << "presents card keeps the group name";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[2], kCreditLineBox)) << "end card";
+        EXPECT_TRUE(cardTextIn(file.lumaAt[2], kVersionLineBox)) << "end card";
     }
 }
 
@@ -272,8 +275,8 @@ TEST(CaptureVideo, RealFfmpegWritesAnMp4OfTheRightLength) {
     const std::string probe = commandOutput("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                             "stream=nb_read_frames,r_frame_rate,width,height -of default=nw=1 '" +
                                             video + "'");
-    EXPECT_NE(probe.find("width=640\n"), std::string::npos) << probe;
-    EXPECT_NE(probe.find("height=400\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("width=" + std::to_string(kClientWidth) + "\n"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=" + std::to_string(kClientHeight) + "\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=125/2\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
 }

@@ -39,10 +39,10 @@ TEST(Y4m, Bt601StudioRangeOfTheReferenceColours) {
 TEST(Y4m, PlanesKeepEveryPixelsLumaAndEachBlocksColour) {
     // A frame of 2 x 2 blocks whose colour changes with the block, except one
     // block whose pixels differ.
-    std::vector<uint8_t> rgb(kWindowImageBytes);
-    auto pixel = [&](int x, int y) { return &rgb[(y * kWindowWidth + x) * 3]; };
-    for (int y = 0; y < kWindowHeight; ++y)
-        for (int x = 0; x < kWindowWidth; ++x) {
+    std::vector<uint8_t> rgb(kClientImageBytes);
+    auto pixel = [&](int x, int y) { return &rgb[(y * kClientWidth + x) * 3]; };
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
             uint8_t* p = pixel(x, y);
             p[0] = static_cast<uint8_t>(x / 2), p[1] = static_cast<uint8_t>(y / 2 + 40), p[2] = 200;
         }
@@ -54,15 +54,15 @@ TEST(Y4m, PlanesKeepEveryPixelsLumaAndEachBlocksColour) {
     std::vector<uint8_t> planes(kY4mPlaneBytes);
     convertToY4mPlanes(rgb.data(), planes.data());
     const uint8_t* luma = planes.data();
-    const uint8_t* cb = luma + kWindowWidth * kWindowHeight;
-    const uint8_t* cr = cb + kWindowWidth * kWindowHeight / 4;
-    for (int y = 0; y < kWindowHeight; ++y)
-        for (int x = 0; x < kWindowWidth; ++x) {
+    const uint8_t* cb = luma + kClientWidth * kClientHeight;
+    const uint8_t* cr = cb + kClientWidth * kClientHeight / 4;
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
             const uint8_t* p = pixel(x, y);
-            ASSERT_EQ(luma[y * kWindowWidth + x], yuvFromRgb(p[0], p[1], p[2]).y) << x << "," << y;
+            ASSERT_EQ(luma[y * kClientWidth + x], yuvFromRgb(p[0], p[1], p[2]).y) << x << "," << y;
         }
-    for (int y = 0; y < kWindowHeight / 2; ++y)
-        for (int x = 0; x < kWindowWidth / 2; ++x) {
+    for (int y = 0; y < kClientHeight / 2; ++y)
+        for (int x = 0; x < kClientWidth / 2; ++x) {
             if (x == 5 && y == 10) continue;
             const Yuv block = yuvFromRgb(static_cast<uint8_t>(x), static_cast<uint8_t>(y + 40), 200);
             ASSERT_EQ(cb[y * 320 + x], block.cb) << x << "," << y;

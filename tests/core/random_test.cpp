@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "core/random.h"
 #include "core/state.h"
 #include "tests/support/fresh_state.h"
@@ -33,7 +35,7 @@ TEST(RandomSpread, RangeZeroReturnsZeroAndStillAdvances) {
 TEST(RandomSpread, ResultsStayInsideTheHalfOpenRange) {
     resetStateForTest();
     state.rngState = 1;
-    for (uint16_t range : {1, 2, 6, 853, 32767}) {
+    for (uint16_t range : std::initializer_list<uint16_t>{1, 2, 6, 853, 32767}) {
         for (int i = 0; i < 20000; ++i) {
             const int v = randomSpread(range);
             ASSERT_GE(v, -static_cast<int>(range));

@@ -18,7 +18,7 @@ TEST(NoiseTable, FirstWordsAndCounts) {
     EXPECT_EQ(zeros, 16381);
 }
 
-TEST(InitCore, ZeroedPartIsZeroAndInitialisedPartHoldsItsValues) {
+TEST(InitCore, ZeroedStateIsZeroAndInitialisedStateHoldsItsValues) {
     resetStateForTest();
     // Dirty the zeroed part, then start again: initCore must clear it.
     state.Palette[5] = 7;

@@ -5,31 +5,10 @@
 
 #include "core/state.h"
 #include "effects/fire/fire.h"
+#include "tests/fire/logo_paths.h"
 #include "tests/support/fresh_state.h"
 
 namespace {
-
-int distance(const std::array<uint8_t, 2>& a, int column, int row) {
-    return std::abs(a[0] - column) + std::abs(a[1] - row);
-}
-
-// Cells a head walks from (S, 30) through its points to its last one.
-int headPath(int letter, int head) {
-    const auto& e = kLetterTable[letter];
-    int column = e[0], row = kLetterStartRow, cells = 0;
-    const int first = head == 0 ? e[1] : e[1] + 1;
-    const int last = head == 0 ? e[2] : e[3];
-    const int direction = head == 0 ? -1 : 1;
-    for (int p = first;; p += direction) {
-        cells += distance(kLogoOutline[p], column, row);
-        column = kLogoOutline[p][0];
-        row = kLogoOutline[p][1];
-        if (p == last) break;
-    }
-    return cells;
-}
-
-int tracingSteps(int letter) { return std::max(headPath(letter, 0), headPath(letter, 1)); }
 
 // Where the spark's block stands when arc n (1..3) ignites its letter: the
 // launch constants and the drift table played forward, one move per step,

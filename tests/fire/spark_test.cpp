@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "core/state.h"
@@ -178,7 +179,7 @@ TEST(StepSpark, OnTheFloorWithTheTracerBusyNothingChanges) {
 }
 
 TEST(StepSpark, DrawsAndIgnitesOnlyDuringTheFirstThreeArcs) {
-    for (uint8_t bounce : {1, 3, 4, 5, 17}) {
+    for (uint8_t bounce : std::initializer_list<uint8_t>{1, 3, 4, 5, 17}) {
         resetStateForTest();
         state.bounceCount = bounce;
         state.sparkX = 7560;

@@ -24,16 +24,16 @@ TEST(Cards, TitleCardsShowTheGroupNameThenPresentsBelowIt) {
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
     pumpMessages();
     EXPECT_EQ(state.CardSelector, 0);
-    EXPECT_TRUE(hasCardText(270, 150, 80, 16));
-    EXPECT_FALSE(hasCardText(280, 200, 64, 16));
+    EXPECT_TRUE(hasCardText(kGroupNameBox));
+    EXPECT_FALSE(hasCardText(kPresentsBox));
     // Black around the text: the clear and swap came first.
-    EXPECT_TRUE(allBlack(0, 0, 640, 140));
+    EXPECT_TRUE(allBlack(0, 0, kClientWidth, 140));
 
     state.CardSelector = 2;
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
     pumpMessages();
-    EXPECT_TRUE(hasCardText(270, 150, 80, 16)) << "the group name stays";
-    EXPECT_TRUE(hasCardText(280, 200, 64, 16));
+    EXPECT_TRUE(hasCardText(kGroupNameBox)) << "the group name stays";
+    EXPECT_TRUE(hasCardText(kPresentsBox));
 }
 
 TEST(Cards, EndCardClearsAndDrawsTwoLines) {
@@ -44,8 +44,8 @@ TEST(Cards, EndCardClearsAndDrawsTwoLines) {
     state.CardSelector = 3;
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
     pumpMessages();
-    EXPECT_TRUE(hasCardText(0, 0, 248, 16));
-    EXPECT_TRUE(hasCardText(20, 16, 200, 16));
-    EXPECT_TRUE(allBlack(0, 40, 640, 360)) << "the group card is gone";
+    EXPECT_TRUE(hasCardText(kCreditLineBox));
+    EXPECT_TRUE(hasCardText(kVersionLineBox));
+    EXPECT_TRUE(allBlack(0, 40, kClientWidth, kClientHeight - 40)) << "the group card is gone";
 }
 

@@ -28,11 +28,11 @@ PlatformWindow openWindow() {
     windowClass.procedure = recordingProcedure;
     windowClass.className = "Test";
     platformRegisterClass(windowClass);
-    PlatformWindowSpec spec{};
-    spec.className = "Test";
-    spec.width = 646;
-    spec.height = 425;
-    return platformCreateWindow(spec);
+    PlatformNewWindow newWindow{};
+    newWindow.className = "Test";
+    newWindow.width = 646;
+    newWindow.height = 425;
+    return platformCreateWindow(newWindow);
 }
 
 }  // namespace
@@ -44,8 +44,8 @@ TEST(WindowSystem, CreateSendsCreateThenSizeWithTheClientArea) {
     EXPECT_EQ(heard[0], msgCreate);
     EXPECT_EQ(heard[1], msgSize);
     const PlatformRect client = platformClientRect(window);
-    EXPECT_EQ(client.right, 640);
-    EXPECT_EQ(client.bottom, 400);
+    EXPECT_EQ(client.right, kClientWidth);
+    EXPECT_EQ(client.bottom, kClientHeight);
 }
 
 TEST(WindowSystem, RetrievalOrderIsPostedThenQuitThenInputThenPaint) {

@@ -49,8 +49,8 @@ TEST(Expansion, EveryWindowPixelIsTheTwoByTwoBlockOfItsFramePixel) {
         for (int k = 0; k < 3; ++k) state.Palette[3 * i + k] = static_cast<uint8_t>((i * (k + 1) * 7) % 64);
     for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(i * 31 + i / 320);
     presentFrame(1);
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x) {
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
             const uint8_t index = state.FrameBuffer[(y / 2) * 320 + x / 2];
             const uint8_t* p = windowPixel(x, y);
             for (int k = 0; k < 3; ++k) ASSERT_EQ(p[k], 4 * state.Palette[3 * index + k]) << x << "," << y;

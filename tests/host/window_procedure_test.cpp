@@ -7,6 +7,10 @@
 
 namespace {
 PlatformWindow window() { return static_cast<PlatformWindow>(state.mainWindow); }
+
+// Messages the window procedure passed on to the default procedure.
+int passedOn;
+void countPassedOn(uint32_t) { ++passedOn; }
 }  // namespace
 
 TEST(WindowProcedure, EnterSetsSkipFlagAndKeepsItSet) {
@@ -32,8 +36,8 @@ TEST(WindowProcedure, OtherKeysChangeNothing) {
 TEST(WindowProcedure, CreateSetsTheViewportToTheClientArea) {
     startHeadlessHost();
     const HeadlessViewport viewport = headlessViewport();
-    EXPECT_EQ(viewport.width, 640);
-    EXPECT_EQ(viewport.height, 400);
+    EXPECT_EQ(viewport.width, kClientWidth);
+    EXPECT_EQ(viewport.height, kClientHeight);
 }
 
 TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
@@ -45,8 +49,8 @@ TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
     EXPECT_EQ(headlessViewport().width, 1) << "size before the context must do nothing";
     state.glContext = context;
     windowProcedure(window(), msgSize, 0, 0);
-    EXPECT_EQ(headlessViewport().width, 640);
-    EXPECT_EQ(headlessViewport().height, 400);
+    EXPECT_EQ(headlessViewport().width, kClientWidth);
+    EXPECT_EQ(headlessViewport().height, kClientHeight);
 }
 
 TEST(WindowProcedure, PaintWithNoCardDrawsNothingButValidates) {
@@ -64,15 +68,27 @@ TEST(WindowProcedure, FirstPaintShowsTheClassBackground) {
     startHeadlessHost();
     // createMainWindow's update sends the first paint straight to the
     // procedure; its erase fills the client area with the mid grey.
-    const uint8_t* p = headlessWindowImage() + (200 * 640 + 320) * 3;
+    const uint8_t* p = headlessWindowImage() + (kClientHeight / 2 * kClientWidth + kClientWidth / 2) * 3;
     EXPECT_EQ(p[0], 128);
     EXPECT_EQ(p[1], 128);
     EXPECT_EQ(p[2], 128);
 }
 
-TEST(WindowProcedure, ActivateAppIsAnsweredWithZero) {
+// The default procedure answers activation with 0 as well, so the answer
+// alone cannot tell whether the window procedure handled it.
+TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
     startHeadlessHost();
-    EXPECT_EQ(windowProcedure(window(), msgActivateApp, 1, 0), 0);
+    emulatedDefaultObserver = countPassedOn;
+    const struct {
+        uint32_t message;
+        int timesPassedOn;
+    } cases[] = {{msgActivateApp, 0}, {msgChar, 1}, {msgKeyUp, 1}};
+    for (const auto& c : cases) {
+        passedOn = 0;
+        EXPECT_EQ(windowProcedure(window(), c.message, 1, 0), 0) << c.message;
+        EXPECT_EQ(passedOn, c.timesPassedOn) << c.message;
+    }
+    emulatedDefaultObserver = nullptr;
 }
 
 TEST(WindowProcedure, CloseRequestDestroysThenQuits) {

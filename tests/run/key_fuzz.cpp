@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/platform.h"
+#include "sequence/scene_table.h"
 #include "tests/support/traced_run.h"
 
 namespace {
@@ -51,9 +52,9 @@ std::vector<ScriptEvent> keysInQueueOrder(const RunScript& script) {
 // Checks one run; returns an empty string when it obeys every rule. Fills
 // the script without the events that can have had no effect.
 std::string check(const RunScript& script, const std::vector<TraceRecord>& trace, int status,
-                  const std::vector<uint8_t>& parts, RunScript& without, bool& removedSome) {
+                  const std::vector<uint8_t>& scenes, RunScript& without, bool& removedSome) {
     if (status != 0) return "exit status " + std::to_string(status);
-    if (trace.empty() || trace.back().kind != TraceRecord::exit || trace.back().value != 0) return "no clean exit";
+    if (trace.empty() || trace.back().kind != TraceRecord::exited || trace.back().value != 0) return "no clean exit";
     if (trace.back().now > kVirtualTimeBound) return "ran past the virtual time bound";
 
     bool closed = false, escaped = false;
@@ -63,12 +64,12 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
             if (closed) return "a present after a close";
             if (escaped) return "a present after an esc";
         }
-        if (r.kind == TraceRecord::sleep && escaped && !closed && r.value != 4000)
+        if (r.kind == TraceRecord::slept && escaped && !closed && r.value != 4000)
             return "a sleep other than the end card after an esc";
-        if (r.kind == TraceRecord::sleep && closed) return "a sleep after a close";
+        if (r.kind == TraceRecord::slept && closed) return "a sleep after a close";
         if (r.kind == TraceRecord::handled && r.value == msgClose) closed = true;
         if (isKey(r, keyEscape)) escaped = true;
-        if (isKey(r, keyEnter) && r.part >= 1 && r.part <= 6 && !escaped && !closed) {
+        if (isKey(r, keyEnter) && r.scene != kTitleCardsScene && r.scene != kFinalFadeScene && !escaped && !closed) {
             // An Enter in a scene's loop: that scene ends after this frame.
             size_t next = i + 1;
             bool interrupted = false;
@@ -79,21 +80,21 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
                 ++next;
             }
             if (interrupted) continue;
-            const uint8_t nextPart = partAfter(parts, r.part);
-            if (nextPart == 7) {
+            const uint8_t nextScene = sceneAfter(scenes, r.scene);
+            if (nextScene == kFinalFadeScene) {
                 if (next < trace.size()) return "a present after Enter in the last scene (the fade must be skipped)";
                 continue;
             }
-            if (next == trace.size()) return "no present after Enter in scene " + std::to_string(r.part);
+            if (next == trace.size()) return "no present after Enter in scene " + std::to_string(r.scene);
             const TraceRecord& p = trace[next];
-            if (p.part != nextPart || p.index != 1)
-                return "Enter in scene " + std::to_string(r.part) + " not followed by the next scene";
-            if (nextPart == 6) {
-                // Scene 6 starts with its setup's frame, not with a fade pass.
+            if (p.scene != nextScene || p.index != 1)
+                return "Enter in scene " + std::to_string(r.scene) + " not followed by the next scene";
+            if (nextScene == rippleScene.number) {
+                // The ripple scene starts with its setup's frame, not with a fade pass.
                 for (size_t k = next + 1; k < trace.size(); ++k)
                     if (trace[k].kind == TraceRecord::present) {
-                        if (trace[k].part == 6 && trace[k].paletteHash != p.paletteHash)
-                            return "the fade before scene 6 ran after Enter in scene 5";
+                        if (trace[k].scene == rippleScene.number && trace[k].paletteHash != p.paletteHash)
+                            return "the fade before the ripple scene ran after Enter in the scene before it";
                         break;
                     }
             }
@@ -114,8 +115,10 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
     for (size_t k = 0; k < keys.size(); ++k) {
         const ScriptEvent& e = keys[k];
         const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
+        const bool outsideScenes =
+            handled != nullptr && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene);
         const bool noEffect = e.event == HeadlessEvent::other || handled == nullptr ||
-                              (e.event == HeadlessEvent::enter && (handled->part == 0 || handled->part == 7));
+                              (e.event == HeadlessEvent::enter && outsideScenes);
         if (noEffect) removedSome = true;
         else without.events.push_back(e);
     }
@@ -144,7 +147,7 @@ int main(int argc, char** argv) {
     int status = 0;
     const std::vector<TraceRecord> fastRun = tracedRun(RunScript{0, HeadlessFailure::none, {}}, status);
     const uint32_t presentsFast = presentCount(fastRun);
-    const std::vector<uint8_t> parts = partsOf(fastRun);
+    const std::vector<uint8_t> scenes = scenesOf(fastRun);
     const uint32_t presentsSlow = presentCount(tracedRun(RunScript{200, HeadlessFailure::none, {}}, status));
     std::printf("key fuzz: seed %u, %u runs; %u presents at 0 ms, %u at 200 ms per frame\n", seed, runs,
                 presentsFast, presentsSlow);
@@ -171,7 +174,7 @@ int main(int argc, char** argv) {
             const std::vector<TraceRecord> trace = finishTracedRun(started[b], runStatus);
             RunScript without;
             bool removedSome = false;
-            std::string fault = check(scripts[b], trace, runStatus, parts, without, removedSome);
+            std::string fault = check(scripts[b], trace, runStatus, scenes, without, removedSome);
             if (fault.empty() && removedSome) {
                 ++reruns;
                 int withoutStatus = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/platform.h"
+#include "sequence/scene_table.h"
 #include "tests/support/traced_run.h"
 
 namespace {
@@ -35,12 +36,13 @@ int countKind(const std::vector<TraceRecord>& trace, TraceRecord::Kind kind) {
 
 // A present in a scene's loop that is not the last of its scene: the pump
 // that follows it belongs to the same loop.
-uint32_t loopPresentOf(uint8_t part) {
+uint32_t loopPresentOf(uint8_t scene) {
     const std::vector<TraceRecord> presents = presentsOf(baseline());
     for (size_t i = 0; i + 1 < presents.size(); ++i)
-        // Past the measuring frames of scenes 4 and 5, and past scene 6's
-        // fade, setup frame and first loop frame.
-        if (presents[i].part == part && presents[i].index >= (part == 6 ? 66u : 3u) && presents[i + 1].part == part)
+        // Past the measuring frames of scenes 4 and 5, and past the ripple
+        // scene's fade, setup frame and first loop frame.
+        if (presents[i].scene == scene && presents[i].index >= (scene == rippleScene.number ? 66u : 3u) &&
+            presents[i + 1].scene == scene)
             return presents[i].number;
     return 0;
 }
@@ -50,15 +52,15 @@ uint32_t loopPresentOf(uint8_t part) {
 TEST(WholeRun, EndsByItselfWithExitCodeZeroAndTheEndCard) {
     const std::vector<TraceRecord>& trace = baseline();
     ASSERT_FALSE(trace.empty());
-    EXPECT_EQ(trace.back().kind, TraceRecord::exit);
+    EXPECT_EQ(trace.back().kind, TraceRecord::exited);
     EXPECT_EQ(trace.back().value, 0u);
     // Title cards 3 s each, the end card 4 s.
-    ASSERT_EQ(countKind(trace, TraceRecord::sleep), 3);
-    EXPECT_EQ(trace[trace.size() - 2].kind, TraceRecord::sleep);
+    ASSERT_EQ(countKind(trace, TraceRecord::slept), 3);
+    EXPECT_EQ(trace[trace.size() - 2].kind, TraceRecord::slept);
     EXPECT_EQ(trace[trace.size() - 2].value, 4000u);
-    // The final fade: 63 presents of part 7.
+    // The final fade: 63 presents.
     int finalFade = 0;
-    for (const TraceRecord& p : presentsOf(trace)) finalFade += p.part == 7;
+    for (const TraceRecord& p : presentsOf(trace)) finalFade += p.scene == kFinalFadeScene;
     EXPECT_EQ(finalFade, 63);
 }
 
@@ -77,8 +79,8 @@ TEST(WholeRun, CloseEndsAtOnceWithoutTheEndCard) {
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.value == msgClose; });
     ASSERT_FALSE(rest.empty()) << "the close was never handled";
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
-    EXPECT_EQ(countKind(rest, TraceRecord::sleep), 0);
-    EXPECT_EQ(rest.back().kind, TraceRecord::exit);
+    EXPECT_EQ(countKind(rest, TraceRecord::slept), 0);
+    EXPECT_EQ(rest.back().kind, TraceRecord::exited);
 }
 
 TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
@@ -89,10 +91,10 @@ TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
     ASSERT_GE(rest.size(), 2u);
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
-    EXPECT_EQ(rest[0].kind, TraceRecord::sleep);
+    EXPECT_EQ(rest[0].kind, TraceRecord::slept);
     EXPECT_EQ(rest[0].value, 4000u);
     EXPECT_EQ(rest[0].now - trace[trace.size() - rest.size() - 1].now, 4000u) << "4,000 ms of virtual time";
-    EXPECT_EQ(rest.back().kind, TraceRecord::exit);
+    EXPECT_EQ(rest.back().kind, TraceRecord::exited);
 }
 
 TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
@@ -102,7 +104,7 @@ TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
     EXPECT_EQ(status, 0);
     const std::vector<TraceRecord> rest =
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
-    EXPECT_EQ(countKind(rest, TraceRecord::sleep), 0) << "the nested pump meets the close before the paint";
+    EXPECT_EQ(countKind(rest, TraceRecord::slept), 0) << "the nested pump meets the close before the paint";
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
 }
 
@@ -111,7 +113,7 @@ TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {
     const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{0, HeadlessEvent::esc}}}, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(countKind(trace, TraceRecord::present), 0);
-    ASSERT_EQ(countKind(trace, TraceRecord::sleep), 1) << "the group card's pump meets the Esc before its sleep";
+    ASSERT_EQ(countKind(trace, TraceRecord::slept), 1) << "the group card's pump meets the Esc before its sleep";
     EXPECT_EQ(after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled; })[0].value, 4000u);
 }
 
@@ -125,23 +127,24 @@ TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
 }
 
 TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
-    for (uint8_t part = 1; part <= 6; ++part) {
-        const uint32_t n = loopPresentOf(part);
-        if (n == 0) continue;  // the scene is not in the sequence
+    for (const Scene* played : kScenes) {
+        const uint8_t scene = played->number;
+        const uint32_t n = loopPresentOf(scene);
+        ASSERT_NE(n, 0u) << "no loop present of scene " << int(scene);
         int status = 0;
         const std::vector<TraceRecord> presents =
             presentsOf(run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::enter}}}, status));
         EXPECT_EQ(status, 0);
-        const uint8_t next = partAfter(partsOf(baseline()), part);
-        if (next == 7) {
+        const uint8_t next = sceneAfter(scenesOf(baseline()), scene);
+        if (next == kFinalFadeScene) {
             EXPECT_EQ(presents.size(), n) << "no final fade after the last scene was skipped";
             continue;
         }
         ASSERT_GT(presents.size(), n + 1);
-        EXPECT_EQ(presents[n].part, next) << "scene " << int(part);
-        EXPECT_EQ(presents[n].index, 1u) << "scene " << int(part);
-        if (next == 6) {
-            // No fade: scene 6's first present is its setup's, in its own palette.
+        EXPECT_EQ(presents[n].scene, next) << "scene " << int(scene);
+        EXPECT_EQ(presents[n].index, 1u) << "scene " << int(scene);
+        if (next == rippleScene.number) {
+            // No fade: the ripple scene's first present is its setup's, in its own palette.
             EXPECT_EQ(presents[n].paletteHash, presents[n + 1].paletteHash);
         }
     }

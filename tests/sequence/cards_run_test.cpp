@@ -20,8 +20,8 @@ void recordSleep(uint32_t milliseconds) {
 // Reported on stderr as the process ends, for the death tests to match.
 void reportWindowAtExit(int exitCode) {
     std::fprintf(stderr, "code=%d sleeps=%d last=%u group=%d presents=%d credit=%d version=%d now=%u\n", exitCode,
-                 sleepCount, sleepCount ? sleeps[sleepCount - 1] : 0, hasCardText(270, 150, 80, 16),
-                 hasCardText(280, 200, 64, 16), hasCardText(0, 0, 248, 16), hasCardText(20, 16, 200, 16),
+                 sleepCount, sleepCount ? sleeps[sleepCount - 1] : 0, hasCardText(kGroupNameBox),
+                 hasCardText(kPresentsBox), hasCardText(kCreditLineBox), hasCardText(kVersionLineBox),
                  headlessNow());
 }
 

@@ -8,6 +8,7 @@
 #include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
+#include "tests/fire/logo_paths.h"
 #include "tests/support/headless_host.h"
 
 namespace {
@@ -46,24 +47,6 @@ void start(uint32_t frameCostMs) {
     enterAtPresent = 0;
     paletteReadyAtFirstPresent = false;
     presentObserver = watchPresent;
-}
-
-// Steps to trace a letter: the longer of its heads' walks from (S, 30).
-int tracingSteps(int letter) {
-    const auto& e = kLetterTable[letter];
-    int longest = 0;
-    for (int head = 0; head < 2; ++head) {
-        int column = e[0], row = 30, cells = 0;
-        const int last = head == 0 ? e[2] : e[3];
-        for (int p = head == 0 ? e[1] : e[1] + 1;; p += head == 0 ? -1 : 1) {
-            cells += std::abs(kLogoOutline[p][0] - column) + std::abs(kLogoOutline[p][1] - row);
-            column = kLogoOutline[p][0];
-            row = kLogoOutline[p][1];
-            if (p == last) break;
-        }
-        longest = std::max(longest, cells);
-    }
-    return longest;
 }
 
 int expectedSceneSteps() { return 791 + tracingSteps(0) + tracingSteps(1) + tracingSteps(2); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
@@ -12,6 +14,7 @@ struct Trace {
     int setups, draws, steps, presents;
     int stepsAtPresent[64];
     uint16_t ticksAtPresent[64];
+    uint8_t paletteAtPresent[64][4];  // its first four components
     int endAfterSteps;         // the step that reports the end; 0: never
     HeadlessEvent queueOnSetup;
     bool queueSomething;
@@ -31,12 +34,19 @@ void tracePresent(uint16_t ticks) {
     if (trace.presents < 64) {
         trace.stepsAtPresent[trace.presents] = trace.steps;
         trace.ticksAtPresent[trace.presents] = ticks;
+        std::memcpy(trace.paletteAtPresent[trace.presents], state.Palette, 4);
     }
     ++trace.presents;
 }
 
 Scene makeScene(uint8_t divisor, bool measuring, uint8_t minimumTicks = 1) {
-    return Scene{2, traceSetup, traceDraw, minimumTicks, divisor, measuring, traceStep};
+    return Scene{.setup = traceSetup,
+                 .draw = traceDraw,
+                 .step = traceStep,
+                 .number = 2,
+                 .minimumTicks = minimumTicks,
+                 .stepDivisor = divisor,
+                 .measuringFrame = measuring};
 }
 
 void start(uint32_t frameCostMs) {
@@ -174,14 +184,13 @@ TEST(FadeOutPalette, SkipFlagMeansNoFadeAndNothingPresented) {
 
 TEST(FadeOutPalette, EachPassLowersEveryNonZeroComponentByOne) {
     start(0);
-    state.Palette[0] = 63, state.Palette[1] = 1, state.Palette[2] = 0;
-    presentObserver = [](uint16_t ticks) {
-        tracePresent(ticks);
-        if (trace.presents == 1) {
-            EXPECT_EQ(state.Palette[0], 62);
-            EXPECT_EQ(state.Palette[1], 0);
-            EXPECT_EQ(state.Palette[2], 0);
-        }
-    };
+    const uint8_t before[4] = {63, 1, 0, 30};
+    std::memcpy(state.Palette, before, 4);
     fadeOutPalette();
+    ASSERT_EQ(trace.presents, 63);
+    // Each pass presents the palette it has just lowered.
+    for (int pass = 1; pass <= 63; ++pass)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(trace.paletteAtPresent[pass - 1][k], before[k] > pass ? before[k] - pass : 0)
+                << "pass " << pass << " component " << k;
 }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sequence/sequence.h"
+#include "sequence/scene_table.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
@@ -21,8 +21,8 @@ constexpr unsigned kTimeoutSeconds = 300;
 int traceFd = -1;
 const RunScript* script;
 uint32_t presents;
-uint8_t lastPart;
-uint32_t partIndex;
+uint8_t lastScene;
+uint32_t sceneIndex;
 
 uint64_t hashBytes(const uint8_t* bytes, uint32_t count) {
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -31,7 +31,7 @@ uint64_t hashBytes(const uint8_t* bytes, uint32_t count) {
 }
 
 void emit(TraceRecord record) {
-    record.part = sequencePart;
+    record.scene = currentScene;
     record.now = headlessNow();
     if (record.kind != TraceRecord::present) record.number = presents;
     const char* bytes = reinterpret_cast<const char*>(&record);
@@ -51,11 +51,11 @@ void queueFor(uint32_t present) {
 
 void onPresent(uint16_t ticks) {
     ++presents;
-    if (sequencePart != lastPart) lastPart = sequencePart, partIndex = 0;
+    if (currentScene != lastScene) lastScene = currentScene, sceneIndex = 0;
     TraceRecord record{};
     record.kind = TraceRecord::present;
     record.ticks = ticks;
-    record.index = ++partIndex;
+    record.index = ++sceneIndex;
     record.number = presents;
     record.skipFlag = state.SkipFlag;
     record.frameHash = hashBytes(state.FrameBuffer, kFrameBytes);
@@ -75,14 +75,14 @@ void onDispatch(const PlatformMessage& message) {
 
 void onSleep(uint32_t milliseconds) {
     TraceRecord record{};
-    record.kind = TraceRecord::sleep;
+    record.kind = TraceRecord::slept;
     record.value = milliseconds;
     emit(record);
 }
 
 void onExit(int code) {
     TraceRecord record{};
-    record.kind = TraceRecord::exit;
+    record.kind = TraceRecord::exited;
     record.value = static_cast<uint32_t>(code);
     emit(record);
 }
@@ -154,22 +154,22 @@ bool samePresents(const std::vector<TraceRecord>& a, const std::vector<TraceReco
     const std::vector<TraceRecord> pa = presentsOf(a), pb = presentsOf(b);
     if (pa.size() != pb.size()) return false;
     for (size_t i = 0; i < pa.size(); ++i)
-        if (pa[i].part != pb[i].part || pa[i].ticks != pb[i].ticks || pa[i].frameHash != pb[i].frameHash ||
+        if (pa[i].scene != pb[i].scene || pa[i].ticks != pb[i].ticks || pa[i].frameHash != pb[i].frameHash ||
             pa[i].paletteHash != pb[i].paletteHash)
             return false;
     return true;
 }
 
-std::vector<uint8_t> partsOf(const std::vector<TraceRecord>& trace) {
-    std::vector<uint8_t> parts;
+std::vector<uint8_t> scenesOf(const std::vector<TraceRecord>& trace) {
+    std::vector<uint8_t> scenes;
     for (const TraceRecord& record : trace)
-        if (record.kind == TraceRecord::present && (parts.empty() || parts.back() != record.part))
-            parts.push_back(record.part);
-    return parts;
+        if (record.kind == TraceRecord::present && (scenes.empty() || scenes.back() != record.scene))
+            scenes.push_back(record.scene);
+    return scenes;
 }
 
-uint8_t partAfter(const std::vector<uint8_t>& parts, uint8_t part) {
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        if (parts[i] == part) return parts[i + 1];
-    return 7;
+uint8_t sceneAfter(const std::vector<uint8_t>& scenes, uint8_t scene) {
+    for (size_t i = 0; i + 1 < scenes.size(); ++i)
+        if (scenes[i] == scene) return scenes[i + 1];
+    return kFinalFadeScene;
 }

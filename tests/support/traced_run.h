@@ -20,11 +20,11 @@ struct RunScript {
 };
 
 struct TraceRecord {
-    enum Kind : uint8_t { present, handled, sleep, exit } kind;
-    uint8_t part;         // sequencePart at the time
+    enum Kind : uint8_t { present, handled, slept, exited } kind;
+    uint8_t scene;        // currentScene at the time
     uint8_t skipFlag;     // SkipFlag at a present
     uint16_t ticks;       // a present's count
-    uint32_t index;       // a present's number within its part, from 1
+    uint32_t index;       // a present's number within its scene, from 1
     uint32_t number;      // a present's number, from 1; for others, presents so far
     uint32_t value;       // handled: message (msgKeyDown or msgClose); sleep: ms; exit: code
     uint32_t key;         // handled key
@@ -46,10 +46,11 @@ TracedRun startTracedRun(const RunScript& script);
 std::vector<TraceRecord> finishTracedRun(TracedRun run, int& exitStatus);
 std::vector<TraceRecord> tracedRun(const RunScript& script, int& exitStatus);
 
-// The parts (1..6 scenes, 7 the final fade) in the order a run showed them.
-std::vector<uint8_t> partsOf(const std::vector<TraceRecord>& trace);
-// The part that follows the given one in that order (7 after the last scene).
-uint8_t partAfter(const std::vector<uint8_t>& parts, uint8_t part);
+// The scenes, and the final fade, in the order a run showed them.
+std::vector<uint8_t> scenesOf(const std::vector<TraceRecord>& trace);
+// The scene that follows the given one in that order (kFinalFadeScene after
+// the last).
+uint8_t sceneAfter(const std::vector<uint8_t>& scenes, uint8_t scene);
 
 // Only the present records, for comparing two runs.
 std::vector<TraceRecord> presentsOf(const std::vector<TraceRecord>& trace);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/random.h"
 #include "core/state.h"
@@ -30,7 +31,7 @@ TEST(Plasma, FirstSquareWritesItsMidpointsAndCentre) {
     // The bottom midpoint is the top one again (row 256 is row 0): no write, no draw.
     EXPECT_EQ(countNonZero(), 4);
     state.rngState = kPlasmaSeed;
-    for (int16_t draw : {95, -384, 42, -33}) EXPECT_EQ(randomSpread(853), draw);
+    for (int16_t draw : std::initializer_list<int16_t>{95, -384, 42, -33}) EXPECT_EQ(randomSpread(853), draw);
     const uint32_t afterFour = state.rngState;
     std::memset(state.HeightMap, 0, kHeightMapBytes);
     state.rngState = kPlasmaSeed;

@@ -1,5 +1,5 @@
-// The voxel renderer against a line-by-line model of the landscape at every
-// heading, in both modes.
+// The voxel renderer against the model of tests/terrain/voxel_model.h at
+// every heading, in both modes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,44 +9,9 @@
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
 #include "tests/support/fresh_state.h"
+#include "tests/terrain/voxel_model.h"
 
 namespace {
-
-struct ModelFrame {
-    std::vector<uint8_t> pixels;
-    std::vector<uint8_t> tops;
-};
-
-// Near to far, right to left, each visible span drawn row by row, with the
-// sample positions multiplied out and the window tested on signed values.
-ModelFrame modelFrame(const std::vector<uint8_t>& before) {
-    ModelFrame out{before, std::vector<uint8_t>(kVoxelPairs, kVoxelUntouched)};
-    const int64_t s = state.SinCosTable[state.viewHeading][0];
-    const int64_t c = state.SinCosTable[state.viewHeading][1];
-    const int64_t r0 = (state.viewY & 0xFF) * 256 - 80 * s - 100 * c;
-    const int64_t k0 = (state.viewX & 0xFF) * 256 + 80 * c - 100 * s;
-    for (int d = 0; d < kVoxelLines; ++d) {
-        const int b = kVoxelLines - 1 - d;
-        for (int p = kVoxelPairs - 1; p >= 0; --p) {
-            uint8_t& top = out.tops[p];
-            if (top == 0) continue;
-            const int64_t row = r0 + d * c + (159 - p) * s;
-            const int64_t column = k0 + d * s - (159 - p) * c;
-            const bool inside = row >= 78 * 256 && row < 178 * 256 && column >= 64 * 256 && column < 192 * 256;
-            if (state.voxelMode == bounded && !inside) {
-                const int t = b > 0 ? b - 1 : 0;
-                if (t < top) top = static_cast<uint8_t>(t);
-                continue;
-            }
-            const int h = state.HeightMap[((row >> 8) & 255) * 256 + ((column >> 8) & 255)] / 8;
-            const int t = b > h ? b - h : 0;
-            for (int y = t; y < top; ++y)
-                out.pixels[y * kFrameWidth + 2 * p] = out.pixels[y * kFrameWidth + 2 * p + 1] = static_cast<uint8_t>(h);
-            if (t < top) top = static_cast<uint8_t>(t);
-        }
-    }
-    return out;
-}
 
 uint32_t nextRandom(uint32_t& x) {
     x = x * 1664525u + 1013904223u;
@@ -80,7 +45,7 @@ TEST(VoxelTerrain, MatchesTheLineByLineModelAtEveryHeading) {
             }
             for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(nextRandom(x));
             const std::vector<uint8_t> before(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
-            const ModelFrame expected = modelFrame(before);
+            const VoxelModelFrame expected = voxelModelFrame(before);
 
             renderVoxelTerrain();
             const std::vector<uint8_t> pixels(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
@@ -106,7 +71,7 @@ TEST(VoxelTerrain, TheFarthestLineAtFullHeightTopsTheFrame) {
         std::memset(state.HeightMap + farRow * 256, 255, 256);
         std::memset(state.FrameBuffer, 0xEE, kFrameBytes);
         const std::vector<uint8_t> before(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
-        const ModelFrame expected = modelFrame(before);
+        const VoxelModelFrame expected = voxelModelFrame(before);
         ASSERT_EQ(expected.pixels[0 * kFrameWidth + 100], 31);
         renderVoxelTerrain();
         const std::vector<uint8_t> pixels(state.FrameBuffer, state.FrameBuffer + kFrameBytes);

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
 #include "tests/support/fresh_state.h"
+#include "tests/terrain/voxel_model.h"
 
 namespace {
 
@@ -22,42 +23,6 @@ void freshTerrain(VoxelMode mode) {
 }
 
 uint8_t pixel(int x, int y) { return state.FrameBuffer[y * kFrameWidth + x]; }
-
-// The frame straight from the sample formula, one sample at a time with
-// multiplications: an independent model of the renderer.
-std::vector<uint8_t> referenceFrame(const std::vector<uint8_t>& before) {
-    std::vector<uint8_t> frame = before;
-    int top[160];
-    for (int& t : top) t = 200;
-    const int32_t s = state.SinCosTable[state.viewHeading][0];
-    const int32_t c = state.SinCosTable[state.viewHeading][1];
-    const int32_t r0 = (state.viewY % 256) * 256 - 80 * s - 100 * c;
-    const int32_t k0 = (state.viewX % 256) * 256 + 80 * c - 100 * s;
-    for (int d = 0; d < 232; ++d) {
-        const int b = 231 - d;
-        for (int p = 159; p >= 0; --p) {
-            if (top[p] == 0) continue;
-            const int32_t row = r0 + d * c + (159 - p) * s;
-            const int32_t col = k0 + d * s - (159 - p) * c;
-            const bool inside = row >= 78 * 256 && row < 178 * 256 && col >= 64 * 256 && col < 192 * 256;
-            int t;
-            int h = -1;
-            if (state.voxelMode == bounded && !inside) {
-                t = b - 1 < 0 ? 0 : b - 1;
-            } else {
-                const int cellRow = static_cast<int>(std::floor(row / 256.0)) & 255;
-                const int cellCol = static_cast<int>(std::floor(col / 256.0)) & 255;
-                h = state.HeightMap[cellRow * 256 + cellCol] / 8;
-                t = b - h < 0 ? 0 : b - h;
-            }
-            if (t >= top[p]) continue;
-            if (h >= 0)
-                for (int y = t; y < top[p]; ++y) frame[y * 320 + 2 * p] = frame[y * 320 + 2 * p + 1] = static_cast<uint8_t>(h);
-            top[p] = t;
-        }
-    }
-    return frame;
-}
 
 void fillRandomMap(uint32_t seed) {
     uint32_t x = seed;
@@ -239,7 +204,7 @@ TEST(VoxelTerrain, MatchesThePerSampleModel) {
         state.viewX = k.viewX;
         state.viewY = k.viewY;
         const std::vector<uint8_t> before(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
-        const std::vector<uint8_t> expected = referenceFrame(before);
+        const std::vector<uint8_t> expected = voxelModelFrame(before).pixels;
         renderVoxelTerrain();
         const std::vector<uint8_t> actual(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
         EXPECT_EQ(actual, expected) << "heading " << k.heading << " mode " << int(k.mode);

@@ -1,5 +1,5 @@
 // Plays the pacing page (tic-web-pacing) whole in headless Chromium and
-// prints its table: per part, the share of presents that returned their
+// prints its table: per scene, the share of presents that returned their
 // minimum tick count, the milliseconds per present and the demo's speed,
 // then the page's own CPU time as the browser counts it.
 //   node pacing.mjs PACING-FOLDER

@@ -1,6 +1,6 @@
 // Helper of scripts/test-wine: looks at the demo's window from the X side.
 //   x11-probe close WINDOW          send WM_DELETE_WINDOW, as a window manager's close does
-//   x11-probe classify CLIENT.xwd   name what a 640 x 400 client-area screenshot shows
+//   x11-probe classify CLIENT.xwd   name what a screenshot of the client area shows
 //   x11-probe png IN.xwd OUT.png    convert a screenshot
 // Exit code 0 on success, 1 on failure, 2 on bad usage.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/platform.h"
 #include "programs/capture/png_writer.h"
 #include "tests/x11/x11_probe.h"
 
@@ -44,8 +45,9 @@ int greyIn(const Screenshot& image, int x0, int y0, int x1, int y1) {
 int classify(const char* path) {
     Screenshot image;
     if (!readXwd(path, image)) return 1;
-    if (image.width != 640 || image.height != 400) {
-        std::fprintf(stderr, "x11-probe: client area is %dx%d, not 640x400\n", image.width, image.height);
+    if (image.width != kClientWidth || image.height != kClientHeight) {
+        std::fprintf(stderr, "x11-probe: client area is %dx%d, not %dx%d\n", image.width, image.height, kClientWidth,
+                     kClientHeight);
         return 1;
     }
     bool greyscale = true, uniform = true;
@@ -61,7 +63,7 @@ int classify(const char* path) {
     }
     const int group = greyIn(image, 260, 140, 400, 180);
     const int presents = greyIn(image, 270, 195, 400, 230);
-    const int end = greyIn(image, 0, 0, 640, 40);
+    const int end = greyIn(image, 0, 0, kClientWidth, 40);
     const char* name = "frame";
     if (uniform) name = first[0] == 0 && first[1] == 0 && first[2] == 0 ? "black" : "background";
     else if (greyscale && end > 0 && group == 0 && presents == 0 && end == cardGrey) name = "end";

@@ -5,6 +5,8 @@
 //   tic-x11-driver walk DEMO         cards, then Enter through every scene, end card, exit 0
 //   tic-x11-driver esc DEMO          Esc in the first scene: end card, exit 0 about 4 s later
 //   tic-x11-driver close DEMO        close request in the first scene: exit 0, no end card
+//   tic-x11-driver close-during CARD DEMO   close request while CARD (group, presents or end)
+//                                    is shown: the card is held its time, nothing follows it, exit 0
 //   tic-x11-driver snapshot DEMO MS OUT.png   a PNG of the window MS ms into the first scene
 //   tic-x11-driver xwd2png IN.xwd OUT.png
 #include <signal.h>
@@ -19,18 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "sequence/sequence.h"
 #include "core/state.h"
-#include "host/platform/font/card_font.h"
+#include "host/platform.h"
 #include "programs/capture/png_writer.h"
+#include "sequence/scene_table.h"
+#include "tests/support/card_text.h"
 #include "tests/x11/x11_probe.h"
 
 extern char** environ;
 
 namespace {
-
-constexpr int kWidth = 640;
-constexpr int kHeight = 400;
 
 // Generous: a loaded machine may be slow, and keys wait through scene
 // setups, fades and measuring frames by design.
@@ -125,23 +125,10 @@ const char* pictureName(Picture picture) {
 
 Screenshot blank(uint8_t level) {
     Screenshot image;
-    image.width = kWidth;
-    image.height = kHeight;
-    image.rgb.assign(kWidth * kHeight * 3, level);
+    image.width = kClientWidth;
+    image.height = kClientHeight;
+    image.rgb.assign(kClientImageBytes, level);
     return image;
-}
-
-// Light grey text on opaque black cells, the card colours.
-void drawText(Screenshot& image, int x, int y, const char* text, int count) {
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* glyph = cardGlyph(text[i]);
-        for (int row = 0; row < kCardFontHeight; ++row)
-            for (int column = 0; column < kCardFontWidth; ++column) {
-                const bool ink = glyph != nullptr && (glyph[row] & (0x80 >> column));
-                uint8_t* p = image.rgb.data() + ((y + row) * kWidth + x + i * kCardFontWidth + column) * 3;
-                p[0] = p[1] = p[2] = ink ? 192 : 0;
-            }
-    }
 }
 
 struct Expected {
@@ -150,11 +137,11 @@ struct Expected {
     Screenshot presentsCard;
     Screenshot endCard = blank(0);
     Expected() {
-        drawText(groupCard, 270, 150, groupName(), kGroupNameLength);
+        drawCardText(groupCard.rgb.data(), RowOrder::topFirst, kGroupNameBox, groupName());
         presentsCard = groupCard;
-        drawText(presentsCard, 280, 200, presentsText(), kPresentsLength);
-        drawText(endCard, 0, 0, creditLine(), kCreditLineLength);
-        drawText(endCard, 20, 16, versionLine(), kVersionLineLength);
+        drawCardText(presentsCard.rgb.data(), RowOrder::topFirst, kPresentsBox, presentsText());
+        drawCardText(endCard.rgb.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
+        drawCardText(endCard.rgb.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
     }
 };
 const Expected* expected;
@@ -167,8 +154,8 @@ struct Observation {
 };
 
 Picture classify(const Screenshot& image) {
-    if (image.width != kWidth || image.height != kHeight)
-        fail("the window is %dx%d, not %dx%d", image.width, image.height, kWidth, kHeight);
+    if (image.width != kClientWidth || image.height != kClientHeight)
+        fail("the window is %dx%d, not %dx%d", image.width, image.height, kClientWidth, kClientHeight);
     if (image.rgb == expected->background.rgb) return Picture::background;
     if (image.rgb == expected->groupCard.rgb) return Picture::groupCard;
     if (image.rgb == expected->presentsCard.rgb) return Picture::presentsCard;
@@ -294,11 +281,6 @@ int walk() {
     Observation current = watchTitleCards();
     const double titleCardsEnd = current.time;
     int presses = 0;
-    if (kSceneCount == 0) {
-        note("the scene table is empty: no Enter presses");
-        int pictures = 0;
-        current = waitForEndCard(current, pictures);
-    }
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
@@ -322,7 +304,7 @@ int walk() {
     // hands over to the next ends the new scene after its first frame, so
     // the count may fall short of the table. What must hold: the presses cut
     // the run far below its own length (about 64 s after the cards).
-    if (kSceneCount > 0 && current.time - titleCardsEnd > kSkippedRunSeconds)
+    if (current.time - titleCardsEnd > kSkippedRunSeconds)
         fail("the end card came %.1f s after the title cards: the presses did not cut the scenes short",
              current.time - titleCardsEnd);
     if (presses < kSceneCount) note("%d of %d scenes ended by themselves or on an earlier press", kSceneCount - presses,
@@ -342,7 +324,7 @@ int escape() {
     int pictures = 0;
     current = waitForEndCard(current, pictures);
     note("the end card is on screen, %.2f s and %d pictures after Esc", current.time - pressed, pictures);
-    if (kSceneCount > 0 && pictures > kPicturesAfterAnEnd)
+    if (pictures > kPicturesAfterAnEnd)
         fail("the scene went on after Esc (%d pictures before the end card)", pictures);
     const double held = watchEndCard(current);
     note("exit 0, %.2f s after the end card appeared", held);
@@ -366,13 +348,72 @@ int closeWindow() {
         if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
         if (observe(observation) && observation.hash != last) {
             if (observation.picture == Picture::endCard) fail("the end card appeared after the close request");
-            if (++pictures > kPicturesAfterAnEnd && kSceneCount > 0) fail("the scene went on after the close request");
+            if (++pictures > kPicturesAfterAnEnd) fail("the scene went on after the close request");
             last = observation.hash;
         }
         usleep(10000);
     }
     if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
     note("exit 0, %.2f s and %d pictures after the close request, no end card", demo.exitTime - sent, pictures);
+    return 0;
+}
+
+// The first sighting of a picture; any other picture on the way is fine.
+Observation waitForPicture(Picture wanted) {
+    Observation observation;
+    const double began = secondsNow();
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", pictureName(wanted));
+        if (secondsNow() - began > kCardTimeout) fail("%s did not appear", pictureName(wanted));
+        if (observe(observation) && observation.picture == wanted) return observation;
+        usleep(10000);
+    }
+}
+
+// A close request made while a card is shown waits in the queue through the
+// card's sleep, like every message, and is met by the next pump: after the
+// group card the presents card's, whose paint it comes before, so "presents"
+// is never drawn; after the presents card the one that starts the clock,
+// before any frame; after the end card the program ends anyway. So the card
+// stays for its whole time and is the last picture, and the exit code is 0.
+int closeDuringCard(const std::string& card) {
+    Observation shown;
+    if (card == "group") {
+        shown = waitForPicture(Picture::groupCard);
+    } else if (card == "presents") {
+        shown = waitForPicture(Picture::presentsCard);
+    } else if (card == "end") {
+        Observation current = watchTitleCards();
+        if (current.picture != Picture::endCard) {
+            if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+            note("Esc");
+            int pictures = 0;
+            current = waitForEndCard(current, pictures);
+        }
+        shown = current;
+    } else {
+        fail("no card called \"%s\" (group, presents or end)", card.c_str());
+    }
+    note("%s is on screen", pictureName(shown.picture));
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    note("WM_DELETE_WINDOW sent");
+    Observation observation;
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        if (observe(observation) && observation.picture != shown.picture)
+            fail("%s turned into %s after the close request", pictureName(shown.picture),
+                 pictureName(observation.picture));
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    const double held = demo.exitTime - shown.time;
+    note("exit 0, %.2f s after %s appeared and %.2f s after the close request", held, pictureName(shown.picture),
+         demo.exitTime - sent);
+    // A title card sleeps 3 s and the end card 4 s; allow for the screenshot
+    // that first saw the card being late.
+    const double minimum = card == "end" ? 3.0 : 2.0;
+    if (held < minimum) fail("the program ended %.2f s after the card appeared: the close cut the card short", held);
     return 0;
 }
 
@@ -412,6 +453,7 @@ int xwdToPng(const char* in, const char* out) {
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver walk|esc|close DEMO\n"
+                 "       tic-x11-driver close-during group|presents|end DEMO\n"
                  "       tic-x11-driver snapshot DEMO MILLISECONDS OUT.png\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
@@ -431,6 +473,7 @@ int main(int argc, char** argv) {
     if (mode == "walk" && argc == 3) return startDemo(argv[2]), walk();
     if (mode == "esc" && argc == 3) return startDemo(argv[2]), escape();
     if (mode == "close" && argc == 3) return startDemo(argv[2]), closeWindow();
+    if (mode == "close-during" && argc == 4) return startDemo(argv[3]), closeDuringCard(argv[2]);
     if (mode == "snapshot" && argc == 5) return startDemo(argv[2]), snapshot(std::atof(argv[3]), argv[4]);
     return usage();
 }

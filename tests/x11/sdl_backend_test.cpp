@@ -2,6 +2,7 @@
 // presenter and the cards put into OpenGL's buffers, and which messages SDL's
 // events become. Run under an X server (scripts/test-x11).
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,10 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
-#include "host/platform/font/card_font.h"
 #include "host/platform/sdl/sdl.h"
+#include "tests/support/card_text.h"
 #include "tests/support/fresh_state.h"
+#include "tests/x11/x11_probe.h"
 
 namespace {
 
@@ -20,48 +22,51 @@ namespace {
 std::vector<std::vector<uint8_t>> swapped;
 
 void recordSwap() {
-    std::vector<uint8_t> bottomFirst(kSdlImageBytes);
+    std::vector<uint8_t> bottomFirst(kClientImageBytes);
     sdlReadBackBuffer(bottomFirst.data());
-    std::vector<uint8_t> topFirst(kSdlImageBytes);
-    const int rowBytes = kSdlClientWidth * 3;
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kSdlClientHeight - 1 - y) * rowBytes,
+    std::vector<uint8_t> topFirst(kClientImageBytes);
+    const int rowBytes = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, bottomFirst.data() + (kClientHeight - 1 - y) * rowBytes,
                     rowBytes);
     swapped.push_back(topFirst);
 }
 
 std::vector<uint8_t> shownTopFirst() {
-    std::vector<uint8_t> topFirst(kSdlImageBytes);
-    const int rowBytes = kSdlClientWidth * 3;
-    for (int y = 0; y < kSdlClientHeight; ++y)
-        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kSdlClientHeight - 1 - y) * rowBytes,
+    std::vector<uint8_t> topFirst(kClientImageBytes);
+    const int rowBytes = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; ++y)
+        std::memcpy(topFirst.data() + y * rowBytes, sdlShownImage() + (kClientHeight - 1 - y) * rowBytes,
                     rowBytes);
     return topFirst;
 }
 
-std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kSdlImageBytes, level); }
-
-// Light grey on opaque black cells.
-void drawText(std::vector<uint8_t>& image, int x, int y, const char* text, int count) {
-    for (int i = 0; i < count; ++i)
-        for (int row = 0; row < kCardFontHeight; ++row)
-            for (int column = 0; column < kCardFontWidth; ++column) {
-                const bool ink = cardGlyph(text[i])[row] & (0x80 >> column);
-                uint8_t* p = image.data() + ((y + row) * kSdlClientWidth + x + i * kCardFontWidth + column) * 3;
-                p[0] = p[1] = p[2] = ink ? 192 : 0;
-            }
-}
+std::vector<uint8_t> filled(uint8_t level) { return std::vector<uint8_t>(kClientImageBytes, level); }
 
 // The first pixel where two window images differ, for failure messages.
-std::string firstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& wanted) {
+std::string firstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& wanted,
+                            size_t width = kClientWidth) {
     for (size_t i = 0; i < actual.size() && i < wanted.size(); ++i)
         if (actual[i] != wanted[i]) {
             const size_t pixel = i / 3;
-            return "first difference at (" + std::to_string(pixel % kSdlClientWidth) + ", " +
-                   std::to_string(pixel / kSdlClientWidth) + ") component " + std::to_string(i % 3) + ": " +
-                   std::to_string(actual[i]) + " instead of " + std::to_string(wanted[i]);
+            return "first difference at (" + std::to_string(pixel % width) + ", " + std::to_string(pixel / width) +
+                   ") component " + std::to_string(i % 3) + ": " + std::to_string(actual[i]) + " instead of " +
+                   std::to_string(wanted[i]);
         }
     return actual.size() == wanted.size() ? "none" : "sizes differ";
+}
+
+// The FrameBuffer through the Palette at twice its size, rows top first:
+// what a present must show.
+std::vector<uint8_t> expandedFrame() {
+    std::vector<uint8_t> picture(kClientImageBytes);
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x) {
+            const uint8_t index = state.FrameBuffer[(y / 2) * 320 + x / 2];
+            for (int k = 0; k < 3; ++k)
+                picture[(y * kClientWidth + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
+        }
+    return picture;
 }
 
 #define EXPECT_IMAGE(actual, wanted) EXPECT_TRUE((actual) == (wanted)) << firstDifference(actual, wanted)
@@ -102,6 +107,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(emulatedWindowAlive());
+        sdlSwapObserver = recordSwap;
         swapped.clear();
     }
     static std::vector<std::vector<uint8_t>> afterCreation;
@@ -114,15 +120,15 @@ TEST_F(SdlBackend, WindowIsTicWithA640By400ClientAreaThatDoesNotResize) {
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Tic");
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window, &width, &height);
-    EXPECT_EQ(width, 640);
-    EXPECT_EQ(height, 400);
+    EXPECT_EQ(width, kClientWidth);
+    EXPECT_EQ(height, kClientHeight);
     EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
     int doubleBuffered = 0, profile = 0;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered);
     SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
     EXPECT_EQ(doubleBuffered, 1);
     EXPECT_NE(profile, SDL_GL_CONTEXT_PROFILE_CORE);
-    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, 640);
+    EXPECT_EQ(platformClientRect(static_cast<PlatformWindow>(state.mainWindow)).right, kClientWidth);
 }
 
 TEST_F(SdlBackend, BeforeTheFirstCardTheClientAreaShowsTheClassBackground) {
@@ -141,13 +147,7 @@ TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
     for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(i * 7 + i / 320 * 3);
     presentFrame(1);
     ASSERT_EQ(swapped.size(), 1u);
-    std::vector<uint8_t> wanted(kSdlImageBytes);
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const uint8_t index = state.FrameBuffer[(y / 2) * 320 + x / 2];
-            for (int k = 0; k < 3; ++k)
-                wanted[(y * 640 + x) * 3 + k] = static_cast<uint8_t>(4 * state.Palette[3 * index + k]);
-        }
+    const std::vector<uint8_t> wanted = expandedFrame();
     EXPECT_IMAGE(swapped[0], wanted);
     // The copy that text is drawn onto is the same picture.
     EXPECT_IMAGE(shownTopFirst(), wanted);
@@ -156,7 +156,7 @@ TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
 TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
     paintCard(1);
     std::vector<uint8_t> group = filled(0);
-    drawText(group, 270, 150, groupName(), kGroupNameLength);
+    drawCardText(group.data(), RowOrder::topFirst, kGroupNameBox, groupName());
     // Cleared and swapped, then the text shown over the black.
     ASSERT_EQ(swapped.size(), 2u);
     EXPECT_IMAGE(swapped[0], filled(0));
@@ -165,7 +165,7 @@ TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
 
     paintCard(2);
     std::vector<uint8_t> presents = group;
-    drawText(presents, 280, 200, presentsText(), kPresentsLength);
+    drawCardText(presents.data(), RowOrder::topFirst, kPresentsBox, presentsText());
     ASSERT_EQ(swapped.size(), 3u);
     EXPECT_IMAGE(swapped[2], presents);
 }
@@ -176,8 +176,8 @@ TEST_F(SdlBackend, EndCardClearsWhatWasShownAndDrawsBothLines) {
     presentFrame(1);
     paintCard(3);
     std::vector<uint8_t> end = filled(0);
-    drawText(end, 0, 0, creditLine(), kCreditLineLength);
-    drawText(end, 20, 16, versionLine(), kVersionLineLength);
+    drawCardText(end.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
+    drawCardText(end.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
     ASSERT_GE(swapped.size(), 2u);
     EXPECT_IMAGE(swapped.back(), end);
 }
@@ -227,6 +227,138 @@ TEST_F(SdlBackend, ExposureShowsWhatTheWindowShowedAgainAndAsksForAPaint) {
     platformDispatchMessage(message);
     EXPECT_FALSE(platformPeekMessage(message));
     EXPECT_EQ(swapped.size(), 1u);
+}
+
+// --- a window resized from outside ---
+
+// A whole client area of any size, rows top first.
+struct ClientImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// What the back buffer held over the whole client area just before each swap.
+std::vector<ClientImage> wholeSwaps;
+
+void recordWholeSwap() {
+    ClientImage image;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &image.width, &image.height);
+    std::vector<uint8_t> bottomFirst(static_cast<size_t>(image.width) * image.height * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, bottomFirst.data());
+    const size_t rowBytes = static_cast<size_t>(image.width) * 3;
+    image.rgb.resize(bottomFirst.size());
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(image.rgb.data() + y * rowBytes, bottomFirst.data() + (image.height - 1 - y) * rowBytes, rowBytes);
+    wholeSwaps.push_back(std::move(image));
+}
+
+// Black everywhere (what the size message's clear leaves), with a 640 x 400
+// picture, rows top first, placed as OpenGL places its four 320 x 200
+// quadrants: at the lower left, above the centre line on the left, right of
+// it at the bottom, and at the centre, in that order, clipped to the window.
+ClientImage presentedInto(int width, int height, const std::vector<uint8_t>& picture) {
+    ClientImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 0)};
+    for (int quadrant = 0; quadrant < 4; ++quadrant) {
+        const int right = quadrant / 2, upper = quadrant % 2;
+        const int toX = right * (width / 2), toBottom = upper * (height / 2);
+        for (int row = 0; row < 200; ++row)      // from the quadrant's bottom
+            for (int column = 0; column < 320; ++column) {
+                const int x = toX + column, yFromBottom = toBottom + row;
+                if (x >= width || yFromBottom >= height) continue;
+                const int pictureX = right * 320 + column, pictureY = 399 - (upper * 200 + row);
+                std::memcpy(image.rgb.data() + ((height - 1 - yFromBottom) * width + x) * 3,
+                            picture.data() + (pictureY * 640 + pictureX) * 3, 3);
+            }
+    }
+    return image;
+}
+
+// Black, with a 640 x 400 card, rows top first, at the client area's top left.
+ClientImage cardInto(int width, int height, const std::vector<uint8_t>& card) {
+    ClientImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 0)};
+    for (int y = 0; y < height && y < 400; ++y)
+        std::memcpy(image.rgb.data() + y * width * 3, card.data() + y * 640 * 3, std::min(width, 640) * 3);
+    return image;
+}
+
+std::string imageDifference(const ClientImage& actual, const ClientImage& wanted) {
+    if (actual.width != wanted.width || actual.height != wanted.height)
+        return "the drawable is " + std::to_string(actual.width) + " x " + std::to_string(actual.height);
+    return firstDifference(actual.rgb, wanted.rgb, static_cast<size_t>(actual.width));
+}
+
+#define EXPECT_CLIENT_IMAGE(actual, wanted) \
+    EXPECT_TRUE((actual).rgb == (wanted).rgb) << imageDifference(actual, wanted)
+
+// Pumps as the demo does until the client area has the given size, then a
+// little longer for the exposures that come with it.
+bool pumpUntilClientIs(int width, int height) {
+    for (int tries = 0; tries < 500; ++tries) {
+        pumpMessages();
+        const PlatformRect client = platformClientRect(static_cast<PlatformWindow>(state.mainWindow));
+        if (client.right == width && client.bottom == height) {
+            for (int settle = 0; settle < 5; ++settle, SDL_Delay(10)) pumpMessages();
+            return true;
+        }
+        SDL_Delay(10);
+    }
+    return false;
+}
+
+// The window has no sizing border, but the display may still resize it (a
+// window manager, or xdotool here). The size change reaches the window
+// procedure as a size message, which resets the viewport to the new client
+// area: the presented picture then lies at the viewport's lower left and
+// centre, and a card's text keeps its place from the top left. Back at
+// 640 x 400 everything is as before.
+TEST_F(SdlBackend, ZResizedFromOutsideTheViewportFollowsTheClientArea) {
+    const unsigned long window = findWindow(state.WindowTitle);
+    ASSERT_NE(window, 0u);
+    for (int i = 0; i < 256; ++i) {
+        state.Palette[3 * i + 0] = static_cast<uint8_t>(i % 64);
+        state.Palette[3 * i + 1] = static_cast<uint8_t>((i / 4) % 64);
+        state.Palette[3 * i + 2] = static_cast<uint8_t>(63 - i % 64);
+    }
+    for (int i = 0; i < kFrameBytes; ++i) state.FrameBuffer[i] = static_cast<uint8_t>(i % 320 + i / 320 * 5);
+    const std::vector<uint8_t> picture = expandedFrame();
+    std::vector<uint8_t> group = filled(0);
+    drawCardText(group.data(), RowOrder::topFirst, kGroupNameBox, groupName());
+
+    sdlSwapObserver = recordWholeSwap;
+    const struct {
+        int width, height;
+    } sizes[] = {{800, 600}, {480, 300}, {640, 400}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ASSERT_TRUE(resizeWindow(window, size.width, size.height));
+        EXPECT_TRUE(pumpUntilClientIs(size.width, size.height)) << "no size message came";
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], size.width);
+        EXPECT_EQ(viewport[3], size.height);
+
+        wholeSwaps.clear();
+        presentFrame(1);
+        ASSERT_EQ(wholeSwaps.size(), 1u);
+        const ClientImage presented = presentedInto(size.width, size.height, picture);
+        EXPECT_CLIENT_IMAGE(wholeSwaps[0], presented);
+        // An exposure puts back the same picture.
+        SDL_Event exposure = windowEvent(SDL_WINDOWEVENT_EXPOSED);
+        SDL_PushEvent(&exposure);
+        pumpMessages();
+        ASSERT_GE(wholeSwaps.size(), 2u);
+        for (size_t i = 1; i < wholeSwaps.size(); ++i) EXPECT_CLIENT_IMAGE(wholeSwaps[i], presented);
+
+        wholeSwaps.clear();
+        paintCard(1);
+        ASSERT_GE(wholeSwaps.size(), 2u);
+        const ClientImage card = cardInto(size.width, size.height, group);
+        EXPECT_CLIENT_IMAGE(wholeSwaps.back(), card);
+    }
 }
 
 // Last: the close request destroys the window.

@@ -152,6 +152,11 @@ bool sendKey(unsigned long window, const char* key) {
     return runProgram({"xdotool", "key", "--window", id, key}) == 0;
 }
 
+bool resizeWindow(unsigned long window, int width, int height) {
+    return runProgram({"xdotool", "windowsize", std::to_string(window), std::to_string(width),
+                       std::to_string(height)}) == 0;
+}
+
 int runProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

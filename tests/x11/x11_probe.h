@@ -33,6 +33,11 @@ bool sendDeleteWindow(unsigned long window);
 // `xdotool key --window WINDOW KEY`; true when xdotool succeeded.
 bool sendKey(unsigned long window, const char* key);
 
+// `xdotool windowsize WINDOW WIDTH HEIGHT`: the display resizes the window,
+// as a window manager may whatever the window's style; true when xdotool
+// succeeded.
+bool resizeWindow(unsigned long window, int width, int height);
+
 // Runs a program with the given arguments and waits for it; its exit code,
 // or -1 when it could not be run or died of a signal.
 int runProgram(const std::vector<std::string>& arguments);

@@ -13,8 +13,8 @@ uint8_t toByte(float value) {
 }
 
 uint8_t* rowOf(uint8_t* image, RowOrder order, int32_t fromBottom) {
-    const int32_t stored = order == RowOrder::bottomFirst ? fromBottom : kSoftwareHeight - 1 - fromBottom;
-    return image + stored * kSoftwareWidth * 3;
+    const int32_t stored = order == RowOrder::bottomFirst ? fromBottom : kClientHeight - 1 - fromBottom;
+    return image + stored * kClientWidth * 3;
 }
 
 void toRgb(uint32_t color, uint8_t rgb[3]) {
@@ -36,7 +36,7 @@ void softRasterPos(SoftwareState& soft, int32_t x, int32_t y) {
 void softFill(uint8_t* image, uint32_t color) {
     uint8_t rgb[3];
     toRgb(color, rgb);
-    for (int i = 0; i < kSoftwareImageBytes; i += 3) std::memcpy(image + i, rgb, 3);
+    for (int i = 0; i < kClientImageBytes; i += 3) std::memcpy(image + i, rgb, 3);
 }
 
 void softClear(const SoftwareState& soft, uint8_t* image) {
@@ -48,11 +48,11 @@ void softDrawPixels(const SoftwareState& soft, uint8_t* image, RowOrder order, i
     const int32_t align = soft.unpackAlignment > 0 ? soft.unpackAlignment : 1;
     const int32_t rowBytes = (width * 3 + align - 1) / align * align;
     const int32_t first = soft.rasterX < 0 ? -soft.rasterX : 0;
-    const int32_t last = soft.rasterX + width > kSoftwareWidth ? kSoftwareWidth - soft.rasterX : width;
+    const int32_t last = soft.rasterX + width > kClientWidth ? kClientWidth - soft.rasterX : width;
     if (first >= last) return;
     for (int32_t row = 0; row < height; ++row) {
         const int32_t fromBottom = soft.rasterY + row;
-        if (fromBottom < 0 || fromBottom >= kSoftwareHeight) continue;
+        if (fromBottom < 0 || fromBottom >= kClientHeight) continue;
         uint8_t* out = rowOf(image, order, fromBottom) + (soft.rasterX + first) * 3;
         std::memcpy(out, pixels + row * rowBytes + first * 3, static_cast<size_t>(last - first) * 3);
     }
@@ -67,11 +67,11 @@ void softTextOut(const SoftwareState& soft, uint8_t* image, RowOrder order, int3
         const uint8_t* glyph = cardGlyph(text[i]);
         for (int row = 0; row < kCardFontHeight; ++row) {
             const int32_t py = y + row;
-            if (py < 0 || py >= kSoftwareHeight) continue;
-            uint8_t* line = rowOf(image, order, kSoftwareHeight - 1 - py);
+            if (py < 0 || py >= kClientHeight) continue;
+            uint8_t* line = rowOf(image, order, kClientHeight - 1 - py);
             for (int column = 0; column < kCardFontWidth; ++column) {
                 const int32_t px = x + i * kCardFontWidth + column;
-                if (px < 0 || px >= kSoftwareWidth) continue;
+                if (px < 0 || px >= kClientWidth) continue;
                 const bool set = glyph != nullptr && (glyph[row] & (0x80 >> column));
                 std::memcpy(line + px * 3, set ? ink : paper, 3);
             }

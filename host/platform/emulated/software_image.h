@@ -1,14 +1,12 @@
-// What the host's OpenGL subset and text do to a 640 x 400 RGB picture,
-// done in software: the headless and web backends draw only this way, and
-// the SDL backend keeps such a copy of what its window shows, because the
+// What the host's OpenGL subset and text do to an RGB picture of the client
+// area, done in software: the headless and web backends draw only this way,
+// and the SDL backend keeps such a copy of what its window shows, because the
 // card text is drawn onto the shown picture, where OpenGL cannot draw after a
 // swap.
 #pragma once
 #include <cstdint>
 
-constexpr int kSoftwareWidth = 640;
-constexpr int kSoftwareHeight = 400;
-constexpr int kSoftwareImageBytes = kSoftwareWidth * kSoftwareHeight * 3;
+#include "host/platform.h"
 
 // Row order of an image: OpenGL's bottom row first, or the top row first.
 enum class RowOrder : uint8_t { bottomFirst, topFirst };

@@ -45,6 +45,11 @@ MessageRing input;
 bool quitPosted;
 int quitCode;
 
+// The class background colour (0x00BBGGRR) of a system-colour brush. System
+// colour brushes are the colour index + 1; only the button shadow is used
+// here: the mid grey of the classic scheme.
+uint32_t brushColor(uintptr_t brush) { return brush == kBackgroundButtonShadow ? 0x808080u : 0xFFFFFFu; }
+
 // The one window's handle: any non-null value that no pointer will equal.
 PlatformWindow windowHandle() { return reinterpret_cast<PlatformWindow>(&window); }
 
@@ -52,6 +57,13 @@ bool isOurs(PlatformWindow handle) { return handle == windowHandle() && window.a
 
 intptr_t send(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return window.procedure(windowHandle(), message, wParam, lParam);
+}
+
+// The size message's lParam: the client height in the high word, the width
+// in the low word.
+intptr_t clientSize() {
+    return static_cast<intptr_t>((static_cast<uint32_t>(window.clientHeight) << 16) |
+                                 (static_cast<uint32_t>(window.clientWidth) & 0xFFFFu));
 }
 
 void destroyWindow() {
@@ -64,6 +76,7 @@ void destroyWindow() {
 }  // namespace
 
 void (*emulatedDispatchObserver)(const PlatformMessage& message) = nullptr;
+void (*emulatedDefaultObserver)(uint32_t message) = nullptr;
 
 void emulatedResetWindowSystem() {
     registeredClass = PlatformWindowClass{};
@@ -80,20 +93,18 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     classRegistered = true;
 }
 
-PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec) {
-    if (!classRegistered || std::strcmp(spec.className, registeredClass.className) != 0) return nullptr;
-    if (!emulatedOpenNativeWindow(spec)) return nullptr;
+PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
+    if (!classRegistered || std::strcmp(newWindow.className, registeredClass.className) != 0) return nullptr;
+    if (!emulatedOpenNativeWindow(newWindow)) return nullptr;
     window = WindowRecord{};
     window.procedure = registeredClass.procedure;
     window.backgroundBrush = registeredClass.backgroundBrush;
-    window.clientWidth = spec.width - 2 * kEmulatedFrameSide;
-    window.clientHeight = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    window.clientWidth = newWindow.width - 2 * kEmulatedFrameSide;
+    window.clientHeight = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
     window.created = true;
     window.alive = true;
     send(msgCreate, 0, 0);
-    if (window.alive)
-        send(msgSize, 0, static_cast<intptr_t>((static_cast<uint32_t>(window.clientHeight) << 16) |
-                                               static_cast<uint32_t>(window.clientWidth)));
+    if (window.alive) send(msgSize, 0, clientSize());
     return windowHandle();
 }
 
@@ -141,6 +152,7 @@ intptr_t platformDispatchMessage(const PlatformMessage& message) {
 }
 
 intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintptr_t, intptr_t) {
+    if (emulatedDefaultObserver != nullptr) emulatedDefaultObserver(message);
     if (!isOurs(handle)) return 0;
     switch (message) {
     case msgClose:
@@ -151,7 +163,7 @@ intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintp
         platformEndPaint(handle);
         return 0;
     case msgEraseBackground:
-        emulatedFillClientArea(emulatedBrushColor(window.backgroundBrush));
+        emulatedFillClientArea(brushColor(window.backgroundBrush));
         return 1;
     default:
         return 0;
@@ -198,16 +210,17 @@ void emulatedQueueCloseRequest() {
     if (window.alive) posted.push(PlatformMessage{windowHandle(), msgClose, 0, 0});
 }
 
+void emulatedResizeClient(int32_t width, int32_t height) {
+    if (!window.alive || (width == window.clientWidth && height == window.clientHeight)) return;
+    const bool redraw = (width != window.clientWidth && (registeredClass.style & classHorizontalRedraw) != 0) ||
+                        (height != window.clientHeight && (registeredClass.style & classVerticalRedraw) != 0);
+    window.clientWidth = width;
+    window.clientHeight = height;
+    send(msgSize, 0, clientSize());
+    if (redraw && window.alive) platformInvalidate(windowHandle(), true);
+}
+
 void emulatedInvalidateWindow(bool erase) { platformInvalidate(windowHandle(), erase); }
 
 bool emulatedWindowAlive() { return window.alive; }
 PlatformWindow emulatedWindow() { return window.created ? windowHandle() : nullptr; }
-int32_t emulatedClientWidth() { return window.clientWidth; }
-int32_t emulatedClientHeight() { return window.clientHeight; }
-uintptr_t emulatedBackgroundBrush() { return window.backgroundBrush; }
-
-uint32_t emulatedBrushColor(uintptr_t brush) {
-    // System colour brushes are the colour index + 1; only the button shadow
-    // is used here: the mid grey of the classic scheme.
-    return brush == kBackgroundButtonShadow ? 0x808080u : 0xFFFFFFu;
-}

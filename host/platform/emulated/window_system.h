@@ -23,26 +23,27 @@ void emulatedPollInput();
 // Open whatever stands behind the window (the SDL window, the page's canvas,
 // or nothing); false when no window can be had. Called before the create
 // message.
-bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec);
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow);
 // Fill the whole client area with a colour (0x00BBGGRR): background erase.
 void emulatedFillClientArea(uint32_t color);
 
 // For the backends: put outside events into the queue.
 void emulatedQueueKey(uint32_t virtualKey);
 void emulatedQueueCloseRequest();  // the window manager's close: posted
+// The client area changed size from outside (the display resized the
+// window): the size message is sent to the procedure with the new size, and
+// the class's redraw styles invalidate the window with its background.
+void emulatedResizeClient(int32_t width, int32_t height);
 void emulatedInvalidateWindow(bool erase);
 
-// Tools and tests may watch every message dispatched to the window.
+// Tools and tests may watch every message dispatched to the window, and
+// every message the window procedure passes on to the default procedure.
 extern void (*emulatedDispatchObserver)(const PlatformMessage& message);
+extern void (*emulatedDefaultObserver)(uint32_t message);
 
 // Window state, for backends and tests.
 bool emulatedWindowAlive();
 PlatformWindow emulatedWindow();
-int32_t emulatedClientWidth();
-int32_t emulatedClientHeight();
-uintptr_t emulatedBackgroundBrush();
-// The class background colour (0x00BBGGRR) of a system-colour brush.
-uint32_t emulatedBrushColor(uintptr_t brush);
 
 // Back to the state of a process that has created no window (tests).
 void emulatedResetWindowSystem();

@@ -1,10 +1,10 @@
 // The headless backend: no display. A virtual millisecond clock, scripted
-// keys and close requests, and a 640 x 400 RGB window image into which the
+// keys and close requests, and an RGB image of the client area into which the
 // OpenGL subset and the card text are drawn in software.
 #pragma once
 #include <cstdint>
 
-#include "host/platform/emulated/software_image.h"
+#include "host/platform.h"
 
 enum class HeadlessEvent : uint8_t { enter, esc, close, other };
 
@@ -15,10 +15,6 @@ struct HeadlessConfig {
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
 };
-
-constexpr int kWindowWidth = kSoftwareWidth;
-constexpr int kWindowHeight = kSoftwareHeight;
-constexpr int kWindowImageBytes = kSoftwareImageBytes;
 
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);

@@ -11,7 +11,7 @@ namespace {
 // Two images, rows top first: the back buffer OpenGL draws into, and what
 // the window shows. A swap exchanges them; the new back buffer's contents
 // are undefined, as after a real swap.
-uint8_t images[2][kWindowImageBytes];
+uint8_t images[2][kClientImageBytes];
 uint8_t* backBuffer = images[0];
 uint8_t* windowImage = images[1];
 SoftwareState soft;
@@ -40,7 +40,7 @@ HeadlessViewport headlessViewport() {
     return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight};
 }
 
-bool emulatedOpenNativeWindow(const PlatformWindowSpec&) {
+bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;
 }
 

@@ -4,22 +4,20 @@
 #pragma once
 #include <cstdint>
 
-#include "host/platform/emulated/software_image.h"
-
-// The client area every image of this backend covers.
-constexpr int kSdlClientWidth = kSoftwareWidth;
-constexpr int kSdlClientHeight = kSoftwareHeight;
-constexpr int kSdlImageBytes = kSoftwareImageBytes;
+#include "host/platform.h"
 
 // Called just before every buffer swap (presents, cleared cards and the
 // redisplays that show text), while the back buffer holds what the swap is
 // about to show. Tests read it there; the demo sets none.
 extern void (*sdlSwapObserver)();
 
-// Reads the OpenGL back buffer of the client area as RGB, rows bottom first
-// (OpenGL's order); kSdlImageBytes bytes.
+// Reads the OpenGL back buffer as RGB, rows bottom first (OpenGL's order):
+// the client area's top kClientWidth x kClientHeight, which is the
+// whole client area unless the display resized the window; kClientImageBytes
+// bytes.
 void sdlReadBackBuffer(uint8_t* rgb);
 
 // The backend's copy of what the window shows (what the last swap showed,
-// with any text drawn since), RGB, rows bottom first.
+// with any text drawn since) in the same part of the client area, RGB, rows
+// bottom first.
 const uint8_t* sdlShownImage();

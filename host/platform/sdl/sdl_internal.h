@@ -1,19 +1,10 @@
-// Shared between the SDL backend's files.
+// What the SDL backend's kernel file needs from its video file.
 #pragma once
 
-struct SDL_Window;
-
-// The one SDL window; null until emulatedOpenNativeWindow has made it.
-extern SDL_Window* sdlWindow;
-
-// Why the last thing asked of SDL could not be had; platformReportFailure
-// appends it to the host's line. An empty string when there is nothing to add.
-void sdlSetFailureDetail(const char* before, const char* detail, const char* after);
-const char* sdlFailureDetail();
-
-// Draws the copy of what the window shows into the back buffer and swaps:
-// after an exposure, a background erase or text.
-void sdlRedisplay();
+// Why the last thing asked of the video side could not be had (the window,
+// the display, the context); platformReportFailure appends it to the host's
+// line. An empty string when there is nothing to add.
+const char* sdlVideoFailure();
 
 // Closes the window and SDL: the last thing before the process ends.
-void sdlCloseDisplay();
+void sdlCloseVideo();

@@ -9,17 +9,11 @@
 #include "host/platform/sdl/sdl_internal.h"
 
 namespace {
-char failureDetail[256];
+char moduleToken;
 }
-
-void sdlSetFailureDetail(const char* before, const char* detail, const char* after) {
-    std::snprintf(failureDetail, sizeof failureDetail, "%s%s%s", before, detail, after);
-}
-
-const char* sdlFailureDetail() { return failureDetail; }
 
 // Any non-null value: nothing looks into it.
-void* platformModuleHandle() { return &failureDetail; }
+void* platformModuleHandle() { return &moduleToken; }
 
 void* platformObtainArena(uint32_t size) { return std::calloc(size, 1); }
 
@@ -30,13 +24,14 @@ void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 uint32_t platformMilliseconds() { return SDL_GetTicks(); }
 
 void platformExitProcess(int exitCode) {
-    sdlCloseDisplay();
+    sdlCloseVideo();
     std::exit(exitCode);
 }
 
 void platformReportFailure(const char* what) {
-    if (failureDetail[0] != '\0')
-        std::fprintf(stderr, "tic: %s: %s\n", what, failureDetail);
+    const char* detail = sdlVideoFailure();
+    if (detail[0] != '\0')
+        std::fprintf(stderr, "tic: %s: %s\n", what, detail);
     else
         std::fprintf(stderr, "tic: %s\n", what);
 }

@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int kCanvasBytes = kSoftwareWidth * kSoftwareHeight * 4;
+constexpr int kCanvasBytes = kClientWidth * kClientHeight * 4;
 
 // Two images, rows top first, RGB: the back buffer OpenGL draws into, and
 // what the window shows. A swap exchanges them.
-uint8_t Images[2][kSoftwareImageBytes];
+uint8_t Images[2][kClientImageBytes];
 uint8_t* backBuffer = Images[0];
 uint8_t* windowImage = Images[1];
 // What the canvas is given: the window image with an opaque alpha byte.
@@ -44,11 +44,11 @@ void webShowPicture() {
     pictureChanged = false;
     const uint8_t* in = windowImage;
     uint8_t* out = CanvasImage;
-    for (int i = 0; i < kSoftwareWidth * kSoftwareHeight; ++i, in += 3, out += 4) {
+    for (int i = 0; i < kClientWidth * kClientHeight; ++i, in += 3, out += 4) {
         out[0] = in[0], out[1] = in[1], out[2] = in[2];
         out[3] = 255;
     }
-    webPutImage(CanvasImage, kSoftwareWidth, kSoftwareHeight);
+    webPutImage(CanvasImage, kClientWidth, kClientHeight);
 }
 
 void emulatedFillClientArea(uint32_t color) {

@@ -7,7 +7,6 @@
 #include <emscripten.h>
 
 #include "host/platform.h"
-#include "host/platform/emulated/software_image.h"
 #include "host/platform/emulated/window_system.h"
 
 namespace {
@@ -65,11 +64,11 @@ EM_JS(int, webTakeInput, (int none), {
 });
 // clang-format on
 
-bool emulatedOpenNativeWindow(const PlatformWindowSpec& spec) {
-    const int32_t width = spec.width - 2 * kEmulatedFrameSide;
-    const int32_t height = spec.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
+    const int32_t width = newWindow.width - 2 * kEmulatedFrameSide;
+    const int32_t height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
     // The canvas shows the software picture, which has one size.
-    if (width != kSoftwareWidth || height != kSoftwareHeight) return false;
+    if (width != kClientWidth || height != kClientHeight) return false;
     return webOpenCanvas(width, height, kCloseRequest) != 0;
 }
 

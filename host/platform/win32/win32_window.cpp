@@ -44,10 +44,10 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     RegisterClassExA(&native);
 }
 
-PlatformWindow platformCreateWindow(const PlatformWindowSpec& spec) {
-    return ourWindow(CreateWindowExA(0, spec.className, spec.title, spec.style, spec.x, spec.y, spec.width,
-                                     spec.height, nullptr, nullptr, static_cast<HINSTANCE>(spec.instance),
-                                     nullptr));
+PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
+    return ourWindow(CreateWindowExA(0, newWindow.className, newWindow.title, newWindow.style, newWindow.x,
+                                     newWindow.y, newWindow.width, newWindow.height, nullptr, nullptr,
+                                     static_cast<HINSTANCE>(newWindow.instance), nullptr));
 }
 
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }

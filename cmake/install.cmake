@@ -1,0 +1,91 @@
+# What `cmake --install` puts where: the programs, their manual pages, the
+# menu entry and its icon, the read-me and the licence texts. The packages
+# (cmake/package.cmake) are made from these same rules.
+include(GNUInstallDirs)
+set(tic_packaging ${PROJECT_SOURCE_DIR}/packaging)
+
+if(WIN32)
+  # The Windows zip is one flat folder: the program, a read-me, the licences.
+  if(TARGET tic-demo)
+    install(TARGETS tic-demo RUNTIME DESTINATION .)
+  endif()
+  install(FILES ${tic_packaging}/windows/README.txt DESTINATION .)
+  install(FILES ${tic_packaging}/copyright DESTINATION . RENAME COPYRIGHT.txt)
+  return()
+endif()
+
+# Directories rwxr-xr-x whatever the umask of the one who builds.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(TIC_MAINTAINER "tic developers <tic@example.org>" CACHE STRING
+  "Who answers for the packages, as 'Name <address>' (the .deb's Maintainer, the changelog)")
+# Dates of the documents; SOURCE_DATE_EPOCH (scripts/package sets it from the
+# last commit) makes them, and so the packages, the same on every build.
+string(TIMESTAMP TIC_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP tic_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+# Debian installs manual pages and changelogs compressed.
+find_program(TIC_GZIP gzip)
+
+# tic_document(NAME TEMPLATE [HELP target]): writes NAME (compressed, when
+# gzip is there) into the build tree at build time; sets tic_document_file.
+set(tic_documents)
+function(tic_document name template)
+  cmake_parse_arguments(PARSE_ARGV 2 doc "" "HELP" "")
+  set(out ${PROJECT_BINARY_DIR}/documents/${name})
+  set(script ${PROJECT_SOURCE_DIR}/cmake/write-document.cmake)
+  set(command ${CMAKE_COMMAND} -DTEMPLATE=${template} -DOUTPUT=${out}
+    -DPROJECT_VERSION=${PROJECT_VERSION} -DTIC_DATE=${TIC_DATE}
+    -DTIC_CHANGELOG_DATE=${tic_changelog_date} -DTIC_MAINTAINER=${TIC_MAINTAINER})
+  set(depends ${template} ${script})
+  if(doc_HELP)
+    list(APPEND command -DHELP_PROGRAM=$<TARGET_FILE:${doc_HELP}>
+      -DHELP_TO_MAN=${tic_packaging}/man/help-to-man.awk)
+    list(APPEND depends ${doc_HELP} ${tic_packaging}/man/help-to-man.awk)
+  endif()
+  set(outputs ${out})
+  set(installed ${out})
+  if(TIC_GZIP)
+    list(APPEND command -DGZIP=${TIC_GZIP})
+    list(APPEND outputs ${out}.gz)
+    set(installed ${out}.gz)
+  endif()
+  add_custom_command(OUTPUT ${outputs} COMMAND ${command} -P ${script}
+    DEPENDS ${depends} COMMENT "Writing ${name}" VERBATIM)
+  set(tic_documents ${tic_documents} ${outputs} PARENT_SCOPE)
+  set(tic_document_file ${installed} PARENT_SCOPE)
+endfunction()
+
+if(TARGET tic-demo)
+  install(TARGETS tic-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  tic_document(tic-demo.6 ${tic_packaging}/man/tic-demo.6.in)
+  install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${tic_packaging}/tic.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  foreach(size 64 256)
+    install(FILES ${tic_packaging}/icons/tic-${size}.png RENAME tic.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
+
+if(TARGET tic-capture)
+  install(TARGETS tic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  tic_document(tic-capture.1 ${tic_packaging}/man/tic-capture.1.in HELP tic-capture)
+  install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+
+# A packaged (stripped) program keeps no compiler notes either, as Debian's
+# own packages do not.
+foreach(program tic-demo tic-capture)
+  if(TARGET ${program} AND CMAKE_STRIP)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+  endif()
+endforeach()
+
+tic_document(changelog ${tic_packaging}/changelog.in)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tic_packaging}/copyright ${tic_document_file}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+add_custom_target(tic_documents ALL DEPENDS ${tic_documents})

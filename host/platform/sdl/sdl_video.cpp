@@ -1,0 +1,465 @@
+// The video side of the SDL backend: the SDL window behind the shared window
+// system with SDL's events turned into queue entries, its OpenGL context, and
+// the picture it shows.
+//
+// The OpenGL calls are real. Text is drawn the way the system's graphics
+// device interface draws it: onto what the window shows, after the swap. With
+// double buffering that image is not in any buffer OpenGL lets us draw into,
+// so the backend keeps a copy of what the window shows (a software mirror of
+// every clear and pixel rectangle, taken over at each swap), draws the glyphs
+// into it and shows it again. Later text lands on the same copy, so the group
+// name stays when "presents" is added below it.
+//
+// The copy covers the client area's top 640 x 400, where the card text is: a
+// window made larger from outside (the window has no sizing border, but the
+// display may resize it) keeps its text where the system would draw it,
+// counted from the top left, while the presented picture stays anchored to
+// the viewport's lower left and centre.
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/platform.h"
+#include "host/platform/emulated/software_image.h"
+#include "host/platform/emulated/window_system.h"
+#include "host/platform/sdl/sdl.h"
+#include "host/platform/sdl/sdl_internal.h"
+
+#if TIC_SDL_X11
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
+void (*sdlSwapObserver)() = nullptr;
+
+namespace {
+
+SDL_Window* sdlWindow = nullptr;
+bool contextCurrent;
+
+// The client area as the display last reported it.
+int32_t clientWidth = kClientWidth;
+int32_t clientHeight = kClientHeight;
+
+// Two mirrors, rows bottom first as OpenGL stores them: one follows the back
+// buffer, the other is what the window shows. A swap trades their roles.
+uint8_t Mirror[2][kClientImageBytes];
+int backMirror = 0;
+
+SoftwareState soft;
+int32_t viewport[4];  // as the host set it, in client pixels from the bottom left
+
+char failureDetail[256];
+
+__attribute__((format(printf, 1, 2))) void setFailure(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(failureDetail, sizeof failureDetail, format, arguments);
+    va_end(arguments);
+}
+
+// --- X errors ---
+
+#if TIC_SDL_X11
+// Xlib's default handler ends the process on any X error with a page of its
+// own. A broken OpenGL driver makes the window's and the context's set-up
+// send requests that fail (GLX's CreateContext among them), so while they
+// are made the first error is kept for the failure line instead, and the
+// call's own result says whether it worked. Outside these calls the default
+// handler stands, as for any X client.
+char xError[160];
+
+int keepXError(Display* display, XErrorEvent* error) {
+    if (xError[0] != '\0') return 0;
+    char text[96];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::snprintf(xError, sizeof xError, "X error %s in request %u.%u", text, error->request_code,
+                  error->minor_code);
+    return 0;
+}
+
+struct XErrorTrap {
+    XErrorHandler previous;
+    XErrorTrap() : previous(XSetErrorHandler(keepXError)) { xError[0] = '\0'; }
+    ~XErrorTrap() {
+        // Errors arrive after their request: collect them before letting go.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (sdlWindow != nullptr && SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_X11)
+            XSync(info.info.x11.display, False);
+        XSetErrorHandler(previous);
+    }
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
+};
+
+// What SDL said, or else the X error; both can be empty.
+const char* whatFailed() {
+    const char* said = SDL_GetError();
+    return said[0] != '\0' || xError[0] == '\0' ? said : xError;
+}
+#else
+struct XErrorTrap {
+    XErrorTrap() {}
+};
+const char* whatFailed() { return SDL_GetError(); }
+#endif
+
+// --- opening the window ---
+
+// Drivers that put a window on a desktop. Anything else (offscreen, dummy,
+// KMSDRM) would run the demo where nobody sees it.
+bool showsWindow(const char* driver) {
+    static const char* const kDesktopDrivers[] = {"x11", "wayland", "cocoa"};
+    for (const char* name : kDesktopDrivers)
+        if (driver != nullptr && std::strcmp(driver, name) == 0) return true;
+    return false;
+}
+
+bool hasValue(const char* variable) { return variable != nullptr && variable[0] != '\0'; }
+
+#if !defined(__APPLE__)
+// Whether the Wayland display named by WAYLAND_DISPLAY takes connections, as
+// the Wayland client library would find it; if not, says why. Tried before
+// SDL, which would otherwise fall through to its offscreen driver after the
+// library's own complaint, naming neither the display nor the reason.
+bool waylandReachable(const char* name, char* why, size_t whySize) {
+    if (hasValue(std::getenv("WAYLAND_SOCKET"))) return true;  // handed over already connected
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const char* directory = std::getenv("XDG_RUNTIME_DIR");
+    int length;
+    if (name[0] == '/') {
+        length = std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+    } else if (!hasValue(directory)) {
+        std::snprintf(why, whySize, "XDG_RUNTIME_DIR is not set");
+        return false;
+    } else {
+        length = std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", directory, name);
+    }
+    if (length < 0 || static_cast<size_t>(length) >= sizeof address.sun_path) {
+        std::snprintf(why, whySize, "its socket's path is too long");
+        return false;
+    }
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socketFd < 0) {
+        std::snprintf(why, whySize, "no socket: %s", std::strerror(errno));
+        return false;
+    }
+    const bool connected = connect(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!connected) std::snprintf(why, whySize, "%s: %s", address.sun_path, std::strerror(errno));
+    close(socketFd);
+    return connected;
+}
+#endif
+
+// --- the picture ---
+
+uint8_t* shown() { return Mirror[backMirror ^ 1]; }
+
+void swapWindow() {
+    if (sdlSwapObserver != nullptr) sdlSwapObserver();
+    SDL_GL_SwapWindow(sdlWindow);
+}
+
+// The client rows below the top 640 x 400 that the mirrors cover (negative
+// when the client area is lower than that).
+int32_t rowsBelowMirror() { return clientHeight - kClientHeight; }
+
+void setSoftViewport() {
+    soft.viewportX = viewport[0];
+    soft.viewportY = viewport[1] - rowsBelowMirror();
+    soft.viewportWidth = viewport[2];
+    soft.viewportHeight = viewport[3];
+}
+
+// Draws a mirror into the part of the back buffer it covers. Leaves the
+// host's viewport, raster position and unpack state as they were.
+void drawMirror(const uint8_t* image) {
+    const int32_t rows = std::min(kClientHeight, clientHeight);
+    if (rows <= 0) return;
+    glPushAttrib(GL_CURRENT_BIT | GL_VIEWPORT_BIT);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glViewport(0, clientHeight - rows, kClientWidth, rows);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, kClientHeight - rows);
+    glRasterPos2i(-1, -1);
+    glDrawPixels(kClientWidth, rows, GL_RGB, GL_UNSIGNED_BYTE, image);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+// Shows the copy of what the window shows again: after an exposure, a
+// background erase or text.
+void redisplay() {
+    if (!contextCurrent) return;
+    drawMirror(shown());
+    swapWindow();
+    // The back buffer goes back to what the host drew: a present into a
+    // larger window covers only part of it, and must not uncover this.
+    drawMirror(Mirror[backMirror]);
+}
+
+uint32_t virtualKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return keyEnter;
+    case SDLK_ESCAPE: return keyEscape;
+    case SDLK_SPACE: return keySpace;
+    default: break;
+    }
+    // Letters and digits carry their upper-case character, as virtual keys
+    // do; the window procedure ignores them like every other key.
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>(key - SDLK_a + 'A');
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>(key);
+    return 0;
+}
+
+void handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: emulatedQueueCloseRequest(); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        // The display lost what the window showed: put it back, then let the
+        // window procedure paint (a card, if one is selected).
+        redisplay();
+        emulatedInvalidateWindow(false);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The size message, as the system sends it; the window procedure
+        // resets the viewport to the new client area.
+        clientWidth = event.data1;
+        clientHeight = event.data2;
+        setSoftViewport();
+        emulatedResizeClient(clientWidth, clientHeight);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+// --- window ---
+
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
+    const int width = newWindow.width - 2 * kEmulatedFrameSide;
+    const int height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    if (width != kClientWidth || height != kClientHeight) {
+        setFailure("the client area must be 640 x 400");
+        return false;
+    }
+
+#if !defined(__APPLE__)
+    // With no display SDL would try every driver it has, and a failed Wayland
+    // connection prints a complaint of its own: say it plainly instead. With
+    // no Wayland display, X is the only desktop there can be (an explicit
+    // SDL_VIDEODRIVER still wins).
+    const bool hasX = hasValue(std::getenv("DISPLAY"));
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasWayland = hasValue(wayland);
+    const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
+    if (!hasX && !hasWayland && chosenDriver == nullptr) {
+        setFailure("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        return false;
+    }
+    char why[160];
+    if (!hasX && hasWayland && (chosenDriver == nullptr || std::strcmp(chosenDriver, "wayland") == 0) &&
+        !waylandReachable(wayland, why, sizeof why)) {
+        setFailure("no display (the Wayland display \"%s\" cannot be reached: %s)", wayland, why);
+        return false;
+    }
+    if (!hasWayland) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
+#endif
+
+    // Ctrl+C and kill end the process at once, as they do for any program,
+    // rather than turning into a close request that waits for the next pump.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const XErrorTrap trap;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        setFailure("no display (SDL: %s)", whatFailed());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!showsWindow(driver)) {
+        setFailure("no display (the SDL video driver \"%s\" shows no window)", driver != nullptr ? driver : "none");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+
+    // The visual is fixed when the window is made, so the context's needs are
+    // stated here: legacy OpenGL, double-buffered, a 16-bit depth buffer.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+
+    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (sdlWindow == nullptr) {
+        setFailure("SDL: %s", whatFailed());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    clientWidth = width;
+    clientHeight = height;
+    return true;
+}
+
+void emulatedPollInput() {
+    if (sdlWindow == nullptr) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT: emulatedQueueCloseRequest(); break;
+        case SDL_KEYDOWN: emulatedQueueKey(virtualKey(event.key.keysym.sym)); break;
+        case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
+        default: break;
+        }
+    }
+}
+
+void emulatedFillClientArea(uint32_t color) {
+    softFill(shown(), color);
+    redisplay();
+}
+
+// --- pixel format and rendering context ---
+
+// The window was made with the one format it can have: RGBA, OpenGL,
+// double-buffered. That is format 1; any other request finds none.
+int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format) {
+    const uint32_t needed = pixelDrawToWindow | pixelSupportOpenGL | pixelDoubleBuffer;
+    if (device == nullptr || sdlWindow == nullptr || (format.flags & needed) != needed || format.rgba != 1) return 0;
+    return 1;
+}
+
+bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat&) {
+    return device != nullptr && sdlWindow != nullptr && formatIndex == 1;
+}
+
+PlatformContext platformCreateContext(PlatformDevice device) {
+    if (device == nullptr || sdlWindow == nullptr) return nullptr;
+    SDL_GLContext context;
+    {
+        const XErrorTrap trap;
+        SDL_ClearError();
+        context = SDL_GL_CreateContext(sdlWindow);
+        if (context == nullptr) setFailure("SDL: %s", whatFailed());
+    }
+    if (context == nullptr) return nullptr;
+    contextCurrent = true;
+    // The presenter paces itself; a swap that waited for the display's
+    // refresh would add to every frame. Not every display can turn it off.
+    SDL_GL_SetSwapInterval(0);
+    return static_cast<PlatformContext>(context);
+}
+
+bool platformMakeCurrent(PlatformDevice, PlatformContext context) {
+    if (sdlWindow == nullptr) return false;
+    const XErrorTrap trap;
+    SDL_ClearError();
+    const bool done = SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context)) == 0;
+    if (!done) setFailure("SDL: %s", whatFailed());
+    contextCurrent = done && context != nullptr;
+    return done;
+}
+
+void platformDeleteContext(PlatformContext context) {
+    if (context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+// --- the OpenGL subset, mirrored in software ---
+
+void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    viewport[0] = x, viewport[1] = y, viewport[2] = width, viewport[3] = height;
+    setSoftViewport();
+    if (contextCurrent) glViewport(x, y, width, height);
+}
+
+void gfxClearColor(float red, float green, float blue, float alpha) {
+    softClearColor(soft, red, green, blue);
+    if (contextCurrent) glClearColor(red, green, blue, alpha);
+}
+
+void gfxClear(uint32_t mask) {
+    if (!contextCurrent) return;
+    glClear(mask);
+    if (mask & glColorBufferBit) softClear(soft, Mirror[backMirror]);
+}
+
+void gfxDisable(uint32_t capability) {
+    if (contextCurrent) glDisable(capability);
+}
+
+void gfxPixelTransfer(uint32_t name, int32_t value) {
+    if (contextCurrent) glPixelTransferi(name, value);
+}
+
+void gfxPixelStore(uint32_t name, int32_t value) {
+    if (name == glUnpackAlignment) soft.unpackAlignment = value;
+    if (contextCurrent) glPixelStorei(name, value);
+}
+
+void gfxRasterPos(int32_t x, int32_t y) {
+    softRasterPos(soft, x, y);
+    if (contextCurrent) glRasterPos2i(x, y);
+}
+
+void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
+    if (!contextCurrent) return;
+    glDrawPixels(width, height, format, type, pixels);
+    if (format != glRGB || type != glUnsignedByte) return;
+    softDrawPixels(soft, Mirror[backMirror], RowOrder::bottomFirst, width, height,
+                   static_cast<const uint8_t*>(pixels));
+}
+
+void platformSwapBuffers(PlatformDevice device) {
+    if (device == nullptr || !contextCurrent) return;
+    swapWindow();
+    backMirror ^= 1;
+}
+
+// --- text ---
+
+void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }
+void platformSetBackgroundColor(PlatformDevice, uint32_t color) { soft.backgroundColor = color; }
+
+// Opaque cells of the card font at (x, y) from the client area's top left.
+void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
+    if (device == nullptr || !emulatedWindowAlive()) return;
+    softTextOut(soft, shown(), RowOrder::bottomFirst, x, y, text, count);
+    redisplay();
+}
+
+// --- for the kernel file and tests ---
+
+const char* sdlVideoFailure() { return failureDetail; }
+
+void sdlCloseVideo() {
+    // SDL_Quit destroys the window (and with it the context, if the sequence
+    // ended with both still in place).
+    SDL_Quit();
+    sdlWindow = nullptr;
+    contextCurrent = false;
+}
+
+void sdlReadBackBuffer(uint8_t* rgb) {
+    if (!contextCurrent) return;
+    glPushAttrib(GL_PIXEL_MODE_BIT);  // holds the read buffer
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, rowsBelowMirror(), kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glPopClientAttrib();
+    glPopAttrib();
+}
+
+const uint8_t* sdlShownImage() { return shown(); }
