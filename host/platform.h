@@ -1,5 +1,5 @@
 // The services the display host needs from the operating system, in our own
-// names. Every backend (win32, sdl, headless) implements all of it; which one
+// names. Every backend (win32, sdl, web, headless) implements all of it; which one
 // a program uses is decided at link time.
 //
 // Message, key and OpenGL constants carry the numeric values of the system
