@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cpu_features.h"
 #include "host/platform.h"
 
 // --- window, rendering context and messages ---
@@ -23,7 +24,16 @@ constexpr uint32_t kTickMilliseconds = 16;
 // Shows the FrameBuffer through the Palette at 640 x 400 and waits until at
 // least minimumTicks 16 ms ticks have passed since the previous present.
 uint16_t presentFrame(uint8_t minimumTicks);
+// One half of the FrameBuffer into its two quadrants, by the active set.
 void expandHalfFrame(int half);
+// The expansion as written, and its fast paths, which give the same bytes.
+void expandHalfFrameReference(int half);
+void expandHalfFrameSse2(int half);
+void expandHalfFrameSsse3(int half);
+void expandHalfFrameAvx2(int half);
+using ExpansionKernel = void (*)(int half);
+// The form that runs for a set: its own, or the fastest one below it.
+ExpansionKernel expansionKernel(InstructionSet set);
 void drawQuadrants();
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);

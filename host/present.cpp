@@ -56,7 +56,7 @@ void expandRow(const uint8_t* source, uint8_t* out, const uint64_t shown[256]) {
 
 // Half h (columns 160h .. 160h + 159) into its 320 x 400 half image, which is
 // quadrants 2h and 2h + 1 stored one after another, bottom row first.
-void expandHalfFrame(int half) {
+void expandHalfFrameReference(int half) {
     uint64_t shown[256];
     scalePalette(shown);
     uint8_t* halfImage = state.PresentImage + half * 2 * kQuadrantBytes;
@@ -66,6 +66,22 @@ void expandHalfFrame(int half) {
         expandRow(source, upper, shown);
     }
 }
+
+ExpansionKernel expansionKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return expandHalfFrameAvx2;
+    case InstructionSet::ssse3: return expandHalfFrameSsse3;
+    case InstructionSet::sse2: return expandHalfFrameSse2;
+    case InstructionSet::reference: break;
+    }
+#else
+    (void)set;
+#endif
+    return expandHalfFrameReference;
+}
+
+void expandHalfFrame(int half) { expansionKernel(activeInstructionSet())(half); }
 
 void drawQuadrants() {
     static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};

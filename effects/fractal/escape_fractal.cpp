@@ -112,7 +112,7 @@ void selectJuliaMode() {
     state.fractalPixelSize = 178;
 }
 
-void renderEscapeFractal() {
+void renderEscapeFractalReference() {
     const int32_t* const sq = state.SquareTable + kSquareTableCentre;
     const int32_t pixelSize = static_cast<int32_t>(state.fractalPixelSize);
     if (state.fractalMode == julia)
@@ -120,3 +120,10 @@ void renderEscapeFractal() {
     else
         renderFrame<mandelbrot>(sq, pixelSize);
 }
+
+EscapeFractalKernel escapeFractalKernel(InstructionSet set) {
+    (void)set;
+    return renderEscapeFractalReference;
+}
+
+void renderEscapeFractal() { escapeFractalKernel(activeInstructionSet())(); }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cpu_features.h"
+
 // Entries of the SquareTable: element kSquareTableCentre + i holds i * i.
 constexpr int kSquareTableEntries = 13001;
 constexpr int kSquareTableCentre = 6500;
@@ -13,5 +15,11 @@ void buildSquareTable();
 void selectMandelbrotMode();
 // Julia mode; the constant comes from juliaRe and juliaIm.
 void selectJuliaMode();
-// Draws the whole FrameBuffer in the current mode.
+// Draws the whole FrameBuffer in the current mode, by the active set.
 void renderEscapeFractal();
+// The renderer as written, with its square table; the fast paths give the
+// same bytes for every input whose squares the table holds.
+void renderEscapeFractalReference();
+using EscapeFractalKernel = void (*)();
+// The form that runs for a set: its own, or the fastest one below it.
+EscapeFractalKernel escapeFractalKernel(InstructionSet set);

@@ -10,7 +10,7 @@
 #error "the fractal texture needs double arithmetic without excess precision"
 #endif
 
-uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
+uint8_t* computeFractalTextureHalfReference(uint8_t* textureWritePosition) {
     uint8_t* out = textureWritePosition;
     for (int row = 0; row < kFractalTextureHalfRows; ++row) {
         state.textureReCounter = kTextureReStart;
@@ -42,4 +42,13 @@ uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
         ++state.textureImCounter;
     }
     return out;
+}
+
+FractalTextureKernel fractalTextureKernel(InstructionSet set) {
+    (void)set;
+    return computeFractalTextureHalfReference;
+}
+
+uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
+    return fractalTextureKernel(activeInstructionSet())(textureWritePosition);
 }

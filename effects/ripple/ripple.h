@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cpu_features.h"
 #include "core/work_arena.h"
 
 // --- tables ---
@@ -31,8 +32,14 @@ constexpr uint8_t kSkyColour = 15;
 constexpr int kSkyRows = 50;
 constexpr int kHorizonRow = 18;
 constexpr int kEyeHeight = 16384;  // wave units above the still surface
-// Draws the surface near to far into the FrameBuffer, then the sky band.
+// Draws the surface near to far into the FrameBuffer, then the sky band, by
+// the active set.
 void renderRipples();
+// The renderer as written: line by line, column by column, span by span.
+void renderRipplesReference();
+using RippleKernel = void (*)();
+// The form that runs for a set: its own, or the fastest one below it.
+RippleKernel rippleKernel(InstructionSet set);
 // ceil(2^32 / depth) for depth 2..65535: (n * it) >> 32, in 64 bits, is
 // n div depth for every 16-bit n, a multiply in place of a division.
 uint32_t rippleDepthReciprocal(uint16_t depth);

@@ -6,7 +6,7 @@
 
 uint32_t rippleDepthReciprocal(uint16_t depth) { return 0xFFFFFFFFu / depth + 1u; }
 
-void renderRipples() {
+void renderRipplesReference() {
     uint8_t* const top = state.RippleYBuffer;
     std::memset(top, kFrameHeight, kRippleColumns);
     const uint16_t* distance = state.RippleDistanceTable;
@@ -54,3 +54,10 @@ void renderRipples() {
     }
     std::memset(state.FrameBuffer, kSkyColour, kSkyRows * kFrameWidth);
 }
+
+RippleKernel rippleKernel(InstructionSet set) {
+    (void)set;
+    return renderRipplesReference;
+}
+
+void renderRipples() { rippleKernel(activeInstructionSet())(); }

@@ -93,7 +93,7 @@ void resetTerrain() {
     }
 }
 
-void renderVoxelTerrain() {
+void renderVoxelTerrainReference() {
     std::memset(state.VoxelYBuffer, kVoxelUntouched, sizeof state.VoxelYBuffer);
     const int32_t s = state.SinCosTable[state.viewHeading][0];
     const int32_t c = state.SinCosTable[state.viewHeading][1];
@@ -106,3 +106,10 @@ void renderVoxelTerrain() {
     else
         drawVoxelLines<false>(u[0], u[1], u[2], u[3]);
 }
+
+VoxelKernel voxelKernel(InstructionSet set) {
+    (void)set;
+    return renderVoxelTerrainReference;
+}
+
+void renderVoxelTerrain() { voxelKernel(activeInstructionSet())(); }
