@@ -48,6 +48,10 @@ void buildSinCosTable();
 void renderVoxelTerrain();
 // The renderer as written: near to far, right to left, span by span.
 void renderVoxelTerrainReference();
+// Row by row, the nearest line that reaches each pixel chosen for many pairs
+// at once; the same bytes.
+void renderVoxelTerrainSse2();
+void renderVoxelTerrainAvx2();
 using VoxelKernel = void (*)();
 // The form that runs for a set: its own, or the fastest one below it.
 VoxelKernel voxelKernel(InstructionSet set);

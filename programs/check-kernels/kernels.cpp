@@ -163,14 +163,14 @@ bool voxelReady() { return state.SinCosTable[0][1] == 256 && state.viewHeading <
 void makeVoxelInput(CheckRandom& random, int n, char* what, int size) {
     resetTerrain();
     // Heights in runs along the rows, so spans of one row and of many occur;
-    // every heading once, the two modes in turn.
+    // every heading in both modes.
     const int low = n % 3 == 0 ? 0 : n % 3 == 1 ? 128 : 240;
     for (uint32_t i = 0; i < kHeightMapBytes;) {
         const auto h = static_cast<uint8_t>(random.between(low, 255));
         for (uint32_t run = 1 + random.below(6); run > 0 && i < kHeightMapBytes; --run) state.HeightMap[i++] = h;
     }
-    state.voxelMode = n % 2 == 0 ? wrapping : bounded;
-    state.viewHeading = static_cast<uint16_t>(n * 3 % 360);
+    state.voxelMode = n / 360 % 2 == 0 ? wrapping : bounded;
+    state.viewHeading = static_cast<uint16_t>(n % 360);
     state.viewX = static_cast<uint16_t>(random.next());
     state.viewY = static_cast<uint16_t>(n % 10 == 1 ? 0 : random.next());
     fillRandom(random, state.FrameBuffer, kFrameBytes);
@@ -237,7 +237,7 @@ const Kernel kKernels[] = {
      makeExpansionInput},
     {"escape-fractal", runEscapeFractal, [](InstructionSet set) { return formValue(escapeFractalKernel(set)); },
      escapeFractalReady, 48, makeEscapeFractalInput},
-    {"voxel", runVoxel, [](InstructionSet set) { return formValue(voxelKernel(set)); }, voxelReady, 120,
+    {"voxel", runVoxel, [](InstructionSet set) { return formValue(voxelKernel(set)); }, voxelReady, 720,
      makeVoxelInput},
     {"ripples", runRipples, [](InstructionSet set) { return formValue(rippleKernel(set)); }, ripplesReady, 10,
      makeRipplesInput},
