@@ -20,6 +20,9 @@ void renderEscapeFractal();
 // The renderer as written, with its square table; the fast paths give the
 // same bytes for every input whose squares the table holds.
 void renderEscapeFractalReference();
+// Blocks in groups of four or eight, squares by 16-bit multiply-adds.
+void renderEscapeFractalSse2();
+void renderEscapeFractalAvx2();
 using EscapeFractalKernel = void (*)();
 // The form that runs for a set: its own, or the fastest one below it.
 EscapeFractalKernel escapeFractalKernel(InstructionSet set);

@@ -9,6 +9,7 @@
 #include "effects/fractal/embossed_terrain.h"
 #include "effects/fractal/escape_fractal.h"
 #include "effects/fractal/fractal_texture.h"
+#include "effects/fractal/zoom_julia.h"
 #include "effects/ripple/ripple.h"
 #include "effects/terrain/terrain.h"
 #include "host/host.h"
@@ -120,9 +121,46 @@ int64_t largestSquareIndex() {
     return largest;
 }
 
+// Every state scenes 2 to 4 can draw: the zoom's 132, the Julia widening's
+// 25 pixel sizes, the 686 points of the JuliaPath. Then random inputs.
+constexpr int kZoomStates = 132;
+constexpr int kWideningStates = 25;
+constexpr int kPathStates = 686;
+constexpr int kSceneStates = kZoomStates + kWideningStates + kPathStates;
+
+void describeEscapeInput(const char* kind, int64_t largest, char* what, int size) {
+    if (state.fractalMode == julia)
+        std::snprintf(what, static_cast<size_t>(size), "%s: julia, pixel size %u, constant (%d, %d), squares to %lld", kind,
+                      state.fractalPixelSize, state.juliaRe, state.juliaIm, static_cast<long long>(largest));
+    else
+        std::snprintf(what, static_cast<size_t>(size),
+                      "%s: mandelbrot, pixel size %u, rectangle %d..%d x %d..%d, squares to %lld", kind,
+                      state.fractalPixelSize, state.interiorLeft, state.interiorRight, state.interiorTop,
+                      state.interiorBottom, static_cast<long long>(largest));
+}
+
 void makeEscapeFractalInput(CheckRandom& random, int n, char* what, int size) {
     buildSquareTable();
     fillRandom(random, state.FrameBuffer, kFrameBytes);
+    if (n < kZoomStates) {
+        selectMandelbrotMode();
+        for (int i = 0; i < n; ++i) stepZoom();
+        describeEscapeInput("zoom state", largestSquareIndex(), what, size);
+        return;
+    }
+    if (n < kZoomStates + kWideningStates) {
+        selectJuliaMode();
+        for (int i = kZoomStates; i < n; ++i) stepJuliaWidening();
+        describeEscapeInput("widening state", largestSquareIndex(), what, size);
+        return;
+    }
+    if (n < kSceneStates) {
+        selectJuliaMode();
+        state.fractalPixelSize = kEmbossedPixelSize;
+        for (int i = kZoomStates + kWideningStates; i < n; ++i) stepJuliaPath();
+        describeEscapeInput("path state", largestSquareIndex(), what, size);
+        return;
+    }
     for (;;) {
         if (n % 2 == 0) {
             selectMandelbrotMode();
@@ -141,14 +179,7 @@ void makeEscapeFractalInput(CheckRandom& random, int n, char* what, int size) {
         }
         const int64_t largest = largestSquareIndex();
         if (largest <= kSquareTableCentre) {
-            if (state.fractalMode == julia)
-                std::snprintf(what, static_cast<size_t>(size), "julia, pixel size %u, constant (%d, %d), squares to %lld",
-                              state.fractalPixelSize, state.juliaRe, state.juliaIm, static_cast<long long>(largest));
-            else
-                std::snprintf(what, static_cast<size_t>(size),
-                              "mandelbrot, pixel size %u, rectangle %d..%d x %d..%d, squares to %lld",
-                              state.fractalPixelSize, state.interiorLeft, state.interiorRight, state.interiorTop,
-                              state.interiorBottom, static_cast<long long>(largest));
+            describeEscapeInput("random", largest, what, size);
             return;
         }
     }
@@ -236,7 +267,7 @@ const Kernel kKernels[] = {
     {"expansion", runExpansion, [](InstructionSet set) { return formValue(expansionKernel(set)); }, always, 12,
      makeExpansionInput},
     {"escape-fractal", runEscapeFractal, [](InstructionSet set) { return formValue(escapeFractalKernel(set)); },
-     escapeFractalReady, 48, makeEscapeFractalInput},
+     escapeFractalReady, kSceneStates + 64, makeEscapeFractalInput},
     {"voxel", runVoxel, [](InstructionSet set) { return formValue(voxelKernel(set)); }, voxelReady, 720,
      makeVoxelInput},
     {"ripples", runRipples, [](InstructionSet set) { return formValue(rippleKernel(set)); }, ripplesReady, 10,

@@ -28,10 +28,12 @@ struct Kernel {
     // Whether the demo's current state is an input the kernel takes; null
     // for a kernel that is checked on the demo's start values only.
     bool (*ready)();
-    int randomInputs;
-    // Puts the state (fresh from resetStateForTest) into random input n and
-    // says in a few words what it is.
-    void (*makeRandomInput)(CheckRandom& random, int n, char* what, int whatSize);
+    // Inputs of its own: random ones, and where the domain allows, every
+    // value of it (every state a scene can draw, every index at every column).
+    int inputs;
+    // Puts the state (fresh from resetStateForTest) into input n and says in
+    // a few words what it is.
+    void (*makeInput)(CheckRandom& random, int n, char* what, int whatSize);
 };
 
 extern const Kernel kKernels[];

@@ -1,7 +1,8 @@
 // tic-check-kernels: every fast path against its reference, the way codec
 // projects check their assembly against their C. For every kernel and every
-// instruction set this machine runs: random inputs, then the states of a
-// whole headless run of the demo; the first differing byte is reported.
+// instruction set this machine runs: inputs of its own (random ones, and the
+// whole domain where it is small enough), then the states of a whole headless
+// run of the demo; the first differing byte is reported.
 // With --time, each kernel under each set is timed against F instead.
 #include <cerrno>
 #include <cstdint>
@@ -33,7 +34,7 @@ struct Options {
 };
 
 struct Tally {
-    int randomInputs = 0;
+    int inputs = 0;
     int demoStates = 0;
     bool failed[kInstructionSetCount] = {};
 };
@@ -145,16 +146,16 @@ void checkOnState(int k, const char* what) {
     restoreSnapshot(before);
 }
 
-void checkRandomInputs() {
+void checkInputs() {
     for (int k = 0; k < kKernelCount; ++k) {
         CheckRandom random{options.seed * 0x9E3779B97F4A7C15u + static_cast<uint64_t>(k)};
-        for (int n = 0; n < kKernels[k].randomInputs; ++n) {
+        for (int n = 0; n < kKernels[k].inputs; ++n) {
             resetStateForTest();
             char what[200], label[240];
-            kKernels[k].makeRandomInput(random, n, what, sizeof what);
+            kKernels[k].makeInput(random, n, what, sizeof what);
             std::snprintf(label, sizeof label, "input %d (%s)", n, what);
             checkOnState(k, label);
-            ++tallies[k].randomInputs;
+            ++tallies[k].inputs;
         }
     }
 }
@@ -178,7 +179,7 @@ void report() {
                 std::snprintf(name, sizeof name, "%s (%s form)", instructionSetName(set), instructionSetName(owner));
             std::printf("  %s %s", name, tallies[k].failed[static_cast<int>(set)] ? "DIFFERS" : "ok");
         }
-        std::printf("   on %d random inputs, %d demo states\n", tallies[k].randomInputs, tallies[k].demoStates);
+        std::printf("   on %d inputs, %d demo states\n", tallies[k].inputs, tallies[k].demoStates);
     }
 }
 
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     std::printf("checking against the reference:");
     for (InstructionSet set : options.sets) std::printf(" %s", instructionSetName(set));
     std::printf("\n");
-    checkRandomInputs();
+    checkInputs();
     if (options.every == 0) finish(0);
 
     // A whole run on the headless backend; its end reports.
