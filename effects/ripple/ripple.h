@@ -43,6 +43,18 @@ RippleKernel rippleKernel(InstructionSet set);
 // ceil(2^32 / depth) for depth 2..65535: (n * it) >> 32, in 64 bits, is
 // n div depth for every 16-bit n, a multiply in place of a division.
 uint32_t rippleDepthReciprocal(uint16_t depth);
+// The fast paths divide by a line's depth in single precision, many at once:
+// (n + 1/2) times the rounded 1 / depth, truncated, is n div depth for every
+// 16-bit n and every depth a line has (a test tries them all). The half
+// keeps each product at least 1/1016 from an integer; rounding moves it by
+// less than 1/10,000.
+inline float rippleInverseDepth(uint16_t depth) { return 1.0f / static_cast<float>(depth); }
+inline uint32_t rippleQuotient(uint16_t n, float inverseDepth) {
+    return static_cast<uint32_t>((static_cast<float>(n) + 0.5f) * inverseDepth);
+}
+// Column groups at once: the same bytes.
+void renderRipplesSse2();
+void renderRipplesAvx2();
 
 // --- scene ---
 constexpr int kWaveFeed = 32;          // values moved in per step

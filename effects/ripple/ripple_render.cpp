@@ -56,7 +56,16 @@ void renderRipplesReference() {
 }
 
 RippleKernel rippleKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return renderRipplesAvx2;
+    case InstructionSet::ssse3:
+    case InstructionSet::sse2: return renderRipplesSse2;
+    case InstructionSet::reference: break;
+    }
+#else
     (void)set;
+#endif
     return renderRipplesReference;
 }
 

@@ -28,6 +28,7 @@ struct Options {
     bool list = false;
     int rounds = 15;
     const char* tsv = nullptr;
+    const char* only = nullptr;  // timing: cases whose name holds this text
     uint32_t every = 4;
     uint64_t seed = 1;
     std::vector<InstructionSet> sets;  // the fast sets to check or time
@@ -55,6 +56,7 @@ void usage(std::FILE* out) {
         "  --time        time each kernel under the reference and each set against F instead\n"
         "  --rounds N    rounds of timing (default 15)\n"
         "  --tsv FILE    with --time, also write the figures as tab-separated lines\n"
+        "  --case TEXT   with --time, only the cases whose name holds TEXT (and F)\n"
         "  --list        print the sets this machine runs, the reference first, and exit\n"
         "Exit code 0 when every form gives the reference's bytes, 1 when one does not, 2 for\n"
         "a bad command line.\n",
@@ -99,6 +101,9 @@ bool parseOptions(int argc, char** argv) {
         } else if (std::strcmp(option, "--rounds") == 0 && parseNumber(value, number) && number >= 1 &&
                    number <= 1000) {
             options.rounds = static_cast<int>(number);
+            ++i;
+        } else if (std::strcmp(option, "--case") == 0 && value != nullptr) {
+            options.only = value;
             ++i;
         } else if (std::strcmp(option, "--tsv") == 0 && value != nullptr) {
             options.tsv = value;
@@ -217,7 +222,7 @@ int main(int argc, char** argv) {
                 std::printf("%s\n", instructionSetName(static_cast<InstructionSet>(i)));
         return 0;
     }
-    if (options.time) return runTiming(options.sets, options.rounds, options.tsv);
+    if (options.time) return runTiming(options.sets, options.rounds, options.tsv, options.only);
 
     std::printf("checking against the reference:");
     for (InstructionSet set : options.sets) std::printf(" %s", instructionSetName(set));

@@ -57,7 +57,7 @@ InstructionSet formOwner(const Kernel* kernel, InstructionSet set) {
 
 }  // namespace
 
-int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* tsvPath) {
+int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* tsvPath, const char* only) {
     // Every case's state once, from its setup; each batch starts from it.
     std::vector<Snapshot> states(static_cast<size_t>(kTimingCaseCount));
     for (int c = 0; c < kTimingCaseCount; ++c) {
@@ -67,6 +67,8 @@ int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* t
 
     std::vector<Measurement> measurements;
     for (int c = 0; c < kTimingCaseCount; ++c) {
+        // Case 0 is F, the unit of every other.
+        if (c > 0 && only != nullptr && std::strstr(kTimingCases[c].name, only) == nullptr) continue;
         if (!kTimingCases[c].perSet) {
             measurements.push_back({c, InstructionSet::reference, 1, {}});
             continue;

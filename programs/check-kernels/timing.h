@@ -5,6 +5,7 @@
 
 #include "core/cpu_features.h"
 
-// sets: the fast sets to time besides the reference. Writes a table to
-// stdout and, when tsvPath is given, the same as tab-separated lines.
-int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* tsvPath);
+// sets: the fast sets to time besides the reference; only: when not null,
+// just the cases whose name holds it (F always). Writes a table to stdout
+// and, when tsvPath is given, the same as tab-separated lines.
+int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* tsvPath, const char* only);
