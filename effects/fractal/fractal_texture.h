@@ -20,6 +20,10 @@ constexpr int kTextureIterations = 63;
 uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition);
 // The procedure as written, one texel after another.
 uint8_t* computeFractalTextureHalfReference(uint8_t* textureWritePosition);
+// Texels of a row side by side in double lanes, the same operations in the
+// same order per texel: the same bytes.
+uint8_t* computeFractalTextureHalfSse2(uint8_t* textureWritePosition);
+uint8_t* computeFractalTextureHalfAvx2(uint8_t* textureWritePosition);
 using FractalTextureKernel = uint8_t* (*)(uint8_t* textureWritePosition);
 // The form that runs for a set: its own, or the fastest one below it.
 FractalTextureKernel fractalTextureKernel(InstructionSet set);

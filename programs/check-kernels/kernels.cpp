@@ -273,7 +273,7 @@ const Kernel kKernels[] = {
     {"ripples", runRipples, [](InstructionSet set) { return formValue(rippleKernel(set)); }, ripplesReady, 10,
      makeRipplesInput},
     {"fractal-texture", runFractalTexture, [](InstructionSet set) { return formValue(fractalTextureKernel(set)); },
-     nullptr, 3, makeFractalTextureInput},
+     nullptr, 6, makeFractalTextureInput},
 };
 const int kKernelCount = sizeof kKernels / sizeof kKernels[0];
 
