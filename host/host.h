@@ -24,6 +24,11 @@ constexpr uint32_t kTickMilliseconds = 16;
 // Shows the FrameBuffer through the Palette at 640 x 400 and waits until at
 // least minimumTicks 16 ms ticks have passed since the previous present.
 uint16_t presentFrame(uint8_t minimumTicks);
+// A half image (two quadrants, one above the other) is 320 x 400 RGB pixels,
+// bottom row first; a FrameBuffer half is 160 columns.
+constexpr int kHalfImageRowBytes = 960;
+constexpr int kHalfImageTopRow = 399;
+constexpr int kHalfFrameColumns = 160;
 // One half of the FrameBuffer into its two quadrants, by the active set.
 void expandHalfFrame(int half);
 // The expansion as written, and its fast paths, which give the same bytes.

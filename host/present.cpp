@@ -8,8 +8,6 @@ void (*presentObserver)(uint16_t ticks) = nullptr;
 
 namespace {
 
-constexpr int kHalfRowBytes = 960;
-
 // The palette scaled to 8-bit intensities, one pixel's red, green and blue
 // in the low three bytes. 4 * 63 = 252: the product is taken in 8 bits.
 void scalePalette(uint64_t shown[256]) {
@@ -25,7 +23,7 @@ void scalePalette(uint64_t shown[256]) {
 // the one below it, each pixel twice. Four pixels make 24 bytes: three 8-byte
 // stores per row where the machine is little-endian, byte stores elsewhere.
 void expandRow(const uint8_t* source, uint8_t* out, const uint64_t shown[256]) {
-    uint8_t* below = out - kHalfRowBytes;
+    uint8_t* below = out - kHalfImageRowBytes;
     if constexpr (std::endian::native == std::endian::little) {
         for (int x = 0; x < 160; x += 4, out += 24) {
             const uint64_t p = shown[source[x]], q = shown[source[x + 1]];
@@ -60,9 +58,9 @@ void expandHalfFrameReference(int half) {
     uint64_t shown[256];
     scalePalette(shown);
     uint8_t* halfImage = state.PresentImage + half * 2 * kQuadrantBytes;
-    const uint8_t* source = state.FrameBuffer + half * 160;
+    const uint8_t* source = state.FrameBuffer + half * kHalfFrameColumns;
     for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth) {
-        uint8_t* upper = halfImage + (399 - 2 * y) * kHalfRowBytes;
+        uint8_t* upper = halfImage + (kHalfImageTopRow - 2 * y) * kHalfImageRowBytes;
         expandRow(source, upper, shown);
     }
 }

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kHalfColumns = 160;
-constexpr int kHalfRowBytes = 960;
-
 // One pixel's red, green and blue in the low three bytes of a word, each
 // component times 4 in 8 bits.
 void scalePaletteWords(uint32_t shown[256]) {
@@ -37,7 +34,7 @@ void scalePaletteDoubled(uint64_t shown[256]) {
 }
 
 uint8_t* halfImageTopRow(int half) {
-    return state.PresentImage + half * 2 * kQuadrantBytes + 399 * kHalfRowBytes;
+    return state.PresentImage + half * 2 * kQuadrantBytes + kHalfImageTopRow * kHalfImageRowBytes;
 }
 
 }  // namespace
@@ -47,11 +44,11 @@ uint8_t* halfImageTopRow(int half) {
 void expandHalfFrameSse2(int half) {
     uint64_t shown[256];
     scalePaletteDoubled(shown);
-    const uint8_t* source = state.FrameBuffer + half * kHalfColumns;
+    const uint8_t* source = state.FrameBuffer + half * kHalfFrameColumns;
     uint8_t* upper = halfImageTopRow(half);
-    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfRowBytes) {
-        uint8_t* const lower = upper - kHalfRowBytes;
-        for (int x = 0; x < kHalfColumns; x += 8) {
+    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfImageRowBytes) {
+        uint8_t* const lower = upper - kHalfImageRowBytes;
+        for (int x = 0; x < kHalfFrameColumns; x += 8) {
             const uint64_t a = shown[source[x]], b = shown[source[x + 1]];
             const uint64_t c = shown[source[x + 2]], d = shown[source[x + 3]];
             const uint64_t e = shown[source[x + 4]], f = shown[source[x + 5]];
@@ -81,11 +78,11 @@ TIC_TARGET_SSSE3 void expandHalfFrameSsse3(int half) {
     const __m128i firstBytes = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8);
     const __m128i middleBytes = _mm_setr_epi8(1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13);
     const __m128i lastBytes = _mm_setr_epi8(6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13, 14, 12, 13, 14);
-    const uint8_t* source = state.FrameBuffer + half * kHalfColumns;
+    const uint8_t* source = state.FrameBuffer + half * kHalfFrameColumns;
     uint8_t* upper = halfImageTopRow(half);
-    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfRowBytes) {
-        uint8_t* const lower = upper - kHalfRowBytes;
-        for (int x = 0; x < kHalfColumns; x += 8) {
+    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfImageRowBytes) {
+        uint8_t* const lower = upper - kHalfImageRowBytes;
+        for (int x = 0; x < kHalfFrameColumns; x += 8) {
             const uint8_t* s = source + x;
             const __m128i low = _mm_set_epi32(static_cast<int32_t>(shown[s[3]]), static_cast<int32_t>(shown[s[2]]),
                                               static_cast<int32_t>(shown[s[1]]), static_cast<int32_t>(shown[s[0]]));
@@ -120,15 +117,15 @@ TIC_TARGET_AVX2 void expandHalfFrameAvx2(int half) {
                                             0, 1, 2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8);
     const __m256i bytes2 = _mm256_setr_epi8(1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10, 12, 13,  //
                                             2, 0, 1, 2, 4, 5, 6, 4, 5, 6, 8, 9, 10, 8, 9, 10);
-    const uint8_t* source = state.FrameBuffer + half * kHalfColumns;
+    const uint8_t* source = state.FrameBuffer + half * kHalfFrameColumns;
     uint8_t* upper = halfImageTopRow(half);
     auto colours = [&shown](const uint8_t* s) {
         return _mm_setr_epi32(static_cast<int32_t>(shown[s[0]]), static_cast<int32_t>(shown[s[1]]),
                               static_cast<int32_t>(shown[s[2]]), static_cast<int32_t>(shown[s[3]]));
     };
-    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfRowBytes) {
-        uint8_t* const lower = upper - kHalfRowBytes;
-        for (int x = 0; x < kHalfColumns; x += 16) {
+    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfImageRowBytes) {
+        uint8_t* const lower = upper - kHalfImageRowBytes;
+        for (int x = 0; x < kHalfFrameColumns; x += 16) {
             const __m128i a = colours(source + x), b = colours(source + x + 4);
             const __m128i c = colours(source + x + 8), d = colours(source + x + 12);
             const __m256i lanes0 = _mm256_set_m128i(_mm_alignr_epi8(b, a, 8), a);                  // 0..3 | 2..5

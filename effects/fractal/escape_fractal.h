@@ -4,10 +4,19 @@
 #include <cstdint>
 
 #include "core/cpu_features.h"
+#include "core/work_arena.h"
 
 // Entries of the SquareTable: element kSquareTableCentre + i holds i * i.
 constexpr int kSquareTableEntries = 13001;
 constexpr int kSquareTableCentre = 6500;
+
+// The real part of the Mandelbrot view's centre, 16.16.
+constexpr int32_t mandelbrotCentreRe = -14000;
+constexpr int kEscapeIterations = 21;
+constexpr int32_t kEscapeRadiusSquared = 1 << 20;  // |z|^2 >= 16 in 16.16
+// Blocks of 2 x 2 pixels over the upper half, which is all that is computed.
+constexpr int kBlockColumns = kFrameWidth / 2;
+constexpr int kBlockRows = kFrameHeight / 4;
 
 // Fills the SquareTable by running sums of odd numbers.
 void buildSquareTable();

@@ -20,12 +20,6 @@
 
 namespace {
 
-constexpr int32_t mandelbrotCentreRe = -14000;
-constexpr int kMaxIterations = 21;
-constexpr int32_t kEscapeRadiusSquared = 1 << 20;
-constexpr int kBlockColumns = kFrameWidth / 2;
-constexpr int kBlockRows = kFrameHeight / 4;
-
 // Both block rows of one row of blocks, from the colours of its 160 blocks,
 // and their reflections: mirrored top to bottom (Mandelbrot) or rotated half
 // a turn (Julia, where the reflected row runs backwards).
@@ -94,7 +88,7 @@ inline __m128i escapeCounts128(__m128i x, __m128i y, __m128i cRe, __m128i cIm) {
     __m128i sumOfSquares = _mm_madd_epi16(pair, pair);
     __m128i alive = _mm_set1_epi32(-1);
     __m128i count = _mm_setzero_si128();
-    for (int n = 1; n <= kMaxIterations; ++n) {
+    for (int n = 1; n <= kEscapeIterations; ++n) {
         const __m128i xx = _mm_madd_epi16(pair, _mm_and_si128(pair, lowHalf));
         const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pair, 0xB1), 0xB1);
         const __m128i twoXY = _mm_madd_epi16(pair, swapped);
@@ -207,7 +201,7 @@ TIC_TARGET_AVX2 inline __m256i escapeCounts256(__m256i x, __m256i y, __m256i cRe
     __m256i sumOfSquares = _mm256_madd_epi16(pair, pair);
     __m256i alive = _mm256_set1_epi32(-1);
     __m256i count = _mm256_setzero_si256();
-    for (int n = 1; n <= kMaxIterations; ++n) {
+    for (int n = 1; n <= kEscapeIterations; ++n) {
         const __m256i xx = _mm256_madd_epi16(pair, _mm256_and_si256(pair, lowHalf));
         const __m256i twoXY = _mm256_madd_epi16(pair, _mm256_shuffle_epi8(pair, swapHalves));
         const __m256i re = _mm256_add_epi32(_mm256_sub_epi32(_mm256_add_epi32(xx, xx), sumOfSquares), cRe);

@@ -32,6 +32,23 @@ constexpr uint8_t kSkyColour = 15;
 constexpr int kSkyRows = 50;
 constexpr int kHorizonRow = 18;
 constexpr int kEyeHeight = 16384;  // wave units above the still surface
+// The surface's 173 lines near to far: the forward coordinate z from -175
+// by 2 up to -1, then from 2 by 3 up to 254; the depth from the eye is
+// z + 254. Line i reads row i of the RippleDistanceTable.
+struct RippleLine {
+    int32_t z = -175;
+    uint16_t depth = 79;
+    bool more() const { return z != 257; }
+    void next() {
+        depth = static_cast<uint16_t>(depth + 2);
+        z += 2;
+        if (z >= 0) {
+            ++depth;
+            ++z;
+        }
+    }
+};
+
 // Draws the surface near to far into the FrameBuffer, then the sky band, by
 // the active set.
 void renderRipples();

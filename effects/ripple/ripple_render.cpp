@@ -19,9 +19,9 @@ void renderRipplesReference() {
 
     // z is the forward coordinate from the ripple centre, depth the distance
     // from the eye: 2 apart in front of the centre, 3 apart beyond it.
-    int32_t z = -175;
-    uint16_t depth = 79;
-    while (z != 257) {
+    for (RippleLine line; line.more(); line.next(), distance += kRippleColumns) {
+        const int32_t z = line.z;
+        const uint16_t depth = line.depth;
         const uint32_t rowTerm = static_cast<uint32_t>(z * z) / 8;
         const uint64_t reciprocal = rippleDepthReciprocal(depth);
         const uint8_t* const texels = state.FractalTexture + (depth / 2) * kFractalTextureSide;
@@ -43,13 +43,6 @@ void renderRipplesReference() {
                 *mirror = right;
             }
             top[c] = y;
-        }
-        distance += kRippleColumns;
-        depth = static_cast<uint16_t>(depth + 2);
-        z += 2;
-        if (z >= 0) {
-            ++depth;
-            ++z;
         }
     }
     std::memset(state.FrameBuffer, kSkyColour, kSkyRows * kFrameWidth);

@@ -32,22 +32,6 @@ void raisedHalves(float raised[kRootTableEntries]) {
             static_cast<float>(static_cast<uint16_t>(kEyeHeight - state.WaveHistory[state.RootTable[k]])) + 0.5f;
 }
 
-// The lines near to far: z from -175 by 2 up to -1, then from 2 by 3; the
-// depth is z + 254.
-struct Line {
-    int32_t z = -175;
-    uint16_t depth = 79;
-    bool more() const { return z != 257; }
-    void next() {
-        depth = static_cast<uint16_t>(depth + 2);
-        z += 2;
-        if (z >= 0) {
-            ++depth;
-            ++z;
-        }
-    }
-};
-
 // --- SSE2 ------------------------------------------------------------------
 
 inline __m128i select128(__m128i mask, __m128i ifSet, __m128i ifClear) {
@@ -95,7 +79,7 @@ void renderRipplesSse2Body() {
     for (__m128i& top : tops) top = _mm_set1_epi8(static_cast<char>(kFrameHeight));
 
     const uint16_t* distance = state.RippleDistanceTable;
-    for (Line line; line.more(); line.next(), distance += kRippleColumns) {
+    for (RippleLine line; line.more(); line.next(), distance += kRippleColumns) {
         const auto rowTerm = static_cast<int16_t>(static_cast<uint32_t>(line.z * line.z) / 8);
         const __m128 inverseDepth = _mm_set1_ps(rippleInverseDepth(line.depth));
         const uint8_t* const texels = state.FractalTexture + (line.depth / 2) * kFractalTextureSide;
@@ -177,7 +161,7 @@ TIC_TARGET_AVX2 void renderRipplesAvx2Body() {
     for (__m256i& top : tops) top = _mm256_set1_epi8(static_cast<char>(kFrameHeight));
 
     const uint16_t* distance = state.RippleDistanceTable;
-    for (Line line; line.more(); line.next(), distance += kRippleColumns) {
+    for (RippleLine line; line.more(); line.next(), distance += kRippleColumns) {
         const __m256i rowTerm = _mm256_set1_epi16(static_cast<int16_t>(static_cast<uint32_t>(line.z * line.z) / 8));
         const __m256 inverseDepth = _mm256_set1_ps(rippleInverseDepth(line.depth));
         const uint8_t* const texels = state.FractalTexture + (line.depth / 2) * kFractalTextureSide;

@@ -102,10 +102,10 @@ int64_t largestSquareIndex() {
                 if (r >= state.interiorTop && r <= state.interiorBottom && c >= state.interiorLeft &&
                     c <= state.interiorRight)
                     continue;
-                cRe = (c - 160) * p - 14000;
+                cRe = (c - 160) * p + mandelbrotCentreRe;
                 cIm = (r - 100) * p;
             }
-            for (int n = 1; n <= 21; ++n) {
+            for (int n = 1; n <= kEscapeIterations; ++n) {
                 note(x + y);
                 const int64_t nx = floorDiv256(x * x - y * y + cRe);
                 const int64_t ny = floorDiv256(2 * x * y + cIm);
@@ -113,8 +113,9 @@ int64_t largestSquareIndex() {
                 y = ny;
                 note(x);
                 note(y);
-                if (x > 6500 || x < -6500 || y > 6500 || y < -6500) return largest;
-                if (x * x + y * y >= 1048576) break;
+                if (x > kSquareTableCentre || x < -kSquareTableCentre || y > kSquareTableCentre || y < -kSquareTableCentre)
+                    return largest;
+                if (x * x + y * y >= kEscapeRadiusSquared) break;
             }
         }
     }
@@ -270,7 +271,7 @@ const Kernel kKernels[] = {
      escapeFractalReady, kSceneStates + 64, makeEscapeFractalInput},
     {"voxel", runVoxel, [](InstructionSet set) { return formValue(voxelKernel(set)); }, voxelReady, 720,
      makeVoxelInput},
-    {"ripples", runRipples, [](InstructionSet set) { return formValue(rippleKernel(set)); }, ripplesReady, 10,
+    {"ripples", runRipples, [](InstructionSet set) { return formValue(rippleKernel(set)); }, ripplesReady, 40,
      makeRipplesInput},
     {"fractal-texture", runFractalTexture, [](InstructionSet set) { return formValue(fractalTextureKernel(set)); },
      nullptr, 6, makeFractalTextureInput},
@@ -358,20 +359,20 @@ void runTexture(InstructionSet set) {
 }  // namespace
 
 const TimingCase kTimingCases[] = {
-    {"F: memset of the 768,000-byte PresentImage", nullptr, false, setupFloor, runFloor},
-    {"expansion: both halves, fire palette, random frame", "expansion", true, setupExpansion, runExpansion},
-    {"scene 1: stepFire, burning field", nullptr, false, setupFire, runFire},
-    {"scene 2: renderEscapeFractal, first frame (190, initial rectangle)", "escape-fractal", true, setupZoom, runEscapeFractal},
-    {"scene 2: renderEscapeFractal, last frame (9,797, empty rectangle)", "escape-fractal", true, setupZoomEnd,
+    {"floor", "F: memset of the 768,000-byte PresentImage", nullptr, false, setupFloor, runFloor},
+    {"expansion", "expansion: both halves, fire palette, random frame", "expansion", true, setupExpansion, runExpansion},
+    {"fire", "scene 1: stepFire, burning field", nullptr, false, setupFire, runFire},
+    {"zoom-first", "scene 2: renderEscapeFractal, first frame (190, initial rectangle)", "escape-fractal", true, setupZoom, runEscapeFractal},
+    {"zoom-last", "scene 2: renderEscapeFractal, last frame (9,797, empty rectangle)", "escape-fractal", true, setupZoomEnd,
      runEscapeFractal},
-    {"scene 3: renderEscapeFractal, first frame (Julia, 178)", "escape-fractal", true, setupJulia, runEscapeFractal},
-    {"scenes 3/4: renderEscapeFractal (Julia, 678)", "escape-fractal", true, setupJuliaEmbossed, runEscapeFractal},
-    {"scene 4: renderEmbossedTerrain (Julia 678, patch, bounded voxel)", nullptr, true, setupJuliaEmbossed, runEmbossed},
-    {"scene 4 part: renderVoxelTerrain, bounded, over the patch", "voxel", true, setupBoundedVoxel, runVoxel},
-    {"scene 5: renderVoxelTerrain, wrapping, heading 0", "voxel", true, [] { setupWrapping(0); }, runVoxel},
-    {"scene 5: renderVoxelTerrain, wrapping, heading 45", "voxel", true, [] { setupWrapping(45); }, runVoxel},
-    {"scene 5: renderVoxelTerrain, wrapping, heading 135", "voxel", true, [] { setupWrapping(135); }, runVoxel},
-    {"scene 6: renderRipples, rings (100 steps in)", "ripples", true, setupRipples, runRipples},
-    {"start-up: computeFractalTextureHalf, both halves", "fractal-texture", true, setupFloor, runTexture},
+    {"julia-first", "scene 3: renderEscapeFractal, first frame (Julia, 178)", "escape-fractal", true, setupJulia, runEscapeFractal},
+    {"julia-678", "scenes 3/4: renderEscapeFractal (Julia, 678)", "escape-fractal", true, setupJuliaEmbossed, runEscapeFractal},
+    {"embossed", "scene 4: renderEmbossedTerrain (Julia 678, patch, bounded voxel)", nullptr, true, setupJuliaEmbossed, runEmbossed},
+    {"voxel-bounded", "scene 4 part: renderVoxelTerrain, bounded, over the patch", "voxel", true, setupBoundedVoxel, runVoxel},
+    {"voxel-0", "scene 5: renderVoxelTerrain, wrapping, heading 0", "voxel", true, [] { setupWrapping(0); }, runVoxel},
+    {"voxel-45", "scene 5: renderVoxelTerrain, wrapping, heading 45", "voxel", true, [] { setupWrapping(45); }, runVoxel},
+    {"voxel-135", "scene 5: renderVoxelTerrain, wrapping, heading 135", "voxel", true, [] { setupWrapping(135); }, runVoxel},
+    {"ripples", "scene 6: renderRipples, rings (100 steps in)", "ripples", true, setupRipples, runRipples},
+    {"texture", "start-up: computeFractalTextureHalf, both halves", "fractal-texture", true, setupFloor, runTexture},
 };
 const int kTimingCaseCount = sizeof kTimingCases / sizeof kTimingCases[0];

@@ -41,6 +41,7 @@ extern const int kKernelCount;
 
 // Timing: one case is a state and a call; run(set) is timed from that state.
 struct TimingCase {
+    const char* id;  // a short name for scripts
     const char* name;
     const char* kernel;  // the kernel's name; null for the floor and scene calls
     bool perSet;         // timed once per set, or once (no fast path in it)

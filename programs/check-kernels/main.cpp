@@ -41,7 +41,7 @@ struct Tally {
 };
 
 Options options;
-Tally tallies[16];
+std::vector<Tally> tallies(static_cast<size_t>(kKernelCount));
 int failures = 0;
 uint32_t presents = 0;
 
@@ -139,7 +139,7 @@ void checkOnState(int k, const char* what) {
         const size_t at = firstDifference(expected);
         if (at == SIZE_MAX) continue;
         ++failures;
-        bool& failed = tallies[k].failed[static_cast<int>(set)];
+        bool& failed = tallies[static_cast<size_t>(k)].failed[static_cast<int>(set)];
         if (!failed) {
             char where[320];
             describeDifference(expected, at, where, sizeof where);
@@ -160,7 +160,7 @@ void checkInputs() {
             kKernels[k].makeInput(random, n, what, sizeof what);
             std::snprintf(label, sizeof label, "input %d (%s)", n, what);
             checkOnState(k, label);
-            ++tallies[k].inputs;
+            ++tallies[static_cast<size_t>(k)].inputs;
         }
     }
 }
@@ -182,9 +182,9 @@ void report() {
                 std::snprintf(name, sizeof name, "%s", instructionSetName(set));
             else
                 std::snprintf(name, sizeof name, "%s (%s form)", instructionSetName(set), instructionSetName(owner));
-            std::printf("  %s %s", name, tallies[k].failed[static_cast<int>(set)] ? "DIFFERS" : "ok");
+            std::printf("  %s %s", name, tallies[static_cast<size_t>(k)].failed[static_cast<int>(set)] ? "DIFFERS" : "ok");
         }
-        std::printf("   on %d inputs, %d demo states\n", tallies[k].inputs, tallies[k].demoStates);
+        std::printf("   on %d inputs, %d demo states\n", tallies[static_cast<size_t>(k)].inputs, tallies[static_cast<size_t>(k)].demoStates);
     }
 }
 
@@ -193,7 +193,8 @@ void finish(int demoExitCode) {
         std::printf("the demo run ended with exit code %d\n", demoExitCode);
         ++failures;
     }
-    if (options.every > 0) std::printf("%u presents, the state checked at one in %u\n", presents, options.every);
+    if (options.every == 1) std::printf("%u presents, the state checked at every one\n", presents);
+    if (options.every > 1) std::printf("%u presents, the state checked at one in %u\n", presents, options.every);
     report();
     std::printf(failures == 0 ? "every fast path gives the reference's bytes\n" : "%d differences\n", failures);
     std::fflush(nullptr);
@@ -208,7 +209,7 @@ void observePresent(uint16_t) {
     for (int k = 0; k < kKernelCount; ++k) {
         if (kKernels[k].ready == nullptr || !kKernels[k].ready()) continue;
         checkOnState(k, what);
-        ++tallies[k].demoStates;
+        ++tallies[static_cast<size_t>(k)].demoStates;
     }
 }
 

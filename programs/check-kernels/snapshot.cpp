@@ -29,7 +29,7 @@ void describeArena(uint32_t offset, char* text, int size) {
         const uint32_t y = (quadrant % 2 == 0 ? 100 : 0) + (199 - row) / 2;
         std::snprintf(text, n, "PresentImage quadrant %u row %u column %u %s (FrameBuffer pixel (%u, %u))", quadrant,
                       row, column, kComponents[inImage % 3], x, y);
-    } else if (offset < kPresentImageOffset + 786432) {
+    } else if (offset < kHeightMapOffset) {
         std::snprintf(text, n, "PresentImage slot byte %u, past the image", offset - kPresentImageOffset);
     } else if (offset < kFractalTextureOffset) {
         const uint32_t cell = offset - kHeightMapOffset;

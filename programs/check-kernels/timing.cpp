@@ -103,7 +103,7 @@ int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* t
         std::fprintf(stderr, "tic-check-kernels: cannot write %s\n", tsvPath);
         return 1;
     }
-    if (tsv != nullptr) std::fprintf(tsv, "case\tset\tform\tmedian_us\tF\n");
+    if (tsv != nullptr) std::fprintf(tsv, "id\tcase\tset\tform\tmedian_us\tF\n");
     std::printf("%-72s %-10s %-10s %12s %9s\n", "case", "set", "form", "median", "x F");
     for (const Measurement& m : measurements) {
         const TimingCase& timing = kTimingCases[m.caseIndex];
@@ -113,8 +113,8 @@ int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* t
         std::printf("%-72s %-10s %-10s %9.2f us %9.2f\n", timing.name, set, timing.perSet ? form : "-", value,
                     value / floor);
         if (tsv != nullptr)
-            std::fprintf(tsv, "%s\t%s\t%s\t%.4f\t%.4f\n", timing.name, set, timing.perSet ? form : "-", value,
-                         value / floor);
+            std::fprintf(tsv, "%s\t%s\t%s\t%s\t%.4f\t%.4f\n", timing.id, timing.name, set, timing.perSet ? form : "-",
+                         value, value / floor);
     }
     if (tsv != nullptr) std::fclose(tsv);
     return 0;
