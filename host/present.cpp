@@ -8,9 +8,8 @@ void (*presentObserver)(uint16_t ticks) = nullptr;
 
 namespace {
 
-// The PresentImage fills the client area: two 320-pixel halves side by side.
+// The PresentImage fills the client area: two halves side by side.
 static_assert(kPresentImageBytes == kClientImageBytes);
-constexpr int kHalfRowBytes = kClientWidth / 2 * 3;
 
 // The palette scaled to 8-bit intensities, one pixel's red, green and blue
 // in the low three bytes. 4 * 63 = 252: the product is taken in 8 bits.
@@ -27,7 +26,7 @@ void scalePalette(uint64_t shown[256]) {
 // the one below it, each pixel twice. Four pixels make 24 bytes: three 8-byte
 // stores per row where the machine is little-endian, byte stores elsewhere.
 void expandRow(const uint8_t* source, uint8_t* out, const uint64_t shown[256]) {
-    uint8_t* below = out - kHalfRowBytes;
+    uint8_t* below = out - kHalfImageRowBytes;
     if constexpr (std::endian::native == std::endian::little) {
         for (int x = 0; x < 160; x += 4, out += 24) {
             const uint64_t p = shown[source[x]], q = shown[source[x + 1]];
@@ -58,16 +57,32 @@ void expandRow(const uint8_t* source, uint8_t* out, const uint64_t shown[256]) {
 
 // Half h (columns 160h .. 160h + 159) into its 320 x 400 half image, which is
 // quadrants 2h and 2h + 1 stored one after another, bottom row first.
-void expandHalfFrame(int half) {
+void expandHalfFrameReference(int half) {
     uint64_t shown[256];
     scalePalette(shown);
     uint8_t* halfImage = state.PresentImage + half * 2 * kQuadrantBytes;
-    const uint8_t* source = state.FrameBuffer + half * 160;
+    const uint8_t* source = state.FrameBuffer + half * kHalfFrameColumns;
     for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth) {
-        uint8_t* upper = halfImage + (kClientHeight - 1 - 2 * y) * kHalfRowBytes;
+        uint8_t* upper = halfImage + (kHalfImageTopRow - 2 * y) * kHalfImageRowBytes;
         expandRow(source, upper, shown);
     }
 }
+
+ExpansionKernel expansionKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return expandHalfFrameAvx2;
+    case InstructionSet::ssse3: return expandHalfFrameSsse3;
+    case InstructionSet::sse2: return expandHalfFrameSse2;
+    case InstructionSet::reference: break;
+    }
+#else
+    (void)set;
+#endif
+    return expandHalfFrameReference;
+}
+
+void expandHalfFrame(int half) { expansionKernel(activeInstructionSet())(half); }
 
 static void drawQuadrants() {
     static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};

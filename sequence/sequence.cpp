@@ -1,5 +1,6 @@
 #include "sequence/sequence.h"
 
+#include "core/cpu_features.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "sequence/scene_table.h"
@@ -43,6 +44,7 @@ void runDemo() {
     uint8_t* arena = static_cast<uint8_t*>(platformObtainArena(kWorkArenaSize));
     if (arena == nullptr) failStartup("cannot obtain the work arena");
     initCore(arena);
+    if (!chooseInstructionSet()) failStartup("TIC_ISA names no instruction set this CPU runs (reference, sse2, ssse3, avx2)");
     createMainWindow(platformModuleHandle());
     showTitleCards();
     state.tickLastTime = platformMilliseconds();

@@ -12,15 +12,8 @@
 
 namespace {
 
-// The real part of the Mandelbrot view's centre, 16.16.
-constexpr int32_t mandelbrotCentreRe = -14000;
-constexpr int kMaxIterations = 21;
-constexpr int32_t kEscapeRadiusSquared = 1 << 20;  // |z|^2 >= 16 in 16.16
-constexpr int kBlockColumns = kFrameWidth / 2;
-constexpr int kBlockRows = kFrameHeight / 4;  // upper half only
-
 // Colour by escape count 1..22: 8e up to 10, then 8e + 72.
-constexpr uint8_t kEscapeColour[kMaxIterations + 2] = {
+constexpr uint8_t kEscapeColour[kEscapeIterations + 2] = {
     0, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 160, 168, 176, 184, 192, 200, 208, 216, 224, 232, 240, 248,
 };
 
@@ -35,7 +28,7 @@ inline int32_t square(const int32_t* sq, int32_t i) {
 inline uint8_t escapeColour(const int32_t* sq, int32_t x, int32_t y, int32_t cRe, int32_t cIm) {
     int32_t xx = square(sq, x);
     int32_t yy = square(sq, y);
-    for (int n = 1; n <= kMaxIterations; ++n) {
+    for (int n = 1; n <= kEscapeIterations; ++n) {
         const int32_t sum = square(sq, x + y);
         x = (xx - yy + cRe) >> 8;
         y = (sum - xx - yy + cIm) >> 8;
@@ -43,7 +36,7 @@ inline uint8_t escapeColour(const int32_t* sq, int32_t x, int32_t y, int32_t cRe
         yy = square(sq, y);
         if (xx + yy >= kEscapeRadiusSquared) return kEscapeColour[n];
     }
-    return kEscapeColour[kMaxIterations + 1];
+    return kEscapeColour[kEscapeIterations + 1];
 }
 
 // One frame in one mode, so nothing below tests the mode. The lower half is
@@ -112,7 +105,7 @@ void selectJuliaMode() {
     state.fractalPixelSize = 178;
 }
 
-void renderEscapeFractal() {
+void renderEscapeFractalReference() {
     const int32_t* const sq = state.SquareTable + kSquareTableCentre;
     const int32_t pixelSize = static_cast<int32_t>(state.fractalPixelSize);
     if (state.fractalMode == julia)
@@ -120,3 +113,19 @@ void renderEscapeFractal() {
     else
         renderFrame<mandelbrot>(sq, pixelSize);
 }
+
+EscapeFractalKernel escapeFractalKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return renderEscapeFractalAvx2;
+    case InstructionSet::ssse3:
+    case InstructionSet::sse2: return renderEscapeFractalSse2;
+    case InstructionSet::reference: break;
+    }
+#else
+    (void)set;
+#endif
+    return renderEscapeFractalReference;
+}
+
+void renderEscapeFractal() { escapeFractalKernel(activeInstructionSet())(); }

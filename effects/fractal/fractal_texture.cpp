@@ -10,7 +10,7 @@
 #error "the fractal texture needs double arithmetic without excess precision"
 #endif
 
-uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
+uint8_t* computeFractalTextureHalfReference(uint8_t* textureWritePosition) {
     uint8_t* out = textureWritePosition;
     for (int row = 0; row < kFractalTextureHalfRows; ++row) {
         state.textureReCounter = kTextureReStart;
@@ -42,4 +42,22 @@ uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
         ++state.textureImCounter;
     }
     return out;
+}
+
+FractalTextureKernel fractalTextureKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return computeFractalTextureHalfAvx2;
+    case InstructionSet::ssse3:
+    case InstructionSet::sse2: return computeFractalTextureHalfSse2;
+    case InstructionSet::reference: break;
+    }
+#else
+    (void)set;
+#endif
+    return computeFractalTextureHalfReference;
+}
+
+uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
+    return fractalTextureKernel(activeInstructionSet())(textureWritePosition);
 }

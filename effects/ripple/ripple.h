@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cpu_features.h"
 #include "core/work_arena.h"
 
 // --- tables ---
@@ -31,11 +32,46 @@ constexpr uint8_t kSkyColour = 15;
 constexpr int kSkyRows = 50;
 constexpr int kHorizonRow = 18;
 constexpr int kEyeHeight = 16384;  // wave units above the still surface
-// Draws the surface near to far into the FrameBuffer, then the sky band.
+// The surface's 173 lines near to far: the forward coordinate z from -175
+// by 2 up to -1, then from 2 by 3 up to 254; the depth from the eye is
+// z + 254. Line i reads row i of the RippleDistanceTable.
+struct RippleLine {
+    int32_t z = -175;
+    uint16_t depth = 79;
+    bool more() const { return z != 257; }
+    void next() {
+        depth = static_cast<uint16_t>(depth + 2);
+        z += 2;
+        if (z >= 0) {
+            ++depth;
+            ++z;
+        }
+    }
+};
+
+// Draws the surface near to far into the FrameBuffer, then the sky band, by
+// the active set.
 void renderRipples();
+// The renderer as written: line by line, column by column, span by span.
+void renderRipplesReference();
+using RippleKernel = void (*)();
+// The form that runs for a set: its own, or the fastest one below it.
+RippleKernel rippleKernel(InstructionSet set);
 // ceil(2^32 / depth) for depth 2..65535: (n * it) >> 32, in 64 bits, is
 // n div depth for every 16-bit n, a multiply in place of a division.
 uint32_t rippleDepthReciprocal(uint16_t depth);
+// The fast paths divide by a line's depth in single precision, many at once:
+// (n + 1/2) times the rounded 1 / depth, truncated, is n div depth for every
+// 16-bit n and every depth a line has (a test tries them all). The half
+// keeps each product at least 1/1016 from an integer; rounding moves it by
+// less than 1/10,000.
+inline float rippleInverseDepth(uint16_t depth) { return 1.0f / static_cast<float>(depth); }
+inline uint32_t rippleQuotient(uint16_t n, float inverseDepth) {
+    return static_cast<uint32_t>((static_cast<float>(n) + 0.5f) * inverseDepth);
+}
+// Column groups at once: the same bytes.
+void renderRipplesSse2();
+void renderRipplesAvx2();
 
 // --- scene ---
 constexpr int kWaveFeed = 32;          // values moved in per step

@@ -6,7 +6,7 @@
 
 uint32_t rippleDepthReciprocal(uint16_t depth) { return 0xFFFFFFFFu / depth + 1u; }
 
-void renderRipples() {
+void renderRipplesReference() {
     uint8_t* const top = state.RippleYBuffer;
     std::memset(top, kFrameHeight, kRippleColumns);
     const uint16_t* distance = state.RippleDistanceTable;
@@ -19,9 +19,9 @@ void renderRipples() {
 
     // z is the forward coordinate from the ripple centre, depth the distance
     // from the eye: 2 apart in front of the centre, 3 apart beyond it.
-    int32_t z = -175;
-    uint16_t depth = 79;
-    while (z != 257) {
+    for (RippleLine line; line.more(); line.next(), distance += kRippleColumns) {
+        const int32_t z = line.z;
+        const uint16_t depth = line.depth;
         const uint32_t rowTerm = static_cast<uint32_t>(z * z) / 8;
         const uint64_t reciprocal = rippleDepthReciprocal(depth);
         const uint8_t* const texels = state.FractalTexture + (depth / 2) * kFractalTextureSide;
@@ -44,13 +44,22 @@ void renderRipples() {
             }
             top[c] = y;
         }
-        distance += kRippleColumns;
-        depth = static_cast<uint16_t>(depth + 2);
-        z += 2;
-        if (z >= 0) {
-            ++depth;
-            ++z;
-        }
     }
     std::memset(state.FrameBuffer, kSkyColour, kSkyRows * kFrameWidth);
 }
+
+RippleKernel rippleKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return renderRipplesAvx2;
+    case InstructionSet::ssse3:
+    case InstructionSet::sse2: return renderRipplesSse2;
+    case InstructionSet::reference: break;
+    }
+#else
+    (void)set;
+#endif
+    return renderRipplesReference;
+}
+
+void renderRipples() { rippleKernel(activeInstructionSet())(); }

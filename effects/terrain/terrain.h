@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cpu_features.h"
+
 // --- height map ---
 // 256 x 256 heights, row-major; both coordinates wrap at 256.
 constexpr uint16_t kHeightMapSide = 256;
@@ -42,7 +44,17 @@ constexpr int kTerrainRampEntries = 32;
 // Clears the HeightMap, heading 0, builds the SinCosTable, terrain palette.
 void resetTerrain();
 void buildSinCosTable();
+// Draws the landscape in the current mode, by the active set.
 void renderVoxelTerrain();
+// The renderer as written: near to far, right to left, span by span.
+void renderVoxelTerrainReference();
+// Row by row, the nearest line that reaches each pixel chosen for many pairs
+// at once; the same bytes.
+void renderVoxelTerrainSse2();
+void renderVoxelTerrainAvx2();
+using VoxelKernel = void (*)();
+// The form that runs for a set: its own, or the fastest one below it.
+VoxelKernel voxelKernel(InstructionSet set);
 // Turns viewHeading by 2 degrees; true when it wrapped past 359 to 0.
 bool turnViewHeading();
 

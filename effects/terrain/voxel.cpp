@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
+#include "effects/terrain/voxel_view.h"
 
 namespace {
 
@@ -16,20 +17,6 @@ constexpr std::array<uint16_t, kFrameHeight> kRowOffsets = [] {
     return offsets;
 }();
 
-// The bounded window in 8.8 map positions, both bounds included.
-constexpr uint32_t kWindowRowLow = kBoundedTopRow * 256u;
-constexpr uint32_t kWindowRowSpan = kBoundedRows * 256u - 1u;
-constexpr uint32_t kWindowColumnLow = kBoundedLeftColumn * 256u;
-constexpr uint32_t kWindowColumnSpan = kBoundedColumns * 256u - 1u;
-
-// Where the first sample lies relative to the view point, in map cells:
-// line 0 is 100 cells behind it, pair 159 is 80 cells to its right.
-constexpr int32_t kLinesBehind = 100;
-constexpr int32_t kPairsRight = 80;
-
-// Positions are kept unsigned so that the steps wrap without undefined
-// behaviour; the cell is bits 8..15 of each, and a negative position reads
-// as a huge unsigned one, outside the bounded window.
 template <bool kBounded>
 void drawVoxelLines(uint32_t rowStart, uint32_t columnStart, uint32_t sine, uint32_t cosine) {
     uint8_t* const frame = state.FrameBuffer;
@@ -55,7 +42,7 @@ void drawVoxelLines(uint32_t rowStart, uint32_t columnStart, uint32_t sine, uint
                 }
                 continue;
             }
-            const uint8_t h = map[(row & 0xFF00u) | ((column >> 8) & 0xFFu)] >> 3;
+            const uint8_t h = map[voxelCell(row, column)] >> 3;
             const int t = baseline > h ? baseline - h : 0;
             if (t >= top) continue;
             const uint16_t colourPair = static_cast<uint16_t>(h << 8 | h);
@@ -93,16 +80,27 @@ void resetTerrain() {
     }
 }
 
-void renderVoxelTerrain() {
+void renderVoxelTerrainReference() {
     std::memset(state.VoxelYBuffer, kVoxelUntouched, sizeof state.VoxelYBuffer);
-    const int32_t s = state.SinCosTable[state.viewHeading][0];
-    const int32_t c = state.SinCosTable[state.viewHeading][1];
-    const int32_t rowStart = (state.viewY & 0xFF) * 256 - kPairsRight * s - kLinesBehind * c;
-    const int32_t columnStart = (state.viewX & 0xFF) * 256 + kPairsRight * c - kLinesBehind * s;
-    const uint32_t u[4] = {static_cast<uint32_t>(rowStart), static_cast<uint32_t>(columnStart),
-                           static_cast<uint32_t>(s), static_cast<uint32_t>(c)};
+    const VoxelView v = voxelView();
     if (state.voxelMode == bounded)
-        drawVoxelLines<true>(u[0], u[1], u[2], u[3]);
+        drawVoxelLines<true>(v.rowStart, v.columnStart, v.sine, v.cosine);
     else
-        drawVoxelLines<false>(u[0], u[1], u[2], u[3]);
+        drawVoxelLines<false>(v.rowStart, v.columnStart, v.sine, v.cosine);
 }
+
+VoxelKernel voxelKernel(InstructionSet set) {
+#if TIC_X86_KERNELS
+    switch (set) {
+    case InstructionSet::avx2: return renderVoxelTerrainAvx2;
+    case InstructionSet::ssse3:
+    case InstructionSet::sse2: return renderVoxelTerrainSse2;
+    case InstructionSet::reference: break;
+    }
+#else
+    (void)set;
+#endif
+    return renderVoxelTerrainReference;
+}
+
+void renderVoxelTerrain() { voxelKernel(activeInstructionSet())(); }

@@ -15,7 +15,7 @@ namespace {
 
 int32_t largestIndexOfFrame() {
     largestSquareIndex = 0;
-    renderEscapeFractal();
+    renderEscapeFractalReference();  // the claims are about the table the procedure reads
     return largestSquareIndex;
 }
 

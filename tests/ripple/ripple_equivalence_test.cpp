@@ -64,6 +64,17 @@ TEST(RippleDepthReciprocal, DividesEverySixteenBitNumberExactly) {
     }
 }
 
+TEST(RippleQuotient, DividesEverySixteenBitNumberByEveryLineDepthExactly) {
+    // The depths the 173 lines have: 79, 81, ..., 253, then 256, 259, ..., 508.
+    int lines = 0;
+    for (uint32_t depth = 79; depth <= 508; depth += depth < 253 ? 2 : 3, ++lines) {
+        const float inverse = rippleInverseDepth(static_cast<uint16_t>(depth));
+        for (uint32_t n = 0; n <= 0xFFFF; ++n)
+            ASSERT_EQ(rippleQuotient(static_cast<uint16_t>(n), inverse), n / depth) << "n " << n << " depth " << depth;
+    }
+    EXPECT_EQ(lines, 173);
+}
+
 // Wave heights over the whole 16-bit range: lines that fall below the
 // screen, lines above the sky band, columns whose top stays low so that
 // the rows above it keep the junk written before.

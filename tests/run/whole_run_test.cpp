@@ -2,6 +2,8 @@
 // and that a run repeats itself exactly.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host/platform.h"
 #include "sequence/scene_table.h"
 #include "tests/support/traced_run.h"
@@ -168,5 +170,21 @@ TEST(StartUpFailure, EachMissingPieceIsReportedWithExitCodeOne) {
                 std::_Exit(status == 1 && countKind(trace, TraceRecord::present) == 0 ? 1 : 3);
             },
             testing::ExitedWithCode(1), c.line);
+    }
+}
+
+// TIC_ISA forces an instruction set for tests and benchmarks; one the CPU
+// cannot run, or no set at all, stops the start before the first card.
+TEST(StartUpFailure, AnInstructionSetTheCpuDoesNotRunIsReportedBeforeAnyCard) {
+    for (const char* name : {"none-such", ""}) {
+        EXPECT_EXIT(
+            {
+                setenv("TIC_ISA", name, 1);
+                int status = 0;
+                const std::vector<TraceRecord> trace = tracedRun(RunScript{}, status);
+                const bool quiet = countKind(trace, TraceRecord::present) == 0 && countKind(trace, TraceRecord::slept) == 0;
+                std::_Exit(status == 1 && quiet ? 1 : 3);
+            },
+            testing::ExitedWithCode(1), "tic: TIC_ISA names no instruction set this CPU runs");
     }
 }

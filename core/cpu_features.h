@@ -1,0 +1,41 @@
+// Which instruction set the fast paths use. The plain procedures are the
+// reference; every fast path gives the same bytes. The choice is made once at
+// start-up from what the CPU has (or TIC_ISA), and each kernel reads it.
+#pragma once
+#include <cstdint>
+
+enum class InstructionSet : uint8_t { reference, sse2, ssse3, avx2 };
+constexpr int kInstructionSetCount = 4;
+
+// The x86-64 fast paths are compiled only there; elsewhere every kernel is
+// its reference. SSE2 is the x86-64 baseline; SSSE3 and AVX2 functions carry
+// their own target, so the rest of the program stays baseline code.
+#if defined(__x86_64__) || defined(_M_X64)
+#define TIC_X86_KERNELS 1
+#else
+#define TIC_X86_KERNELS 0
+#endif
+#if defined(_MSC_VER) && !defined(__clang__)
+#define TIC_TARGET_SSSE3
+#define TIC_TARGET_AVX2
+#else
+#define TIC_TARGET_SSSE3 __attribute__((target("ssse3")))
+#define TIC_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+// "reference", "sse2", "ssse3", "avx2".
+const char* instructionSetName(InstructionSet set);
+// false for any other text.
+bool parseInstructionSet(const char* name, InstructionSet& set);
+// Whether this CPU (and its operating system, for the AVX registers) runs the set.
+bool cpuRunsInstructionSet(InstructionSet set);
+// The fastest set this CPU runs.
+InstructionSet bestInstructionSet();
+
+// The set the kernels use now: reference until chosen.
+InstructionSet activeInstructionSet();
+// For tests and tools; the set must be one the CPU runs.
+void setInstructionSet(InstructionSet set);
+// Start-up: the set TIC_ISA names if it is set, else the best one. false
+// (and the set left alone) when TIC_ISA names no set this CPU runs.
+bool chooseInstructionSet();
