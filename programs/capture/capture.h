@@ -23,6 +23,7 @@ struct CaptureOptions {
     int eventCount = 0;
     const char* pngDirectory = nullptr;
     // --from/--to: the presents that --png and --video write.
+    bool fromGiven = false;
     uint32_t from = 1;
     uint32_t to = UINT32_MAX;
     // --png-at: single presents for --png, in place of the range.
@@ -33,6 +34,14 @@ struct CaptureOptions {
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;
 };
+
+// The files that --png and --card-png write into their folders, as
+// snprintf: FOLDER/present-NNNNN.png and FOLDER/card-K.png. The longest
+// names add these many characters to the folder's (ten digits at most).
+int formatPresentPngPath(char* out, int size, const char* folder, uint32_t present);
+int formatCardPngPath(char* out, int size, const char* folder, uint32_t card);
+constexpr int kLongestPresentPngName = sizeof "/present-4294967295.png" - 1;
+constexpr int kLongestCardPngName = sizeof "/card-4294967295.png" - 1;
 
 // Fills options from the command line. On a bad option or value, writes one
 // line naming it into error (of errorSize bytes) and returns false.

@@ -1,15 +1,19 @@
 // The run: observers on every present, every card's sleep and the end of
 // the process. Nothing here reads or moves the virtual clock, so no output
 // option can change a tick or a hash.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "programs/capture/capture.h"
+#include "programs/capture/output_files.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/video_writer.h"
@@ -21,14 +25,16 @@ uint32_t presentCount;
 uint8_t lastPart;
 uint32_t partIndex;
 uint32_t cardCount;
-char error[512];
+char error[kPathBytes + 256];
 
 ProgressState progressNow() {
     return ProgressState{presentCount, sequencePart, videoFramesWritten(), options->videoPath != nullptr};
 }
 
-// Ends the run on an output failure: the reason, then the exit line.
+// Ends the run on an output failure: every output taken down, the reason,
+// then the exit line.
 [[noreturn]] void failCapture(const char* reason) {
+    abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
     if (options->hashes) std::printf("exit 1\n");
@@ -36,11 +42,24 @@ ProgressState progressNow() {
     std::_Exit(1);
 }
 
-void writePngOrFail(const char* path) {
-    if (writePng(path, headlessWindowImage(), kWindowWidth, kWindowHeight)) return;
-    char reason[4200];
-    std::snprintf(reason, sizeof reason, "tic-capture: cannot write %s", path);
+// Standard output failed under the hash lines. A reader that has gone away
+// (a pipe into `head`) ends the run quietly, as command-line tools end.
+[[noreturn]] void failHashLines(int code) {
+    if (code == EPIPE) {
+        abandonVideo();
+        signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
+    }
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "tic-capture: cannot write the hash lines to standard output: %s",
+                  std::strerror(code));
     failCapture(reason);
+}
+
+void writePngOrFail(const char* path) {
+    char reason[kPathBytes + 256];
+    if (!writePng(path, headlessWindowImage(), kWindowWidth, kWindowHeight, reason, sizeof reason))
+        failCapture(reason);
 }
 
 bool inRange(uint32_t present) { return present >= options->from && present <= options->to; }
@@ -66,14 +85,16 @@ void onPresent(uint16_t ticks) {
     if (sequencePart != lastPart) lastPart = sequencePart, partIndex = 0;
     ++partIndex;
     if (options->hashes) {
-        std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", presentCount,
-                    static_cast<unsigned>(sequencePart), partIndex, static_cast<unsigned>(ticks),
-                    static_cast<unsigned long long>(fnv1a64(state.FrameBuffer, kFrameBytes)),
-                    static_cast<unsigned long long>(fnv1a64(state.Palette, kPaletteBytes)));
+        const int written =
+            std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", presentCount,
+                        static_cast<unsigned>(sequencePart), partIndex, static_cast<unsigned>(ticks),
+                        static_cast<unsigned long long>(fnv1a64(state.FrameBuffer, kFrameBytes)),
+                        static_cast<unsigned long long>(fnv1a64(state.Palette, kPaletteBytes)));
+        if (written < 0 || std::ferror(stdout)) failHashLines(errno);
     }
     if (options->pngDirectory != nullptr && pngWanted(presentCount)) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/present-%05u.png", options->pngDirectory, presentCount);
+        char path[kPathBytes];
+        formatPresentPngPath(path, sizeof path, options->pngDirectory, presentCount);
         writePngOrFail(path);
     }
     // The frame stays on screen for the ticks its present waited.
@@ -86,8 +107,8 @@ void onPresent(uint16_t ticks) {
 void onSleep(uint32_t milliseconds) {
     ++cardCount;
     if (options->cardPngDirectory != nullptr) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/card-%u.png", options->cardPngDirectory, cardCount);
+        char path[kPathBytes];
+        formatCardPngPath(path, sizeof path, options->cardPngDirectory, cardCount);
         writePngOrFail(path);
     }
     // The cards after present P (P = 0: the title cards) are written when
@@ -98,22 +119,45 @@ void onSleep(uint32_t milliseconds) {
     updateProgress(progressNow());
 }
 
+// A present that --from or --png-at names and the run never reached: an
+// output that was asked for and not written. False when there is none.
+bool presentPastTheEnd(char* reason, int size) {
+    const char* plural = presentCount == 1 ? "" : "s";
+    if (options->pngDirectory != nullptr)
+        for (int i = 0; i < options->pngAtCount; ++i)
+            if (options->pngAt[i] > presentCount) {
+                std::snprintf(reason, static_cast<size_t>(size),
+                              "tic-capture: --png-at %u lies past the end of the run, which had %u present%s",
+                              options->pngAt[i], presentCount, plural);
+                return true;
+            }
+    const bool rangeWritten = (options->pngDirectory != nullptr && options->pngAtCount == 0) || options->videoPath != nullptr;
+    if (rangeWritten && options->fromGiven && options->from > presentCount) {
+        std::snprintf(reason, static_cast<size_t>(size),
+                      "tic-capture: --from %u lies past the end of the run, which had %u present%s", options->from,
+                      presentCount, plural);
+        return true;
+    }
+    return false;
+}
+
+// Every output is complete and in place before the exit line, which is
+// the last thing written.
 void onExit(int exitCode) {
-    int code = exitCode;
+    if (exitCode != 0) {
+        abandonVideo();  // the demo failed: no output of it is complete
+    } else if (presentPastTheEnd(error, sizeof error)) {
+        failCapture(error);
+    }
+    // The hash lines so far must be out before the video is put in place.
+    if (options->hashes && std::fflush(stdout) != 0) failHashLines(errno);
     if (videoIsOpen()) {
         noteProgress(progressNow(), "finishing the video");
-        if (!closeVideo(error, sizeof error)) {
-            endProgress(progressNow());
-            std::fprintf(stderr, "%s\n", error);
-            code = 1;
-        }
+        if (!closeVideo(error, sizeof error)) failCapture(error);
     }
     endProgress(progressNow());
-    if (options->hashes) std::printf("exit %d\n", code);
-    if (code != exitCode) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (options->hashes && (std::printf("exit %d\n", exitCode) < 0 || std::fflush(stdout) != 0))
+        failHashLines(errno);
 }
 
 // A known total only for the run it was counted on.

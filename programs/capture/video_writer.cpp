@@ -13,12 +13,13 @@
 
 #include "host/host.h"
 #include "host/platform/headless/headless.h"
+#include "programs/capture/output_files.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
 VideoFormat openFormat;
 bool videoOpen;
-const char* openPath;
+OutputFile videoFile;  // written under its temporary name until complete
 std::FILE* y4mFile;
 uint64_t framesWritten;
 // "FRAME\n" and the planes of the frame being written.
@@ -35,29 +36,32 @@ bool endsWith(const char* text, const char* suffix) {
     return true;
 }
 
-bool openY4m(const char* path, char* error, int errorSize) {
-    y4mFile = std::fopen(path, "wb");
+bool openY4m(int fd, char* error, int errorSize) {
+    y4mFile = fdopen(fd, "wb");
     if (y4mFile == nullptr) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                       std::strerror(errno));
+        close(fd);
         return false;
     }
     char header[128];
     const int length = formatY4mHeader(header, sizeof header);
     std::memcpy(y4mFrame, "FRAME\n", kY4mFrameMarkerBytes);
     if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
-    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path, std::strerror(errno));
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
+                  std::strerror(errno));
     std::fclose(y4mFile);
     return false;
 }
 
-bool startEncoder(const char* path, VideoFormat format, char* error, int errorSize) {
-    static char size[32], rate[32], output[4096];
+// ffmpeg writes the temporary file (whose name starts with "./" where the
+// final one starts with '-', which ffmpeg would read as an option); the
+// container is named, as the temporary name's ending does not tell it.
+bool startEncoder(const char* output, VideoFormat format, char* error, int errorSize) {
+    static char size[32], rate[32];
     std::snprintf(size, sizeof size, "%dx%d", kWindowWidth, kWindowHeight);
     const FrameRate frameRate = videoFrameRate();
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
-    // A name starting with '-' would be read as an option.
-    std::snprintf(output, sizeof output, "%s%s", path[0] == '-' ? "./" : "", path);
     const char* arguments[48];
     int n = 0;
     for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo",
@@ -73,7 +77,8 @@ bool startEncoder(const char* path, VideoFormat format, char* error, int errorSi
             arguments[n++] = argument;
     }
     // 4:2:0 loses nothing of a scene frame: its pixels are 2 x 2 blocks.
-    for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv"})
+    for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv", "-f",
+                                 format == VideoFormat::mp4 ? "mp4" : "webm"})
         arguments[n++] = argument;
     arguments[n++] = output;
     arguments[n] = nullptr;
@@ -134,12 +139,21 @@ bool programOnPath(const char* name) {
 }
 
 bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
-    const bool started = format == VideoFormat::y4m ? openY4m(path, error, errorSize)
-                                                    : startEncoder(path, format, error, errorSize);
-    if (!started) return false;
+    const int fd = createOutputFile(videoFile, path, error, errorSize);
+    if (fd < 0) return false;
+    bool started;
+    if (format == VideoFormat::y4m) {
+        started = openY4m(fd, error, errorSize);
+    } else {
+        close(fd);  // ffmpeg opens the file itself, by its name
+        started = startEncoder(videoFile.temporaryPath, format, error, errorSize);
+    }
+    if (!started) {
+        discardOutputFile(videoFile);
+        return false;
+    }
     videoOpen = true;
     openFormat = format;
-    openPath = path;
     framesWritten = 0;
     return true;
 }
@@ -149,8 +163,8 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         convertToY4mPlanes(rgb, y4mFrame + kY4mFrameMarkerBytes);
         for (uint32_t i = 0; i < repeat; ++i) {
             if (std::fwrite(y4mFrame, sizeof y4mFrame, 1, y4mFile) != 1) {
-                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", openPath,
-                              std::strerror(errno));
+                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                              videoFile.finalPath, std::strerror(errno));
                 return false;
             }
             ++framesWritten;
@@ -172,15 +186,30 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
 bool closeVideo(char* error, int errorSize) {
     if (!videoOpen) return true;
     videoOpen = false;
-    if (openFormat != VideoFormat::y4m) return finishFfmpeg(error, errorSize);
-    const bool written = std::fflush(y4mFile) == 0 && std::ferror(y4mFile) == 0;
-    const int savedErrno = errno;
-    if (std::fclose(y4mFile) != 0 || !written) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", openPath,
-                      std::strerror(written ? errno : savedErrno));
+    bool written;
+    if (openFormat != VideoFormat::y4m) {
+        written = finishFfmpeg(error, errorSize);
+    } else {
+        written = std::fflush(y4mFile) == 0 && std::ferror(y4mFile) == 0;
+        int code = errno;
+        if (std::fclose(y4mFile) != 0 && written) written = false, code = errno;
+        if (!written)
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                          videoFile.finalPath, std::strerror(code));
+    }
+    if (!written) {
+        discardOutputFile(videoFile);
         return false;
     }
-    return true;
+    return completeOutputFile(videoFile, error, errorSize);
+}
+
+void abandonVideo() {
+    if (!videoOpen) return;
+    videoOpen = false;
+    if (openFormat == VideoFormat::y4m) std::fclose(y4mFile);
+    else stopFfmpegNow();
+    discardOutputFile(videoFile);
 }
 
 bool videoIsOpen() { return videoOpen; }

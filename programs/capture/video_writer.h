@@ -21,11 +21,17 @@ const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 bool programOnPath(const char* name);
 
 // All of these write one line into error (errorSize bytes) when they fail.
+// The video is written under a temporary name in its folder until closeVideo
+// puts it in place; on every failure nothing is left under either name.
 bool openVideo(const char* path, VideoFormat format, char* error, int errorSize);
 // Appends a 640 x 400 RGB image (top row first) as repeat frames.
 bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize);
-// Flushes and closes the file, or waits for ffmpeg to finish.
+// Flushes and closes the file, or waits for ffmpeg to finish, then renames
+// the complete video into place.
 bool closeVideo(char* error, int errorSize);
+// Stops ffmpeg (and waits for it) or closes the file, and removes the
+// incomplete video.
+void abandonVideo();
 bool videoIsOpen();
 uint64_t videoFramesWritten();
 
@@ -51,3 +57,5 @@ bool startFfmpeg(const char* const* arguments, char* error, int errorSize);
 bool writeToFfmpeg(const uint8_t* bytes, uint32_t count);
 // Closes the pipe and waits; false (with the reason) unless ffmpeg exited 0.
 bool finishFfmpeg(char* error, int errorSize);
+// Kills ffmpeg and waits for it. Safe in a signal handler.
+void stopFfmpegNow();

@@ -44,7 +44,7 @@ bool greyTextIn(const std::vector<uint8_t>& rgb, int x, int y, int width, int he
 TEST(CapturePictures, PngAtWritesOnlyThosePresents) {
     TempDir dir;
     const ToolRun run =
-        runCaptureTool({"--key", "40:esc", "--png", dir.path, "--png-at", "12", "--png-at", "3", "--png-at", "99999"});
+        runCaptureTool({"--key", "40:esc", "--png", dir.path, "--png-at", "12", "--png-at", "3", "--png-at", "12"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(filesIn(dir.path), (std::set<std::string>{"present-00003.png", "present-00012.png"}));
     EXPECT_FALSE(readPng(dir.file("present-00003.png")).empty());

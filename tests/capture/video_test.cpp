@@ -162,7 +162,8 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
     const struct {
         const char* name;
         const char* codec;
-    } kFormats[] = {{"out.mp4", "libx264"}, {"out.webm", "libvpx-vp9"}};
+        const char* container;
+    } kFormats[] = {{"out.mp4", "libx264", "-f mp4 "}, {"out.webm", "libvpx-vp9", "-f webm "}};
     for (const auto& format : kFormats) {
         SCOPED_TRACE(format.name);
         TempDir dir;
@@ -183,8 +184,13 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
             << joined;
         EXPECT_NE(joined.find(std::string("-c:v ") + format.codec), std::string::npos) << joined;
         EXPECT_NE(joined.find("-pix_fmt yuv420p"), std::string::npos) << joined;
+        EXPECT_NE(joined.find(format.container), std::string::npos) << joined;
+        // ffmpeg writes a temporary file beside the video, which becomes the
+        // video once ffmpeg has finished.
         ASSERT_FALSE(arguments.empty());
-        EXPECT_EQ(arguments.back(), video);
+        EXPECT_EQ(arguments.back().rfind(video + ".part-", 0), 0u) << arguments.back();
+        EXPECT_EQ(access(arguments.back().c_str(), F_OK), -1) << "the temporary file is left";
+        EXPECT_EQ(access(video.c_str(), F_OK), 0) << "the video is not in place";
     }
 }
 

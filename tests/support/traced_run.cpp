@@ -23,6 +23,7 @@ const RunScript* script;
 uint32_t presents;
 uint8_t lastPart;
 uint32_t partIndex;
+std::vector<bool> followUpQueued;  // per follow-up event of the script
 
 uint64_t hashBytes(const uint8_t* bytes, uint32_t count) {
     uint64_t hash = 0xcbf29ce484222325ull;
@@ -71,6 +72,13 @@ void onDispatch(const PlatformMessage& message) {
     record.value = message.message;
     record.key = static_cast<uint32_t>(message.wParam);
     emit(record);
+    // Before the window procedure handles the key, so its own pump meets it.
+    for (size_t i = 0; i < script->followUps.size(); ++i) {
+        const FollowUpEvent& followUp = script->followUps[i];
+        if (message.message != msgKeyDown || message.wParam != followUp.afterKey || followUpQueued[i]) continue;
+        followUpQueued[i] = true;
+        headlessQueueEvent(followUp.event);
+    }
 }
 
 void onSleep(uint32_t milliseconds) {
@@ -90,6 +98,7 @@ void onExit(int code) {
 [[noreturn]] void runChild(const RunScript& childScript, int fd) {
     traceFd = fd;
     script = &childScript;
+    followUpQueued.assign(childScript.followUps.size(), false);
     resetStateForTest();
     HeadlessConfig config;
     config.frameCostMs = childScript.frameCostMs;

@@ -13,10 +13,18 @@ struct ScriptEvent {
     HeadlessEvent event;
 };
 
+// An event that enters the queue as soon as the window procedure has been
+// handed a key: the pump that this key's handling runs meets it.
+struct FollowUpEvent {
+    uint32_t afterKey;  // keyEnter, keyEscape or keySpace
+    HeadlessEvent event;
+};
+
 struct RunScript {
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
     std::vector<ScriptEvent> events;
+    std::vector<FollowUpEvent> followUps = {};  // each enters the queue once
 };
 
 struct TraceRecord {
