@@ -5,12 +5,8 @@
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/scripted_event.h"
 #include "programs/capture/video_writer.h"
-
-struct ScriptedEvent {
-    uint32_t present;  // enters the queue when this present returns; 0: at start
-    HeadlessEvent event;
-};
 
 struct CaptureOptions {
     bool hashes = false;
@@ -18,7 +14,8 @@ struct CaptureOptions {
     bool quiet = false;
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
-    static constexpr int kMaxEvents = 256;
+    // Those for present 0 all wait in the backend until the window exists.
+    static constexpr int kMaxEvents = kHeadlessTimedEvents;
     ScriptedEvent events[kMaxEvents];
     int eventCount = 0;
     const char* pngDirectory = nullptr;
@@ -47,9 +44,6 @@ constexpr int kLongestCardPngName = sizeof "/card-4294967295.png" - 1;
 // line naming it into error (of errorSize bytes) and returns false.
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize);
 void printCaptureHelp(std::FILE* out);
-
-// 64-bit FNV-1a.
-uint64_t fnv1a64(const uint8_t* bytes, uint32_t count);
 
 // Runs the whole sequence; never returns (the process ends with the demo).
 // The video, if any, must already be open.

@@ -1,15 +1,17 @@
 // The ffmpeg child process and the pipe that feeds it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "programs/capture/video_writer.h"
+#include "programs/capture/ffmpeg_pipe.h"
 
 namespace {
 // Atomic: stopFfmpegNow may run in a signal handler on any thread.
@@ -106,4 +108,24 @@ void stopFfmpegNow() {
     }
     const int input = ffmpegInput.exchange(-1);
     if (input >= 0) close(input);
+}
+
+bool programOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    while (*path != '\0') {
+        const char* end = std::strchr(path, ':');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
+        char candidate[4096];
+        // An empty entry means the current directory.
+        if (length == 0)
+            std::snprintf(candidate, sizeof candidate, "./%s", name);
+        else
+            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(length), path, name);
+        struct stat info;
+        if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return true;
+        if (end == nullptr) break;
+        path = end + 1;
+    }
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "programs/capture/capture.h"
+#include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/video_writer.h"
 
@@ -39,7 +40,7 @@ unsigned openClosedStandardStreams() {
 // Interrupted (Ctrl-C, kill): ffmpeg stopped and the temporary files
 // removed, then ended by the signal as if we had not caught it.
 void onInterrupt(int signalNumber) {
-    stopFfmpegNow();
+    abandonVideoNow();
     discardOutputFilesNow();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);

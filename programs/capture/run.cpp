@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "programs/capture/capture.h"
+#include "programs/capture/fnv1a.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
@@ -76,8 +77,10 @@ void writeVideoOrFail(uint32_t frames) {
 }
 
 void queueEventsFor(uint32_t present) {
-    for (int i = 0; i < options->eventCount; ++i)
-        if (options->events[i].present == present) headlessQueueEvent(options->events[i].event);
+    // Cannot fail within kMaxEvents; checked all the same, as a lost key
+    // would change the run.
+    if (!queueScriptedEvents(options->events, static_cast<size_t>(options->eventCount), present))
+        failCapture("tic-capture: --key: more events than the headless backend can hold");
 }
 
 void onPresent(uint16_t ticks) {
@@ -168,15 +171,6 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
 }
 
 }  // namespace
-
-uint64_t fnv1a64(const uint8_t* bytes, uint32_t count) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint32_t i = 0; i < count; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;

@@ -1,20 +1,20 @@
 // Picks the format by extension and writes frames as they come: a held
 // frame is the same frame written several times, so memory stays at one
 // frame whatever the run's length.
-#include <sys/stat.h>
+#include "programs/capture/video_writer.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <numeric>
 
-#include "host/host.h"
 #include "host/platform/headless/headless.h"
+#include "programs/capture/ffmpeg_pipe.h"
+#include "programs/capture/frame_rate.h"
 #include "programs/capture/output_files.h"
-#include "programs/capture/video_writer.h"
+#include "programs/capture/y4m.h"
 
 namespace {
 VideoFormat openFormat;
@@ -86,11 +86,6 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
 }
 }  // namespace
 
-FrameRate videoFrameRate() {
-    const uint32_t divisor = std::gcd(1000u, kTickMilliseconds);
-    return FrameRate{1000u / divisor, kTickMilliseconds / divisor};
-}
-
 namespace {
 const struct {
     const char* extension;
@@ -117,26 +112,6 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 }
 
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
-
-bool programOnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    while (*path != '\0') {
-        const char* end = std::strchr(path, ':');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
-        char candidate[4096];
-        // An empty entry means the current directory.
-        if (length == 0)
-            std::snprintf(candidate, sizeof candidate, "./%s", name);
-        else
-            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(length), path, name);
-        struct stat info;
-        if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return true;
-        if (end == nullptr) break;
-        path = end + 1;
-    }
-    return false;
-}
 
 bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
     const int fd = createOutputFile(videoFile, path, error, errorSize);
@@ -203,6 +178,8 @@ bool closeVideo(char* error, int errorSize) {
     }
     return completeOutputFile(videoFile, error, errorSize);
 }
+
+void abandonVideoNow() { stopFfmpegNow(); }
 
 void abandonVideo() {
     if (!videoOpen) return;

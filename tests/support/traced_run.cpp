@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
+#include "programs/capture/fnv1a.h"
 #include "tests/support/fresh_state.h"
 
 namespace {
@@ -24,12 +25,6 @@ uint32_t presents;
 uint8_t lastPart;
 uint32_t partIndex;
 std::vector<bool> followUpQueued;  // per follow-up event of the script
-
-uint64_t hashBytes(const uint8_t* bytes, uint32_t count) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint32_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    return hash;
-}
 
 void emit(TraceRecord record) {
     record.part = sequencePart;
@@ -46,8 +41,7 @@ void emit(TraceRecord record) {
 }
 
 void queueFor(uint32_t present) {
-    for (const ScriptEvent& scripted : script->events)
-        if (scripted.present == present) headlessQueueEvent(scripted.event);
+    if (!queueScriptedEvents(script->events.data(), script->events.size(), present)) std::_Exit(91);
 }
 
 void onPresent(uint16_t ticks) {
@@ -59,8 +53,8 @@ void onPresent(uint16_t ticks) {
     record.index = ++partIndex;
     record.number = presents;
     record.skipFlag = state.SkipFlag;
-    record.frameHash = hashBytes(state.FrameBuffer, kFrameBytes);
-    record.paletteHash = hashBytes(state.Palette, kPaletteBytes);
+    record.frameHash = fnv1a64(state.FrameBuffer, kFrameBytes);
+    record.paletteHash = fnv1a64(state.Palette, kPaletteBytes);
     emit(record);
     queueFor(presents);
 }
@@ -77,7 +71,7 @@ void onDispatch(const PlatformMessage& message) {
         const FollowUpEvent& followUp = script->followUps[i];
         if (message.message != msgKeyDown || message.wParam != followUp.afterKey || followUpQueued[i]) continue;
         followUpQueued[i] = true;
-        headlessQueueEvent(followUp.event);
+        if (!headlessQueueEvent(followUp.event)) std::_Exit(91);
     }
 }
 

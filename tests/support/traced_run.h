@@ -7,11 +7,7 @@
 #include <vector>
 
 #include "host/platform/headless/headless.h"
-
-struct ScriptEvent {
-    uint32_t present;  // enters the queue when this present returns; 0: at start
-    HeadlessEvent event;
-};
+#include "programs/capture/scripted_event.h"
 
 // An event that enters the queue as soon as the window procedure has been
 // handed a key: the pump that this key's handling runs meets it.
@@ -23,7 +19,7 @@ struct FollowUpEvent {
 struct RunScript {
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
-    std::vector<ScriptEvent> events;
+    std::vector<ScriptedEvent> events;
     std::vector<FollowUpEvent> followUps = {};  // each enters the queue once
 };
 

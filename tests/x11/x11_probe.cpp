@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "programs/capture/fnv1a.h"
+
 extern char** environ;
 
 namespace {
@@ -163,14 +165,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     return WEXITSTATUS(status);
 }
 
-uint64_t imageHash(const Screenshot& image) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : image.rgb) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
+uint64_t imageHash(const Screenshot& image) { return fnv1a64(image.rgb.data(), image.rgb.size()); }
 
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -23,13 +23,18 @@ constexpr int kWindowImageBytes = kSoftwareImageBytes;
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);
 
-// Puts an event into the queue now (tools call this when a present returns);
-// before the window exists, at the first look at the queue.
-void headlessQueueEvent(HeadlessEvent event);
-// Puts an event into the queue once the virtual clock reaches the given time.
-// At most kHeadlessTimedEvents; earlier times first is not required.
+// Events that can wait in the backend at once: those timed on the clock and
+// those queued before the window exists. A tool that queues no more than
+// this many events in all never has one refused.
 constexpr int kHeadlessTimedEvents = 256;
-bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event);
+// Puts an event into the queue now (tools call this when a present returns);
+// before the window exists, at the first look at the queue. False when it
+// cannot wait: kHeadlessTimedEvents are waiting already.
+[[nodiscard]] bool headlessQueueEvent(HeadlessEvent event);
+// Puts an event into the queue once the virtual clock reaches the given time;
+// earlier times first is not required. False when kHeadlessTimedEvents are
+// waiting already.
+[[nodiscard]] bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event);
 
 // The virtual clock's current value, without advancing it.
 uint32_t headlessNow();

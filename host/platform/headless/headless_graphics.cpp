@@ -27,13 +27,6 @@ void headlessResetGraphics() {
     contextCurrent = false;
 }
 
-void headlessReset(const HeadlessConfig& config) {
-    headlessConfig = config;
-    headlessResetKernel();
-    headlessResetGraphics();
-    emulatedResetWindowSystem();
-}
-
 const uint8_t* headlessWindowImage() { return windowImage; }
 
 HeadlessViewport headlessViewport() {
