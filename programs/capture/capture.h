@@ -46,5 +46,6 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
 void printCaptureHelp(std::FILE* out);
 
 // Runs the whole sequence; never returns (the process ends with the demo).
-// The video, if any, must already be open.
+// The video, if any, must already be open: its ffmpeg is forked before the
+// output worker's thread starts.
 [[noreturn]] void runCapture(const CaptureOptions& options);

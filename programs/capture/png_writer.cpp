@@ -38,7 +38,8 @@ bool encode(std::FILE* file, const uint8_t* rgb, int width, int height, PngFailu
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * rowBytes);
         png_write_end(png, nullptr);
         ok = true;
     }

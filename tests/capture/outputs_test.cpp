@@ -83,7 +83,8 @@ void expectOneLine(const ToolRun& run, const std::vector<std::string>& says, con
     const std::vector<std::string> lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 1u) << context << "\n" << run.err;
     EXPECT_EQ(lines[0].rfind("tic-capture: ", 0), 0u) << context << "\n" << lines[0];
-    for (const std::string& part : says) EXPECT_NE(lines[0].find(part), std::string::npos) << context << "\n" << lines[0];
+    for (const std::string& part : says)
+        EXPECT_NE(lines[0].find(part), std::string::npos) << context << "\n" << lines[0];
 }
 
 // A stand-in for ffmpeg that notes its process id, reads every frame, then

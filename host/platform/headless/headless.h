@@ -39,8 +39,12 @@ constexpr int kHeadlessTimedEvents = 256;
 // The virtual clock's current value, without advancing it.
 uint32_t headlessNow();
 
-// What the window shows: rows top first, RGB.
+// What the window shows: rows top first, RGB. Rendered when asked for (a
+// run that never asks never copies a frame); valid until the next drawing.
 const uint8_t* headlessWindowImage();
+// The same picture rendered into out (kWindowImageBytes), leaving the
+// backend's own as it is.
+void headlessCopyWindowImage(uint8_t* out);
 
 // The OpenGL viewport as last set (tests).
 struct HeadlessViewport {
