@@ -26,18 +26,18 @@ bool waitForFfmpeg(char* error, int errorSize) {
     while (result < 0 && errno == EINTR);
     ffmpegPid = -1;
     if (result < 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: lost track of ffmpeg: %s",
+        std::snprintf(error, static_cast<size_t>(errorSize), "lost track of ffmpeg: %s",
                       std::strerror(errno));
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg could not be started");
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg could not be started");
     else if (WIFEXITED(status))
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg failed with exit code %d",
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg failed with exit code %d",
                       WEXITSTATUS(status));
     else
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg was ended by signal %d",
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg was ended by signal %d",
                       WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return false;
 }
@@ -48,14 +48,14 @@ bool startFfmpeg(const char* const* arguments, char* error, int errorSize) {
     // Neither end may stay open in the child past exec but the one it reads
     // (as its standard input), or ffmpeg would never see the end.
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot make a pipe: %s",
+        std::snprintf(error, static_cast<size_t>(errorSize), "cannot make a pipe for ffmpeg: %s",
                       std::strerror(errno));
         return false;
     }
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot start ffmpeg: %s",
+        std::snprintf(error, static_cast<size_t>(errorSize), "cannot start ffmpeg: %s",
                       std::strerror(errno));
         close(ends[0]);
         close(ends[1]);

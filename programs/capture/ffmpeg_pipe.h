@@ -6,7 +6,8 @@
 bool programOnPath(const char* name);
 // Starts ffmpeg with these arguments (argument 0 included, null-terminated);
 // its standard output goes to our standard error, so that it can never mix
-// with the lines on ours. One child at a time.
+// with the lines on ours. One child at a time. On failure, error holds the
+// reason ("ffmpeg failed with exit code 1"), for a line naming the video.
 bool startFfmpeg(const char* const* arguments, char* error, int errorSize);
 bool writeToFfmpeg(const uint8_t* bytes, uint32_t count);
 // Closes the pipe and waits; false (with the reason) unless ffmpeg exited 0.

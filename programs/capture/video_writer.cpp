@@ -36,6 +36,14 @@ bool endsWith(const char* text, const char* suffix) {
     return true;
 }
 
+// ffmpeg's reason, in a line that names the video.
+void nameTheVideo(char* error, int errorSize) {
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "%s", error);
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
+                  reason);
+}
+
 bool openY4m(int fd, char* error, int errorSize) {
     y4mFile = fdopen(fd, "wb");
     if (y4mFile == nullptr) {
@@ -122,6 +130,7 @@ bool openVideo(const char* path, VideoFormat format, char* error, int errorSize)
     } else {
         close(fd);  // ffmpeg opens the file itself, by its name
         started = startEncoder(videoFile.temporaryPath, format, error, errorSize);
+        if (!started) nameTheVideo(error, errorSize);
     }
     if (!started) {
         discardOutputFile(videoFile);
@@ -150,7 +159,8 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         if (!writeToFfmpeg(rgb, kWindowImageBytes)) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
-                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg stopped taking frames");
+                std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
+            nameTheVideo(error, errorSize);
             return false;
         }
         ++framesWritten;
@@ -164,6 +174,7 @@ bool closeVideo(char* error, int errorSize) {
     bool written;
     if (openFormat != VideoFormat::y4m) {
         written = finishFfmpeg(error, errorSize);
+        if (!written) nameTheVideo(error, errorSize);
     } else {
         written = std::fflush(y4mFile) == 0 && std::ferror(y4mFile) == 0;
         int code = errno;

@@ -241,6 +241,8 @@ TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
         const std::vector<std::string> lines = linesOf(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find(failure.says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(dir.file("out.mp4")), std::string::npos) << "the video is not named: " << lines[0];
+        EXPECT_EQ(access(dir.file("out.mp4").c_str(), F_OK), -1) << "a failed video was put in place";
         const std::vector<std::string> out = linesOf(run.out);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "exit 1");
