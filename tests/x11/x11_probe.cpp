@@ -22,8 +22,21 @@ bool failWith(std::string& error, const char* what) {
     return false;
 }
 
+// A window can vanish between being listed and being asked about (the
+// program under test makes short-lived windows as it starts); that request
+// then fails with BadWindow, which Xlib's default handler would turn into
+// the end of this process. Every other error goes to that handler.
+XErrorHandler defaultErrorHandler;
+int ignoreVanishedWindows(Display* connection, XErrorEvent* event) {
+    if (event->error_code == BadWindow) return 0;
+    return defaultErrorHandler(connection, event);
+}
+
 Display* display() {
-    static Display* connection = XOpenDisplay(nullptr);
+    static Display* connection = [] {
+        defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
+        return XOpenDisplay(nullptr);
+    }();
     return connection;
 }
 
