@@ -11,14 +11,20 @@
 
 namespace {
 mode_t creationMask = 022;
-// The temporary names being written, for discardOutputFilesNow: a signal
-// may arrive on any thread at any moment.
+// The temporary names being written, for discardOutputFilesNow, which a
+// signal handler calls while another thread may be making a file: it says
+// that no more may be made, waits for a file being made to be listed, then
+// removes every listed one.
 std::atomic<const char*> openTemporaries[kOpenOutputFiles];
+std::atomic<bool> discarding{false};
+std::atomic<int> beingMade{0};
 
 void describe(char* error, int errorSize, const char* path, int code) {
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
                   std::strerror(code));
 }
+
+int makeTemporary(OutputFile& file, const char* finalPath, char* error, int errorSize);
 }  // namespace
 
 void prepareOutputFiles() {
@@ -55,6 +61,21 @@ bool checkOutputFolder(const char* folder, char* error, int errorSize) {
 
 int createOutputFile(OutputFile& file, const char* finalPath, char* error, int errorSize) {
     file.slot = -1;
+    // Marked before looking at discarding, which is set before beingMade is
+    // read: either this sees it, or the handler waits for this file.
+    beingMade.fetch_add(1);
+    if (discarding.load()) {
+        beingMade.fetch_sub(1);
+        describe(error, errorSize, finalPath, EINTR);
+        return -1;
+    }
+    const int fd = makeTemporary(file, finalPath, error, errorSize);
+    beingMade.fetch_sub(1);
+    return fd;
+}
+
+namespace {
+int makeTemporary(OutputFile& file, const char* finalPath, char* error, int errorSize) {
     const int length = std::snprintf(file.finalPath, sizeof file.finalPath, "%s", finalPath);
     const int temporaryLength = std::snprintf(file.temporaryPath, sizeof file.temporaryPath, "%s%s.part-XXXXXX",
                                               finalPath[0] == '-' ? "./" : "", finalPath);
@@ -84,6 +105,7 @@ int createOutputFile(OutputFile& file, const char* finalPath, char* error, int e
     fchmod(fd, 0666 & ~creationMask);
     return fd;
 }
+}  // namespace
 
 bool completeOutputFile(OutputFile& file, char* error, int errorSize) {
     if (file.slot < 0) return false;
@@ -104,6 +126,11 @@ void discardOutputFile(OutputFile& file) {
 }
 
 void discardOutputFilesNow() {
+    discarding.store(true);
+    // Files are made on the output worker, which never runs this handler;
+    // making one takes microseconds.
+    while (beingMade.load() != 0) {
+    }
     for (std::atomic<const char*>& temporary : openTemporaries)
         if (const char* path = temporary.exchange(nullptr)) unlink(path);
 }

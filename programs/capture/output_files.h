@@ -37,5 +37,6 @@ int createOutputFile(OutputFile& file, const char* finalPath, char* error, int e
 bool completeOutputFile(OutputFile& file, char* error, int errorSize);
 // Removes the temporary file: the output is not complete.
 void discardOutputFile(OutputFile& file);
-// Removes every temporary file still open. Safe in a signal handler.
+// Removes every temporary file still open, and lets no more be made. Safe in
+// a signal handler, on any thread that never makes output files.
 void discardOutputFilesNow();

@@ -1,6 +1,10 @@
 #include "programs/capture/output_worker.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +26,12 @@ bool dropping;        // the rest need not be done
 OutputResult firstFailure = OutputResult::written;
 
 void work() {
+    // Interruptions are handled on the main thread: the handler waits for
+    // an output file being made here, so it must not run here.
+    sigset_t interruptions;
+    sigemptyset(&interruptions);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &interruptions, nullptr);
     for (;;) {
         uint32_t next;
         {

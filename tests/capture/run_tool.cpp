@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 extern char** environ;
 
@@ -91,7 +92,9 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        signal(SIGPIPE, SIG_DFL);  // as a shell starts a command, whatever the test process does
+        // As a shell starts a command in the foreground, whatever the test
+        // process ignores (a background job ignores SIGINT).
+        for (const int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(signalNumber, SIG_DFL);
         if (setup.stdinClosed) close(0);
         if (setup.stdoutClosed) close(1);
         if (setup.stderrClosed) close(2);
