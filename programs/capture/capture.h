@@ -5,12 +5,8 @@
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/scripted_event.h"
 #include "programs/capture/video_writer.h"
-
-struct ScriptedEvent {
-    uint32_t present;  // enters the queue when this present returns; 0: at start
-    HeadlessEvent event;
-};
 
 struct CaptureOptions {
     bool hashes = false;
@@ -19,11 +15,13 @@ struct CaptureOptions {
     bool quiet = false;
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
-    static constexpr int kMaxEvents = 256;
+    // Those for present 0 all wait in the backend until the window exists.
+    static constexpr int kMaxEvents = kHeadlessTimedEvents;
     ScriptedEvent events[kMaxEvents];
     int eventCount = 0;
     const char* pngDirectory = nullptr;
     // --from/--to: the presents that --png and --video write.
+    bool fromGiven = false;
     uint32_t from = 1;
     uint32_t to = UINT32_MAX;
     // --png-at: single presents for --png, in place of the range.
@@ -35,6 +33,14 @@ struct CaptureOptions {
     VideoFormat videoFormat = VideoFormat::y4m;
 };
 
+// The files that --png and --card-png write into their folders, as
+// snprintf: FOLDER/present-NNNNN.png and FOLDER/card-K.png. The longest
+// names add these many characters to the folder's (ten digits at most).
+int formatPresentPngPath(char* out, int size, const char* folder, uint32_t present);
+int formatCardPngPath(char* out, int size, const char* folder, uint32_t card);
+constexpr int kLongestPresentPngName = sizeof "/present-4294967295.png" - 1;
+constexpr int kLongestCardPngName = sizeof "/card-4294967295.png" - 1;
+
 // Fills options from the command line. On a bad option or value, writes one
 // line naming it into error (of errorSize bytes) and returns false.
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize);
@@ -42,9 +48,7 @@ void printCaptureHelp(std::FILE* out);
 // One line, "tic-capture VERSION", the version being the project's.
 void printCaptureVersion(std::FILE* out);
 
-// 64-bit FNV-1a.
-uint64_t fnv1a64(const uint8_t* bytes, uint32_t count);
-
 // Runs the whole sequence; never returns (the process ends with the demo).
-// The video, if any, must already be open.
+// The video, if any, must already be open: its ffmpeg is forked before the
+// output worker's thread starts.
 [[noreturn]] void runCapture(const CaptureOptions& options);

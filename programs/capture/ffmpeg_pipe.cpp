@@ -1,39 +1,43 @@
 // The ffmpeg child process and the pipe that feeds it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "programs/capture/video_writer.h"
+#include "programs/capture/ffmpeg_pipe.h"
 
 namespace {
-pid_t ffmpegPid = -1;
-int ffmpegInput = -1;
+// Atomic: stopFfmpegNow may run in a signal handler on any thread.
+std::atomic<pid_t> ffmpegPid{-1};
+std::atomic<int> ffmpegInput{-1};
 
 // Reaps the child; describes how it ended unless it exited 0.
 bool waitForFfmpeg(char* error, int errorSize) {
     int status = 0;
     pid_t result;
-    do result = waitpid(ffmpegPid, &status, 0);
+    do result = waitpid(ffmpegPid.load(), &status, 0);
     while (result < 0 && errno == EINTR);
     ffmpegPid = -1;
     if (result < 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: lost track of ffmpeg: %s",
+        std::snprintf(error, static_cast<size_t>(errorSize), "lost track of ffmpeg: %s",
                       std::strerror(errno));
         return false;
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg could not be started");
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg could not be started");
     else if (WIFEXITED(status))
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg failed with exit code %d",
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg failed with exit code %d",
                       WEXITSTATUS(status));
     else
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg was ended by signal %d",
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg was ended by signal %d",
                       WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return false;
 }
@@ -41,26 +45,29 @@ bool waitForFfmpeg(char* error, int errorSize) {
 
 bool startFfmpeg(const char* const* arguments, char* error, int errorSize) {
     int ends[2];
-    if (pipe(ends) != 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot make a pipe: %s",
+    // Neither end may stay open in the child past exec but the one it reads
+    // (as its standard input), or ffmpeg would never see the end.
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "cannot make a pipe for ffmpeg: %s",
                       std::strerror(errno));
         return false;
     }
-    // Our end must not stay open in the child, or ffmpeg never sees the end.
-    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot start ffmpeg: %s",
+        std::snprintf(error, static_cast<size_t>(errorSize), "cannot start ffmpeg: %s",
                       std::strerror(errno));
         close(ends[0]);
         close(ends[1]);
         return false;
     }
     if (pid == 0) {
-        dup2(ends[0], 0);
-        close(ends[0]);
+        // Whatever number the reading end got, it becomes descriptor 0
+        // without the close-on-exec flag.
+        if (ends[0] == 0) fcntl(0, F_SETFD, 0);
+        else dup2(ends[0], 0);
         dup2(2, 1);
+        signal(SIGPIPE, SIG_DFL);  // as any program starts, not as we run
         execvp(arguments[0], const_cast<char* const*>(arguments));
         const char message[] = "tic-capture: cannot run ffmpeg\n";
         (void)!write(2, message, sizeof message - 1);
@@ -69,14 +76,12 @@ bool startFfmpeg(const char* const* arguments, char* error, int errorSize) {
     close(ends[0]);
     ffmpegPid = pid;
     ffmpegInput = ends[1];
-    // If ffmpeg dies, a write must fail with EPIPE instead of killing us.
-    signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
 bool writeToFfmpeg(const uint8_t* bytes, uint32_t count) {
     while (count > 0) {
-        const ssize_t written = write(ffmpegInput, bytes, count);
+        const ssize_t written = write(ffmpegInput.load(), bytes, count);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
@@ -86,8 +91,41 @@ bool writeToFfmpeg(const uint8_t* bytes, uint32_t count) {
 }
 
 bool finishFfmpeg(char* error, int errorSize) {
-    if (ffmpegInput >= 0) close(ffmpegInput);
-    ffmpegInput = -1;
+    const int input = ffmpegInput.exchange(-1);
+    if (input >= 0) close(input);
     if (ffmpegPid < 0) return true;
     return waitForFfmpeg(error, errorSize);
+}
+
+void stopFfmpegNow() {
+    // Killed before its input closes, so that it cannot take the end of the
+    // input for the end of the video and finish the file.
+    const pid_t pid = ffmpegPid.exchange(-1);
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    const int input = ffmpegInput.exchange(-1);
+    if (input >= 0) close(input);
+}
+
+bool programOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) return false;
+    while (*path != '\0') {
+        const char* end = std::strchr(path, ':');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
+        char candidate[4096];
+        // An empty entry means the current directory.
+        if (length == 0)
+            std::snprintf(candidate, sizeof candidate, "./%s", name);
+        else
+            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(length), path, name);
+        struct stat info;
+        if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return true;
+        if (end == nullptr) break;
+        path = end + 1;
+    }
+    return false;
 }

@@ -1,7 +1,15 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "programs/capture/capture.h"
+#include "programs/capture/ffmpeg_pipe.h"
+#include "programs/capture/output_files.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -12,9 +20,58 @@ int refuse(const CaptureOptions& options, const char* message, int code) {
     if (options.hashes) std::printf("exit %d\n", code);
     return code;
 }
+
+// Descriptors 0, 1 and 2 that the caller left closed are opened on
+// /dev/null, before anything else is opened: otherwise the first file or
+// pipe we open would take a standard stream's number, and the hash lines
+// would go into the video or ffmpeg would read nothing. Returns a bit per
+// descriptor that was closed.
+unsigned openClosedStandardStreams() {
+    unsigned closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        closed |= 1u << fd;
+        // The lowest free number: this one, as those below it are open.
+        if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd) return closed;
+    }
+    return closed;
+}
+
+// Interrupted (Ctrl-C, kill): ffmpeg stopped and the temporary files
+// removed, then ended by the signal as if we had not caught it.
+void onInterrupt(int signalNumber) {
+    abandonVideoNow();
+    discardOutputFilesNow();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void catchInterruptions() {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action{};
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (sigaction(signalNumber, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+        action = {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+// What was asked for on standard output could not all be written.
+int failStandardOutput(const char* what, int code) {
+    std::fprintf(stderr, "tic-capture: cannot write %s to standard output: %s\n", what, std::strerror(code));
+    return 1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    const unsigned closedStreams = openClosedStandardStreams();
+    // A write to a pipe whose reader has gone fails with EPIPE instead of
+    // killing us, so that the outputs can be taken down first.
+    signal(SIGPIPE, SIG_IGN);
+    prepareOutputFiles();
+
     static CaptureOptions options;
     char error[4200];
     if (!parseCaptureOptions(argc, argv, options, error, sizeof error)) {
@@ -23,16 +80,25 @@ int main(int argc, char** argv) {
             if (std::strcmp(argv[i], "--hashes") == 0) options.hashes = true;
         return refuse(options, error, 2);
     }
+    const bool stdoutClosed = (closedStreams & 2u) != 0;
     if (options.help) {
+        if (stdoutClosed) return failStandardOutput("the help", EBADF);
         printCaptureHelp(stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failStandardOutput("the help", errno);
         return 0;
     }
     if (options.version) {
+        if (stdoutClosed) return failStandardOutput("the version", EBADF);
         printCaptureVersion(stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failStandardOutput("the version", errno);
         return 0;
     }
+    if (options.hashes && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
+    // Every output's folder is looked at before the run, so that a long
+    // capture cannot fail at its first file.
+    for (const char* folder : {options.pngDirectory, options.cardPngDirectory})
+        if (folder != nullptr && !checkOutputFolder(folder, error, sizeof error)) return refuse(options, error, 1);
     if (options.videoPath != nullptr) {
-        // Checked before the run, so that a long capture cannot fail at its end.
         if (videoFormatNeedsFfmpeg(options.videoFormat) && !programOnPath("ffmpeg")) {
             std::snprintf(error, sizeof error,
                           "tic-capture: writing %s video needs the ffmpeg program, which is not on PATH",
@@ -41,5 +107,6 @@ int main(int argc, char** argv) {
         }
         if (!openVideo(options.videoPath, options.videoFormat, error, sizeof error)) return refuse(options, error, 1);
     }
+    catchInterruptions();
     runCapture(options);
 }

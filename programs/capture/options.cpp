@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "programs/capture/capture.h"
+#include "programs/capture/output_files.h"
 
 namespace {
 
@@ -30,20 +31,42 @@ bool parseFailure(const char* text, HeadlessFailure& failure) {
     return false;
 }
 
+// A name too long for the files made from it: refused before the run, as
+// the names would otherwise be cut short.
+bool fitsWithNames(const char* option, const char* path, int added, char* error, int errorSize) {
+    const size_t length = std::strlen(path);
+    const size_t most = static_cast<size_t>(kPathBytes - 1 - kTemporaryExtraBytes - added);
+    if (length <= most) return true;
+    std::snprintf(error, static_cast<size_t>(errorSize),
+                  "tic-capture: %s %.32s...: the name is too long (%zu characters; with the names made from it, "
+                  "at most %zu fit in a path)",
+                  option, path, length, most);
+    return false;
+}
+
 }  // namespace
 
+int formatPresentPngPath(char* out, int size, const char* folder, uint32_t present) {
+    return std::snprintf(out, static_cast<size_t>(size), "%s/present-%05u.png", folder, present);
+}
+
+int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
+    return std::snprintf(out, static_cast<size_t>(size), "%s/card-%u.png", folder, card);
+}
+
 void printCaptureHelp(std::FILE* out) {
-    std::fputs(
+    std::fprintf(out,
         "usage: tic-capture [options]\n"
         "Plays the whole demo on a virtual clock with no display.\n"
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
-        "                    N = 0 queues it at start; repeatable\n"
+        "                    N = 0 queues it at start; repeatable, at most %d times\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
         "  --from N          first present that --png and --video write (default 1)\n"
         "  --to M            last present that --png and --video write (default: the last)\n"
-        "  --png-at N        with --png, write present N only (repeatable; in place of --from/--to)\n"
+        "  --png-at N        with --png, write present N only (repeatable, at most %d times;\n"
+        "                    in place of --from/--to)\n"
         "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
         "  --video FILE      write the run as a video at 62.5 frames per second, each present held\n"
         "                    for its ticks, each card for its sleep; FILE ends in .mp4 or .webm\n"
@@ -54,9 +77,12 @@ void printCaptureHelp(std::FILE* out) {
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic\n"
-        "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written,\n"
-        "2 for a bad command line.\n",
-        out);
+        "Files: each is written under a temporary name and renamed into place once complete.\n"
+        "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
+        "(a present that --from or --png-at names lies past the end of the run, a folder\n"
+        "or the disk refuses a file, standard output is closed or full), 2 for a bad\n"
+        "command line (a name too long for the files made from it included).\n",
+        CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);
 }
 
 void printCaptureVersion(std::FILE* out) { std::fprintf(out, "tic-capture %s\n", TIC_VERSION); }
@@ -101,6 +127,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         } else if (std::strcmp(option, "--from") == 0) {
             if (!parseUnsigned(value, options.from) || options.from == 0)
                 return fail("expects a present number of 1 or more");
+            options.fromGiven = true;
             ++i;
         } else if (std::strcmp(option, "--to") == 0) {
             if (!parseUnsigned(value, options.to) || options.to == 0)
@@ -144,5 +171,13 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --from is after --to");
         return false;
     }
+    if (options.pngDirectory != nullptr &&
+        !fitsWithNames("--png", options.pngDirectory, kLongestPresentPngName, error, errorSize))
+        return false;
+    if (options.cardPngDirectory != nullptr &&
+        !fitsWithNames("--card-png", options.cardPngDirectory, kLongestCardPngName, error, errorSize))
+        return false;
+    if (options.videoPath != nullptr && !fitsWithNames("--video", options.videoPath, 0, error, errorSize))
+        return false;
     return true;
 }

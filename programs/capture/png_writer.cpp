@@ -1,13 +1,36 @@
-#include <png.h>
-
-#include <cstdio>
-
 #include "programs/capture/png_writer.h"
 
-bool writePng(const char* path, const uint8_t* rgb, int width, int height) {
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "programs/capture/output_files.h"
+
+namespace {
+
+// libpng reports a failure by calling this and never returning; the message
+// and the errno of the failed write are kept for the one line we print.
+struct PngFailure {
+    const char* message;
+    int code;
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    PngFailure* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+    failure->code = errno;
+    failure->message = message;
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// The rows into file; false with the failure filled in.
+bool encode(std::FILE* file, const uint8_t* rgb, int width, int height, PngFailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
@@ -15,11 +38,44 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height) {
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                      PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
-            png_write_row(png, rgb + static_cast<size_t>(y) * static_cast<size_t>(width) * 3);
+        const size_t rowBytes = static_cast<size_t>(width) * 3;
+        for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<size_t>(y) * rowBytes);
         png_write_end(png, nullptr);
         ok = true;
     }
+    if (png == nullptr || info == nullptr) failure = PngFailure{"out of memory", ENOMEM};
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    return ok;
+}
+
+}  // namespace
+
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize) {
+    OutputFile output;
+    const int fd = createOutputFile(output, path, error, errorSize);
+    if (fd < 0) return false;
+    std::FILE* file = fdopen(fd, "wb");
+    PngFailure failure{nullptr, 0};
+    bool ok = false;
+    if (file == nullptr) {
+        failure.code = errno;
+        close(fd);
+    } else {
+        errno = 0;
+        ok = encode(file, rgb, width, height, failure);
+        // The last bytes reach the disk only here.
+        if (std::fflush(file) != 0 && ok) ok = false, failure.code = errno;
+        if (std::fclose(file) != 0 && ok) ok = false, failure.code = errno;
+    }
+    if (!ok) {
+        discardOutputFile(output);
+        if (failure.code != 0)
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
+                          std::strerror(failure.code));
+        else
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
+                          failure.message != nullptr ? failure.message : "the PNG encoder failed");
+        return false;
+    }
+    return completeOutputFile(output, error, errorSize);
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// Writes an RGB image (top row first) as a PNG; false on failure.
-bool writePng(const char* path, const uint8_t* rgb, int width, int height);
+// Writes an RGB image (top row first) as a PNG, under a temporary name that
+// becomes path once the file is complete. On failure nothing is left under
+// either name, and error holds one line naming the file and the reason.
+bool writePng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize);

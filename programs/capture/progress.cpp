@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "programs/capture/video_writer.h"
+#include "programs/capture/frame_rate.h"
 #include "sequence/scene_table.h"
 
 const uint32_t kWholeRunPresents = 3433;

@@ -1,15 +1,22 @@
 // The run: observers on every present, every card's sleep and the end of
 // the process. Nothing here reads or moves the virtual clock, so no output
-// option can change a tick or a hash.
+// option can change a tick or a hash. The observers copy what the outputs
+// need into a job; the output worker hashes, encodes and writes it, in order.
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
 #include "programs/capture/capture.h"
+#include "programs/capture/fnv1a.h"
+#include "programs/capture/output_files.h"
+#include "programs/capture/output_worker.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/video_writer.h"
@@ -21,14 +28,19 @@ uint32_t presentCount;
 uint8_t lastScene;
 uint32_t sceneIndex;
 uint32_t cardCount;
-char error[512];
+bool progressShown;
+char error[kPathBytes + 256];
+char workerError[kPathBytes + 256];  // the worker's failure, read once it has ended
 
 ProgressState progressNow() {
     return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
 }
 
-// Ends the run on an output failure: the reason, then the exit line.
+// Ends the run on an output failure: every output taken down, the reason,
+// then the exit line.
 [[noreturn]] void failCapture(const char* reason) {
+    endOutputWorker(false);
+    abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
     if (options->hashes) std::printf("exit 1\n");
@@ -36,10 +48,18 @@ ProgressState progressNow() {
     std::_Exit(1);
 }
 
-void writePngOrFail(const char* path) {
-    if (writePng(path, headlessWindowImage(), kClientWidth, kClientHeight)) return;
-    char reason[4200];
-    std::snprintf(reason, sizeof reason, "tic-capture: cannot write %s", path);
+// Standard output failed under the hash lines. A reader that has gone away
+// (a pipe into `head`) ends the run quietly, as command-line tools end.
+[[noreturn]] void failHashLines(int code) {
+    if (code == EPIPE) {
+        endOutputWorker(false);
+        abandonVideo();
+        signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
+    }
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "tic-capture: cannot write the hash lines to standard output: %s",
+                  std::strerror(code));
     failCapture(reason);
 }
 
@@ -52,68 +72,154 @@ bool pngWanted(uint32_t present) {
     return false;
 }
 
-void writeVideoOrFail(uint32_t frames) {
-    if (!writeVideoFrame(headlessWindowImage(), frames, error, sizeof error)) failCapture(error);
+void queueEventsFor(uint32_t present) {
+    // Cannot fail within kMaxEvents; checked all the same, as a lost key
+    // would change the run.
+    if (!queueScriptedEvents(options->events, static_cast<size_t>(options->eventCount), present))
+        failCapture("tic-capture: --key: more events than the headless backend can hold");
 }
 
-void queueEventsFor(uint32_t present) {
-    for (int i = 0; i < options->eventCount; ++i)
-        if (options->events[i].present == present) headlessQueueEvent(options->events[i].event);
+// --- on the output worker ---
+
+OutputResult failWith(const char* reason) {
+    std::snprintf(workerError, sizeof workerError, "%s", reason);
+    return OutputResult::failed;
+}
+
+OutputResult writeHashLine(const OutputJob& job) {
+    const int written =
+        std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
+                    static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
+                    static_cast<unsigned long long>(fnv1a64(job.frame, kFrameBytes)),
+                    static_cast<unsigned long long>(fnv1a64(job.palette, kPaletteBytes)));
+    if (written >= 0 && !std::ferror(stdout)) return OutputResult::written;
+    const int code = errno;
+    if (code == EPIPE) return OutputResult::readerGone;
+    std::snprintf(workerError, sizeof workerError, "tic-capture: cannot write the hash lines to standard output: %s",
+                  std::strerror(code));
+    return OutputResult::failed;
+}
+
+OutputResult writeJob(const OutputJob& job) {
+    if (job.hashLine) {
+        const OutputResult result = writeHashLine(job);
+        if (result != OutputResult::written) return result;
+    }
+    char reason[kPathBytes + 256];
+    if (job.png) {
+        char path[kPathBytes];
+        if (job.kind == OutputJob::Kind::present)
+            formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
+        else
+            formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
+        if (!writePng(path, job.image, kClientWidth, kClientHeight, reason, sizeof reason)) return failWith(reason);
+    }
+    if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
+        return failWith(reason);
+    updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
+    return OutputResult::written;
+}
+
+// --- on the main thread ---
+
+// The worker stopped on a failure: the run ends with it.
+[[noreturn]] void failFromWorker() {
+    const OutputResult result = endOutputWorker(false);
+    if (result == OutputResult::readerGone) failHashLines(EPIPE);
+    failCapture(workerError);
+}
+
+// A job for the worker, with what every job carries; null when there is
+// nothing to write and nothing to show.
+OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoFrames) {
+    if (!outputWorkerRunning() || (!hashLine && !png && videoFrames == 0 && !progressShown)) return nullptr;
+    OutputJob* job = claimOutputJob();
+    if (job == nullptr) failFromWorker();
+    job->kind = kind;
+    job->present = presentCount;
+    job->scene = currentScene;
+    job->sceneIndex = sceneIndex;
+    job->card = cardCount;
+    job->hashLine = hashLine;
+    job->png = png;
+    job->videoFrames = videoFrames;
+    // Only the window image is costly to copy, and it is rendered only here.
+    if (png || videoFrames > 0) headlessCopyWindowImage(job->image);
+    return job;
 }
 
 void onPresent(uint16_t ticks) {
     ++presentCount;
     if (currentScene != lastScene) lastScene = currentScene, sceneIndex = 0;
     ++sceneIndex;
-    if (options->hashes) {
-        std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", presentCount,
-                    static_cast<unsigned>(currentScene), sceneIndex, static_cast<unsigned>(ticks),
-                    static_cast<unsigned long long>(fnv1a64(state.FrameBuffer, kFrameBytes)),
-                    static_cast<unsigned long long>(fnv1a64(state.Palette, kPaletteBytes)));
-    }
-    if (options->pngDirectory != nullptr && pngWanted(presentCount)) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/present-%05u.png", options->pngDirectory, presentCount);
-        writePngOrFail(path);
-    }
+    const bool png = options->pngDirectory != nullptr && pngWanted(presentCount);
     // The frame stays on screen for the ticks its present waited.
-    if (videoIsOpen() && inRange(presentCount)) writeVideoOrFail(ticks);
-    updateProgress(progressNow());
+    const uint32_t videoFrames = videoIsOpen() && inRange(presentCount) ? ticks : 0;
+    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->hashes, png, videoFrames)) {
+        job->ticks = ticks;
+        if (options->hashes) {
+            std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
+            std::memcpy(job->palette, state.Palette, kPaletteBytes);
+        }
+        submitOutputJob();
+    }
     queueEventsFor(presentCount);
 }
 
 // Only the cards sleep; the window shows the card for the whole sleep.
 void onSleep(uint32_t milliseconds) {
     ++cardCount;
-    if (options->cardPngDirectory != nullptr) {
-        char path[4096];
-        std::snprintf(path, sizeof path, "%s/card-%u.png", options->cardPngDirectory, cardCount);
-        writePngOrFail(path);
-    }
     // The cards after present P (P = 0: the title cards) are written when
     // from <= P + 1 and P < to: a range from 1 opens with the title cards,
     // one that ends after the last present closes with the end card.
-    if (videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to)
-        writeVideoOrFail((milliseconds + kTickMilliseconds / 2) / kTickMilliseconds);
-    updateProgress(progressNow());
+    const bool filmed = videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to;
+    const uint32_t videoFrames = filmed ? (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds : 0;
+    if (jobFor(OutputJob::Kind::card, false, options->cardPngDirectory != nullptr, videoFrames) != nullptr)
+        submitOutputJob();
 }
 
+// A present that --from or --png-at names and the run never reached: an
+// output that was asked for and not written. False when there is none.
+bool presentPastTheEnd(char* reason, int size) {
+    const char* plural = presentCount == 1 ? "" : "s";
+    if (options->pngDirectory != nullptr)
+        for (int i = 0; i < options->pngAtCount; ++i)
+            if (options->pngAt[i] > presentCount) {
+                std::snprintf(reason, static_cast<size_t>(size),
+                              "tic-capture: --png-at %u lies past the end of the run, which had %u present%s",
+                              options->pngAt[i], presentCount, plural);
+                return true;
+            }
+    const bool rangeWritten =
+        (options->pngDirectory != nullptr && options->pngAtCount == 0) || options->videoPath != nullptr;
+    if (rangeWritten && options->fromGiven && options->from > presentCount) {
+        std::snprintf(reason, static_cast<size_t>(size),
+                      "tic-capture: --from %u lies past the end of the run, which had %u present%s", options->from,
+                      presentCount, plural);
+        return true;
+    }
+    return false;
+}
+
+// Every output is complete and in place before the exit line, which is
+// the last thing written.
 void onExit(int exitCode) {
-    int code = exitCode;
+    // Every job handed over is written first.
+    if (endOutputWorker(true) != OutputResult::written) failFromWorker();
+    if (exitCode != 0) {
+        abandonVideo();  // the demo failed: no output of it is complete
+    } else if (presentPastTheEnd(error, sizeof error)) {
+        failCapture(error);
+    }
+    // The hash lines so far must be out before the video is put in place.
+    if (options->hashes && std::fflush(stdout) != 0) failHashLines(errno);
     if (videoIsOpen()) {
         noteProgress(progressNow(), "finishing the video");
-        if (!closeVideo(error, sizeof error)) {
-            endProgress(progressNow());
-            std::fprintf(stderr, "%s\n", error);
-            code = 1;
-        }
+        if (!closeVideo(error, sizeof error)) failCapture(error);
     }
     endProgress(progressNow());
-    if (options->hashes) std::printf("exit %d\n", code);
-    if (code != exitCode) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (options->hashes && (std::printf("exit %d\n", exitCode) < 0 || std::fflush(stdout) != 0))
+        failHashLines(errno);
 }
 
 // A known total only for the run it was counted on.
@@ -125,21 +231,11 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
 
 }  // namespace
 
-uint64_t fnv1a64(const uint8_t* bytes, uint32_t count) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint32_t i = 0; i < count; ++i) {
-        hash ^= bytes[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
-    const bool progressShown =
-        !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.hashes && isatty(1) == 1);
+    progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.hashes && isatty(1) == 1);
     startProgress(progressShown, expectedPresents(captureOptions));
     HeadlessConfig config;
     config.frameCostMs = captureOptions.frameCostMs;
@@ -150,5 +246,9 @@ void runCapture(const CaptureOptions& captureOptions) {
     headlessExitObserver = onExit;
     queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());
+    // After the video is open: ffmpeg is started (forked) while we have one thread.
+    const bool outputs = captureOptions.hashes || captureOptions.pngDirectory != nullptr ||
+                         captureOptions.cardPngDirectory != nullptr || videoIsOpen();
+    if (outputs || progressShown) startOutputWorker(writeJob);
     runDemo();
 }

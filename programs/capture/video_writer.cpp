@@ -1,24 +1,25 @@
 // Picks the format by extension and writes frames as they come: a held
 // frame is the same frame written several times, so memory stays at one
 // frame whatever the run's length.
-#include <sys/stat.h>
+#include "programs/capture/video_writer.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <numeric>
 
-#include "host/host.h"
 #include "host/platform/headless/headless.h"
-#include "programs/capture/video_writer.h"
+#include "programs/capture/ffmpeg_pipe.h"
+#include "programs/capture/frame_rate.h"
+#include "programs/capture/output_files.h"
+#include "programs/capture/y4m.h"
 
 namespace {
 VideoFormat openFormat;
 bool videoOpen;
-const char* openPath;
+OutputFile videoFile;  // written under its temporary name until complete
 std::FILE* y4mFile;
 uint64_t framesWritten;
 // "FRAME\n" and the planes of the frame being written.
@@ -35,29 +36,40 @@ bool endsWith(const char* text, const char* suffix) {
     return true;
 }
 
-bool openY4m(const char* path, char* error, int errorSize) {
-    y4mFile = std::fopen(path, "wb");
+// ffmpeg's reason, in a line that names the video.
+void nameTheVideo(char* error, int errorSize) {
+    char reason[256];
+    std::snprintf(reason, sizeof reason, "%s", error);
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
+                  reason);
+}
+
+bool openY4m(int fd, char* error, int errorSize) {
+    y4mFile = fdopen(fd, "wb");
     if (y4mFile == nullptr) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                       std::strerror(errno));
+        close(fd);
         return false;
     }
     char header[128];
     const int length = formatY4mHeader(header, sizeof header);
     std::memcpy(y4mFrame, "FRAME\n", kY4mFrameMarkerBytes);
     if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
-    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path, std::strerror(errno));
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
+                  std::strerror(errno));
     std::fclose(y4mFile);
     return false;
 }
 
-bool startEncoder(const char* path, VideoFormat format, char* error, int errorSize) {
-    static char size[32], rate[32], output[4096];
+// ffmpeg writes the temporary file (whose name starts with "./" where the
+// final one starts with '-', which ffmpeg would read as an option); the
+// container is named, as the temporary name's ending does not tell it.
+bool startEncoder(const char* output, VideoFormat format, char* error, int errorSize) {
+    static char size[32], rate[32];
     std::snprintf(size, sizeof size, "%dx%d", kClientWidth, kClientHeight);
     const FrameRate frameRate = videoFrameRate();
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
-    // A name starting with '-' would be read as an option.
-    std::snprintf(output, sizeof output, "%s%s", path[0] == '-' ? "./" : "", path);
     const char* arguments[48];
     int n = 0;
     for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo",
@@ -73,18 +85,14 @@ bool startEncoder(const char* path, VideoFormat format, char* error, int errorSi
             arguments[n++] = argument;
     }
     // 4:2:0 loses nothing of a scene frame: its pixels are 2 x 2 blocks.
-    for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv"})
+    for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv", "-f",
+                                 format == VideoFormat::mp4 ? "mp4" : "webm"})
         arguments[n++] = argument;
     arguments[n++] = output;
     arguments[n] = nullptr;
     return startFfmpeg(arguments, error, errorSize);
 }
 }  // namespace
-
-FrameRate videoFrameRate() {
-    const uint32_t divisor = std::gcd(1000u, kTickMilliseconds);
-    return FrameRate{1000u / divisor, kTickMilliseconds / divisor};
-}
 
 namespace {
 const struct {
@@ -113,33 +121,23 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
 
-bool programOnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return false;
-    while (*path != '\0') {
-        const char* end = std::strchr(path, ':');
-        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
-        char candidate[4096];
-        // An empty entry means the current directory.
-        if (length == 0)
-            std::snprintf(candidate, sizeof candidate, "./%s", name);
-        else
-            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(length), path, name);
-        struct stat info;
-        if (stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) return true;
-        if (end == nullptr) break;
-        path = end + 1;
-    }
-    return false;
-}
-
 bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
-    const bool started = format == VideoFormat::y4m ? openY4m(path, error, errorSize)
-                                                    : startEncoder(path, format, error, errorSize);
-    if (!started) return false;
+    const int fd = createOutputFile(videoFile, path, error, errorSize);
+    if (fd < 0) return false;
+    bool started;
+    if (format == VideoFormat::y4m) {
+        started = openY4m(fd, error, errorSize);
+    } else {
+        close(fd);  // ffmpeg opens the file itself, by its name
+        started = startEncoder(videoFile.temporaryPath, format, error, errorSize);
+        if (!started) nameTheVideo(error, errorSize);
+    }
+    if (!started) {
+        discardOutputFile(videoFile);
+        return false;
+    }
     videoOpen = true;
     openFormat = format;
-    openPath = path;
     framesWritten = 0;
     return true;
 }
@@ -149,8 +147,8 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         convertToY4mPlanes(rgb, y4mFrame + kY4mFrameMarkerBytes);
         for (uint32_t i = 0; i < repeat; ++i) {
             if (std::fwrite(y4mFrame, sizeof y4mFrame, 1, y4mFile) != 1) {
-                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", openPath,
-                              std::strerror(errno));
+                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                              videoFile.finalPath, std::strerror(errno));
                 return false;
             }
             ++framesWritten;
@@ -161,7 +159,8 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         if (!writeToFfmpeg(rgb, kClientImageBytes)) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
-                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: ffmpeg stopped taking frames");
+                std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
+            nameTheVideo(error, errorSize);
             return false;
         }
         ++framesWritten;
@@ -172,15 +171,33 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
 bool closeVideo(char* error, int errorSize) {
     if (!videoOpen) return true;
     videoOpen = false;
-    if (openFormat != VideoFormat::y4m) return finishFfmpeg(error, errorSize);
-    const bool written = std::fflush(y4mFile) == 0 && std::ferror(y4mFile) == 0;
-    const int savedErrno = errno;
-    if (std::fclose(y4mFile) != 0 || !written) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", openPath,
-                      std::strerror(written ? errno : savedErrno));
+    bool written;
+    if (openFormat != VideoFormat::y4m) {
+        written = finishFfmpeg(error, errorSize);
+        if (!written) nameTheVideo(error, errorSize);
+    } else {
+        written = std::fflush(y4mFile) == 0 && std::ferror(y4mFile) == 0;
+        int code = errno;
+        if (std::fclose(y4mFile) != 0 && written) written = false, code = errno;
+        if (!written)
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                          videoFile.finalPath, std::strerror(code));
+    }
+    if (!written) {
+        discardOutputFile(videoFile);
         return false;
     }
-    return true;
+    return completeOutputFile(videoFile, error, errorSize);
+}
+
+void abandonVideoNow() { stopFfmpegNow(); }
+
+void abandonVideo() {
+    if (!videoOpen) return;
+    videoOpen = false;
+    if (openFormat == VideoFormat::y4m) std::fclose(y4mFile);
+    else stopFfmpegNow();
+    discardOutputFile(videoFile);
 }
 
 bool videoIsOpen() { return videoOpen; }

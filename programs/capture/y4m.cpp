@@ -1,8 +1,9 @@
-// YUV4MPEG2: a text header, then per frame "FRAME\n" and the raw planes.
+#include "programs/capture/y4m.h"
+
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
-#include "programs/capture/video_writer.h"
+#include "programs/capture/frame_rate.h"
 
 int formatY4mHeader(char* out, int size) {
     const FrameRate rate = videoFrameRate();

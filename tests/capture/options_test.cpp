@@ -150,4 +150,69 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
     }
 }
 
+// The limits of the repeatable options: the help states them, the parser
+// keeps them, and the last one that fits is accepted.
+TEST(CaptureOptions, HelpStatesTheLimitsThatTheParserKeeps) {
+    const std::string help = runCaptureTool({"--help"}).out;
+    const struct {
+        const char* option;
+        int limit;
+        std::vector<std::string> before;  // what the option needs beside it
+        std::string (*value)(int i);
+    } kLimits[] = {
+        {"--key", CaptureOptions::kMaxEvents, {}, [](int i) { return std::to_string(i) + ":other"; }},
+        {"--png-at", CaptureOptions::kMaxPngAt, {"--png", "/tmp"}, [](int i) { return std::to_string(i + 1); }},
+    };
+    for (const auto& limit : kLimits) {
+        // The option's lines in the help, up to the next option.
+        const size_t start = help.find(std::string("  ") + limit.option + " ");
+        ASSERT_NE(start, std::string::npos) << limit.option;
+        const size_t end = help.find("\n  --", start + 1);
+        const std::string lines = help.substr(start, end - start);
+        EXPECT_NE(lines.find(" " + std::to_string(limit.limit) + " "), std::string::npos)
+            << limit.option << " does not state its limit:\n" << lines;
+
+        for (const int count : {limit.limit, limit.limit + 1}) {
+            std::vector<std::string> words = limit.before;
+            for (int i = 0; i < count; ++i) words.insert(words.end(), {limit.option, limit.value(i)});
+            static CaptureOptions options;
+            options = CaptureOptions{};
+            EXPECT_EQ(parse(words, options), count == limit.limit) << limit.option << " x " << count;
+        }
+    }
+}
+
+// --key N:KEY: N counts presents from 0 (in the queue from the start).
+TEST(CaptureOptions, KeyTakesAPresentFromZeroAndAKeyName) {
+    const struct {
+        const char* value;
+        bool accepted;
+        uint32_t present;
+        HeadlessEvent event;
+    } kCases[] = {
+        {"0:esc", true, 0, HeadlessEvent::esc},
+        {"00:close", true, 0, HeadlessEvent::close},
+        {"7:enter", true, 7, HeadlessEvent::enter},
+        {"4294967295:other", true, 4294967295u, HeadlessEvent::other},
+        {"4294967296:esc", false, 0, HeadlessEvent::esc},
+        {"-1:esc", false, 0, HeadlessEvent::esc},
+        {"+1:esc", false, 0, HeadlessEvent::esc},
+        {" 1:esc", false, 0, HeadlessEvent::esc},
+        {"1 :esc", false, 0, HeadlessEvent::esc},
+        {"1:ESC", false, 0, HeadlessEvent::esc},
+        {"1:esc ", false, 0, HeadlessEvent::esc},
+        {"1:", false, 0, HeadlessEvent::esc},
+    };
+    for (const auto& c : kCases) {
+        static CaptureOptions options;
+        options = CaptureOptions{};
+        std::vector<std::string> words = {"--key", c.value};
+        ASSERT_EQ(parse(words, options), c.accepted) << c.value;
+        if (!c.accepted) continue;
+        ASSERT_EQ(options.eventCount, 1) << c.value;
+        EXPECT_EQ(options.events[0].present, c.present) << c.value;
+        EXPECT_EQ(options.events[0].event, c.event) << c.value;
+    }
+}
+
 }  // namespace

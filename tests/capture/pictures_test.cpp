@@ -37,10 +37,39 @@ std::vector<uint8_t> readPng(const std::string& path) {
 TEST(CapturePictures, PngAtWritesOnlyThosePresents) {
     TempDir dir;
     const ToolRun run =
-        runCaptureTool({"--key", "40:esc", "--png", dir.path, "--png-at", "12", "--png-at", "3", "--png-at", "99999"});
+        runCaptureTool({"--key", "40:esc", "--png", dir.path, "--png-at", "12", "--png-at", "3", "--png-at", "12"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(filesIn(dir.path), (std::set<std::string>{"present-00003.png", "present-00012.png"}));
     EXPECT_FALSE(readPng(dir.file("present-00003.png")).empty());
+}
+
+std::string bytesOf(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (file == nullptr) return bytes;
+    char buffer[65536];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+// The window image is rendered only when a PNG or a video asks for it: a
+// present's PNG is the same whether the presents before it were looked at.
+TEST(CapturePictures, APresentsPngIsTheSameAloneOrInARange) {
+    TempDir alone, range, filmed;
+    ASSERT_EQ(runCaptureTool({"--key", "40:esc", "--png", alone.path, "--png-at", "6", "--png-at", "30"}).exitCode, 0);
+    ASSERT_EQ(runCaptureTool({"--key", "40:esc", "--png", range.path, "--from", "2", "--to", "30"}).exitCode, 0);
+    ASSERT_EQ(runCaptureTool({"--key", "40:esc", "--png", filmed.path, "--png-at", "6", "--png-at", "30", "--video",
+                              filmed.file("run.y4m")})
+                  .exitCode,
+              0);
+    for (const char* name : {"present-00006.png", "present-00030.png"}) {
+        const std::string picture = bytesOf(alone.file(name));
+        ASSERT_FALSE(picture.empty()) << name;
+        EXPECT_EQ(picture, bytesOf(range.file(name))) << name;
+        EXPECT_EQ(picture, bytesOf(filmed.file(name))) << name;
+    }
+    EXPECT_NE(bytesOf(alone.file("present-00006.png")), bytesOf(alone.file("present-00030.png")));
 }
 
 TEST(CapturePictures, CardPngHoldsEachCardAsTheWindowShowsIt) {

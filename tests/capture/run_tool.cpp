@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 
 extern char** environ;
 
@@ -76,6 +80,24 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
         close(out[1]);
         const int devNull = open("/dev/null", O_RDONLY);
         dup2(devNull, 0);
+        close(devNull);
+        if (setup.stdoutFile != nullptr) {
+            const int file = open(setup.stdoutFile, O_WRONLY);
+            dup2(file, 1);
+            close(file);
+        }
+        if (setup.fileSizeLimit != 0) {
+            // Past the limit a write fails with EFBIG instead of raising SIGXFSZ.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        // As a shell starts a command in the foreground, whatever the test
+        // process ignores (a background job ignores SIGINT).
+        for (const int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(signalNumber, SIG_DFL);
+        if (setup.stdinClosed) close(0);
+        if (setup.stdoutClosed) close(1);
+        if (setup.stderrClosed) close(2);
         execve(argv[0], argv.data(), envp.data());
         _exit(126);
     }
@@ -84,7 +106,7 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
     const int errRead = setup.stderrOnTerminal ? terminal : err[0];
 
     ToolRun run;
-    bool outOpen = true, errOpen = true;
+    bool outOpen = true, errOpen = true, interrupted = false;
     while (outOpen || errOpen) {
         pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? errRead : -1, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
@@ -94,8 +116,25 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
         if (outOpen && fds[0].revents != 0) outOpen = drain(out[0], run.out);
         if (errOpen && fds[1].revents != 0) errOpen = drain(errRead, run.err);
         // A pseudo-terminal reports a hang-up only once the child has gone.
+        if (setup.signalNumber != 0 && !interrupted &&
+            std::count(run.out.begin(), run.out.end(), '\n') >= setup.signalAfterLines) {
+            kill(pid, setup.signalNumber);
+            interrupted = true;
+        }
+        if (outOpen && setup.stdoutLinesRead >= 0) {
+            size_t lines = 0, end = 0;
+            for (; end < run.out.size() && lines < static_cast<size_t>(setup.stdoutLinesRead); ++end)
+                lines += run.out[end] == '\n';
+            if (lines == static_cast<size_t>(setup.stdoutLinesRead)) {
+                // The reader has what it wanted and goes away.
+                run.out.resize(end);
+                close(out[0]);
+                out[0] = -1;
+                outOpen = false;
+            }
+        }
     }
-    close(out[0]);
+    if (out[0] >= 0) close(out[0]);
     close(errRead);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

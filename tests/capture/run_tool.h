@@ -12,6 +12,15 @@ struct ToolRun {
 struct ToolSetup {
     const char* path = nullptr;     // PATH for the child; null: ours
     bool stderrOnTerminal = false;  // stderr on a pseudo-terminal instead of a pipe
+    // Standard streams the child starts with closed (`<&-`, `>&-`, `2>&-`).
+    bool stdinClosed = false, stdoutClosed = false, stderrClosed = false;
+    const char* stdoutFile = nullptr;  // stdout on this file (such as /dev/full) instead of a pipe
+    int stdoutLinesRead = -1;          // the reader goes away after this many lines, like `| head -n N`
+    uint64_t fileSizeLimit = 0;        // a full disk: the child's writes to files fail past this size
+    // Interrupts the child with this signal once it has written this many
+    // lines to stdout (like Ctrl-C or kill during a run); 0: never.
+    int signalAfterLines = 0;
+    int signalNumber = 0;
 };
 
 ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetup& setup = ToolSetup{});

@@ -12,7 +12,9 @@
 
 #include "host/platform/headless/headless.h"
 #include "programs/capture/capture.h"
+#include "programs/capture/fnv1a.h"
 #include "programs/capture/video_writer.h"
+#include "programs/capture/y4m.h"
 #include "tests/capture/run_tool.h"
 #include "tests/support/card_text.h"
 
@@ -165,7 +167,8 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
     const struct {
         const char* name;
         const char* codec;
-    } kFormats[] = {{"out.mp4", "libx264"}, {"out.webm", "libvpx-vp9"}};
+        const char* container;
+    } kFormats[] = {{"out.mp4", "libx264", "-f mp4 "}, {"out.webm", "libvpx-vp9", "-f webm "}};
     for (const auto& format : kFormats) {
         SCOPED_TRACE(format.name);
         TempDir dir;
@@ -186,8 +189,13 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
             << joined;
         EXPECT_NE(joined.find(std::string("-c:v ") + format.codec), std::string::npos) << joined;
         EXPECT_NE(joined.find("-pix_fmt yuv420p"), std::string::npos) << joined;
+        EXPECT_NE(joined.find(format.container), std::string::npos) << joined;
+        // ffmpeg writes a temporary file beside the video, which becomes the
+        // video once ffmpeg has finished.
         ASSERT_FALSE(arguments.empty());
-        EXPECT_EQ(arguments.back(), video);
+        EXPECT_EQ(arguments.back().rfind(video + ".part-", 0), 0u) << arguments.back();
+        EXPECT_EQ(access(arguments.back().c_str(), F_OK), -1) << "the temporary file is left";
+        EXPECT_EQ(access(video.c_str(), F_OK), 0) << "the video is not in place";
     }
 }
 
@@ -236,6 +244,8 @@ TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
         const std::vector<std::string> lines = linesOf(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find(failure.says), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(dir.file("out.mp4")), std::string::npos) << "the video is not named: " << lines[0];
+        EXPECT_EQ(access(dir.file("out.mp4").c_str(), F_OK), -1) << "a failed video was put in place";
         const std::vector<std::string> out = linesOf(run.out);
         ASSERT_FALSE(out.empty());
         EXPECT_EQ(out.back(), "exit 1");

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "host/platform/headless/headless.h"
-#include "programs/capture/video_writer.h"
+#include "programs/capture/frame_rate.h"
+#include "programs/capture/y4m.h"
 
 namespace {
 

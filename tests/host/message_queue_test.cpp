@@ -113,3 +113,29 @@ TEST(WindowSystem, TimedEventsEnterWhenTheClockReachesThem) {
     ASSERT_TRUE(platformPeekMessage(m));
     EXPECT_EQ(m.wParam, keyEnter);
 }
+
+// kHeadlessTimedEvents can wait at once, on the clock or for the window;
+// one more is refused, not lost without a word.
+TEST(WindowSystem, EventsWaitingInTheBackendAreRefusedPastItsCapacity) {
+    const struct {
+        const char* what;
+        bool (*queue)();
+    } kWays[] = {
+        {"queued before the window exists", [] { return headlessQueueEvent(HeadlessEvent::other); }},
+        {"timed on the clock", [] { return headlessQueueEventAt(100, HeadlessEvent::other); }},
+    };
+    for (const auto& way : kWays) {
+        headlessReset(HeadlessConfig{});
+        for (int i = 0; i < kHeadlessTimedEvents; ++i) ASSERT_TRUE(way.queue()) << way.what << " " << i;
+        EXPECT_FALSE(way.queue()) << way.what;
+    }
+}
+
+TEST(WindowSystem, AnEventThatEntersTheQueueFreesItsPlaceInTheBackend) {
+    openWindow();
+    for (int i = 0; i < kHeadlessTimedEvents; ++i) ASSERT_TRUE(headlessQueueEventAt(0, HeadlessEvent::other));
+    ASSERT_FALSE(headlessQueueEventAt(0, HeadlessEvent::other));
+    PlatformMessage m;
+    ASSERT_TRUE(platformPeekMessage(m));  // the first look lets every due event in
+    EXPECT_TRUE(headlessQueueEventAt(0, HeadlessEvent::other));
+}

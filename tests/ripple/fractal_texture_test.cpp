@@ -6,6 +6,7 @@
 
 #include "core/state.h"
 #include "effects/fractal/fractal_texture.h"
+#include "programs/capture/fnv1a.h"
 #include "tests/support/fresh_state.h"
 
 namespace {
@@ -18,15 +19,7 @@ void computeWholeTexture() {
     computeFractalTextureHalf(second);
 }
 
-// 64-bit FNV-1a over the texture.
-uint64_t textureHash() {
-    uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < kFractalTextureBytes; ++i) {
-        h ^= state.FractalTexture[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
+uint64_t textureHash() { return fnv1a64(state.FractalTexture, kFractalTextureBytes); }
 
 }  // namespace
 

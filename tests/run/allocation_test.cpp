@@ -1,9 +1,18 @@
 // From the start of the clock to the end card, a whole run allocates nothing.
+//
+// The test program replaces the C library's malloc family itself (glibc lets
+// an executable define them), so every heap allocation is counted: ours, the
+// C++ library's operator new and the C library's own (strdup, fopen, ...).
+// Each forwards to glibc's allocator under its internal name.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <cstring>
+#include <string>
 
 #include "sequence/sequence.h"
 #include "core/state.h"
@@ -12,46 +21,69 @@
 #include "tests/support/fresh_state.h"
 
 namespace {
-int* volatile probe;  // volatile, so the compiler cannot drop the probe's new
-bool counting;
-unsigned long allocations;
-int sleepsSeen;
+std::atomic<bool> counting{false};
+std::atomic<unsigned long> allocations{0};
+
+void count() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool powerOfTwo(size_t value) { return value != 0 && (value & (value - 1)) == 0; }
 }  // namespace
 
-// Our own code and the static libraries reach malloc through these wrappers
-// (-Wl,--wrap); operator new is replaced outright.
 extern "C" {
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* block, size_t size);
-void __real_free(void* block);
-void* __wrap_malloc(size_t size) {
-    if (counting) ++allocations;
-    return __real_malloc(size);
-}
-void* __wrap_calloc(size_t count, size_t size) {
-    if (counting) ++allocations;
-    return __real_calloc(count, size);
-}
-void* __wrap_realloc(void* block, size_t size) {
-    if (counting) ++allocations;
-    return __real_realloc(block, size);
-}
-void __wrap_free(void* block) { __real_free(block); }
-}
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* block);
 
-void* operator new(size_t size) {
-    if (counting) ++allocations;
-    if (void* block = __real_malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
+void* malloc(size_t size) {
+    count();
+    return __libc_malloc(size);
 }
-void* operator new[](size_t size) { return operator new(size); }
-void operator delete(void* block) noexcept { __real_free(block); }
-void operator delete[](void* block) noexcept { __real_free(block); }
-void operator delete(void* block, size_t) noexcept { __real_free(block); }
-void operator delete[](void* block, size_t) noexcept { __real_free(block); }
+void* calloc(size_t count_, size_t size) {
+    count();
+    return __libc_calloc(count_, size);
+}
+void* realloc(void* block, size_t size) {
+    count();
+    return __libc_realloc(block, size);
+}
+void* reallocarray(void* block, size_t count_, size_t size) {
+    size_t bytes;
+    if (__builtin_mul_overflow(count_, size, &bytes)) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return realloc(block, bytes);
+}
+void free(void* block) { __libc_free(block); }
+void* memalign(size_t alignment, size_t size) {
+    count();
+    return __libc_memalign(alignment, size);
+}
+void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (!powerOfTwo(alignment) || alignment % sizeof(void*) != 0) return EINVAL;
+    void* block = memalign(alignment, size);
+    if (block == nullptr) return ENOMEM;
+    *out = block;
+    return 0;
+}
+void* valloc(size_t size) { return memalign(4096, size); }
+void* pvalloc(size_t size) { return memalign(4096, (size + 4095) & ~size_t{4095}); }
+}
 
 namespace {
+
+void* volatile kept;  // volatile, so the compiler cannot drop a probe's allocation
+template <typename T>
+T* keep(T* block) {
+    kept = block;
+    return block;
+}
+int sleepsSeen;
 
 void startCountingAfterTheTitleCards(uint32_t) {
     // The second sleep is the presents card's: the clock starts right after.
@@ -60,7 +92,7 @@ void startCountingAfterTheTitleCards(uint32_t) {
 
 void reportAtExit(int code) {
     counting = false;
-    std::fprintf(stderr, "exit %d, allocations after start-up: %lu\n", code, allocations);
+    std::fprintf(stderr, "exit %d, allocations after start-up: %lu\n", code, allocations.load());
 }
 
 void runWholeDemoCounting(uint32_t frameCostMs) {
@@ -68,6 +100,10 @@ void runWholeDemoCounting(uint32_t frameCostMs) {
     HeadlessConfig config;
     config.frameCostMs = frameCostMs;
     headlessReset(config);
+    // The count belongs to this run alone, whatever ran in this process before.
+    counting = false;
+    allocations = 0;
+    sleepsSeen = 0;
     headlessSleepObserver = startCountingAfterTheTitleCards;
     headlessExitObserver = reportAtExit;
     // Whatever the run prints, print once before counting so that the C
@@ -79,17 +115,46 @@ void runWholeDemoCounting(uint32_t frameCostMs) {
 
 }  // namespace
 
-TEST(Allocation, CountingSeesAnAllocation) {
-    // The counter itself works: a plain new is seen.
+// The counter sees every way a program reaches the heap, the C library's
+// own allocations included.
+TEST(Allocation, CountingSeesEveryKindOfAllocation) {
+    const struct {
+        const char* what;
+        void (*allocate)();
+    } kWays[] = {
+        {"malloc", [] { free(keep(malloc(16))); }},
+        {"calloc", [] { free(keep(calloc(4, 4))); }},
+        {"realloc", [] { free(keep(realloc(nullptr, 16))); }},
+        {"reallocarray", [] { free(keep(reallocarray(nullptr, 4, 4))); }},
+        {"aligned_alloc", [] { free(keep(aligned_alloc(64, 64))); }},
+        {"posix_memalign",
+         [] {
+             void* block = nullptr;
+             if (posix_memalign(&block, 64, 64) == 0) free(keep(block));
+         }},
+        {"memalign", [] { free(keep(memalign(64, 64))); }},
+        {"valloc", [] { free(keep(valloc(64))); }},
+        {"operator new", [] { delete keep(new int(3)); }},
+        {"a long std::string", [] { delete keep(new std::string(100, 'x')); }},
+        {"strdup, inside the C library", [] { free(keep(strdup("inside libc"))); }},
+        {"fopen, inside the C library",
+         [] {
+             if (std::FILE* file = keep(std::fopen("/dev/null", "r"))) std::fclose(file);
+         }},
+    };
+    for (const auto& way : kWays) {
+        allocations = 0;
+        counting = true;
+        way.allocate();
+        counting = false;
+        EXPECT_GE(allocations.load(), 1u) << way.what;
+    }
     allocations = 0;
-    counting = true;
-    probe = new int(3);
-    counting = false;
-    delete probe;
-    EXPECT_EQ(allocations, 1u);
 }
 
 TEST(Allocation, WholeRunAllocatesNothingAfterStartUp) {
+    // A count left over from another test must not reach the run.
+    allocations = 7;
     EXPECT_EXIT(runWholeDemoCounting(0), testing::ExitedWithCode(0), "exit 0, allocations after start-up: 0\n");
     EXPECT_EXIT(runWholeDemoCounting(100), testing::ExitedWithCode(0), "exit 0, allocations after start-up: 0\n");
 }

@@ -29,7 +29,7 @@ const char* eventName(HeadlessEvent e) {
 
 std::string describe(const RunScript& script) {
     std::string text = "--frame-ms " + std::to_string(script.frameCostMs);
-    for (const ScriptEvent& e : script.events)
+    for (const ScriptedEvent& e : script.events)
         text += " --key " + std::to_string(e.present) + ":" + eventName(e.event);
     return text;
 }
@@ -39,12 +39,12 @@ bool isKey(const TraceRecord& r, uint32_t key) {
 }
 
 // The input keys in the order they enter the queue: by present, then as given.
-std::vector<ScriptEvent> keysInQueueOrder(const RunScript& script) {
-    std::vector<ScriptEvent> keys;
-    std::vector<ScriptEvent> sorted = script.events;
+std::vector<ScriptedEvent> keysInQueueOrder(const RunScript& script) {
+    std::vector<ScriptedEvent> keys;
+    std::vector<ScriptedEvent> sorted = script.events;
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.present < b.present; });
-    for (const ScriptEvent& e : sorted)
+                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.present < b.present; });
+    for (const ScriptedEvent& e : sorted)
         if (e.event != HeadlessEvent::close) keys.push_back(e);
     return keys;
 }
@@ -104,16 +104,16 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
     // Which scripted keys had no effect: other keys, Enters handled outside
     // a scene's loop (title cards, clock start, the end card), keys never
     // handled. Closes and Escs are kept.
-    const std::vector<ScriptEvent> keys = keysInQueueOrder(script);
+    const std::vector<ScriptedEvent> keys = keysInQueueOrder(script);
     std::vector<const TraceRecord*> handledKeys;
     for (const TraceRecord& r : trace)
         if (r.kind == TraceRecord::handled && r.value == msgKeyDown) handledKeys.push_back(&r);
     without = RunScript{script.frameCostMs, script.failure, {}};
     removedSome = false;
-    for (const ScriptEvent& e : script.events)
+    for (const ScriptedEvent& e : script.events)
         if (e.event == HeadlessEvent::close) without.events.push_back(e);
     for (size_t k = 0; k < keys.size(); ++k) {
-        const ScriptEvent& e = keys[k];
+        const ScriptedEvent& e = keys[k];
         const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
         const bool outsideScenes =
             handled != nullptr && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
             const uint32_t span = presentsFast - (presentsFast - presentsSlow) * s.frameCostMs / 200;
             const uint32_t events = uniform(1, 8);
             for (uint32_t e = 0; e < events; ++e)
-                s.events.push_back(ScriptEvent{uniform(0, span), static_cast<HeadlessEvent>(uniform(0, 3))});
+                s.events.push_back(ScriptedEvent{uniform(0, span), static_cast<HeadlessEvent>(uniform(0, 3))});
             started[b] = startTracedRun(s);
         }
         for (uint32_t b = 0; b < batch; ++b) {

@@ -100,14 +100,24 @@ TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
 }
 
 TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
+    // The close arrives once the Esc has been handed to the window
+    // procedure: the end card's own pump meets it, before the card's sleep.
+    // (Queued together, the close would come first: posted messages come
+    // before input.)
+    RunScript script{0, HeadlessFailure::none, {{40, HeadlessEvent::esc}}};
+    script.followUps = {{keyEscape, HeadlessEvent::close}};
     int status = 0;
-    const std::vector<TraceRecord> trace =
-        run(RunScript{0, HeadlessFailure::none, {{40, HeadlessEvent::esc}, {40, HeadlessEvent::close}}}, status);
+    const std::vector<TraceRecord> trace = run(script, status);
     EXPECT_EQ(status, 0);
     const std::vector<TraceRecord> rest =
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
+    ASSERT_FALSE(rest.empty()) << "the Esc was never handled";
+    ASSERT_EQ(rest[0].kind, TraceRecord::handled);
+    EXPECT_EQ(rest[0].value, uint32_t{msgClose}) << "the close is the next message handled";
     EXPECT_EQ(countKind(rest, TraceRecord::slept), 0) << "the nested pump meets the close before the paint";
     EXPECT_EQ(countKind(rest, TraceRecord::present), 0);
+    EXPECT_EQ(rest.back().kind, TraceRecord::exited);
+    EXPECT_EQ(rest.back().value, 0u);
 }
 
 TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {

@@ -29,7 +29,7 @@ void reportWindowAtExit(int exitCode) {
 void runDemoWith(uint32_t eventAt, HeadlessEvent event) {
     resetStateForTest();
     headlessReset(HeadlessConfig{});
-    headlessQueueEventAt(eventAt, event);
+    EXPECT_TRUE(headlessQueueEventAt(eventAt, event));
     sleepCount = 0;
     headlessSleepObserver = recordSleep;
     headlessExitObserver = reportWindowAtExit;

@@ -33,7 +33,9 @@ void watchPresent(uint16_t ticks) {
         watch.pixelSize[watch.presents] = state.fractalPixelSize;
     }
     ++watch.presents;
-    if (watch.presents == watch.enterAtPresent) headlessQueueEvent(HeadlessEvent::enter);
+    if (watch.presents == watch.enterAtPresent) {
+        EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+    }
 }
 
 // Each frame's present returns `ticks` ticks: frame cost 16 * ticks - 1 ms

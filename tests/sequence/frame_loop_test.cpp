@@ -23,7 +23,9 @@ Trace trace;
 
 void traceSetup() {
     ++trace.setups;
-    if (trace.queueSomething) headlessQueueEvent(trace.queueOnSetup);
+    if (trace.queueSomething) {
+        EXPECT_TRUE(headlessQueueEvent(trace.queueOnSetup));
+    }
 }
 void traceDraw() { ++trace.draws; }
 bool traceStep() {
@@ -96,7 +98,7 @@ TEST(FrameLoop, MeasuringFrameSetsTheStepCountWithoutStepsOrPump) {
     start(180);  // every present: 180 ms → 11 ticks
     trace.endAfterSteps = 9;
     const Scene scene = makeScene(5, true);
-    headlessQueueEvent(HeadlessEvent::enter);  // must survive the measuring frame
+    EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));  // must survive the measuring frame
     runScene(scene);
     EXPECT_EQ(state.firstFrameTicks, 11);
     EXPECT_EQ(trace.stepsAtPresent[0], 0) << "no step after the measuring frame";
@@ -124,7 +126,9 @@ TEST(FrameLoop, TheEndInTheMiddleOfAFramesStepsSkipsTheRestAndThePump) {
     trace.endAfterSteps = 8;  // the second step of the second frame
     presentObserver = [](uint16_t ticks) {
         tracePresent(ticks);
-        if (trace.presents == 2) headlessQueueEvent(HeadlessEvent::enter);
+        if (trace.presents == 2) {
+            EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+        }
     };
     runScene(makeScene(0, false));
     EXPECT_EQ(trace.presents, 2);
@@ -142,7 +146,9 @@ TEST(FrameLoop, SkipFlagEndsTheSceneAfterTheFramesStepsAndPump) {
     trace.endAfterSteps = 1000;
     presentObserver = [](uint16_t ticks) {
         tracePresent(ticks);
-        if (trace.presents == 3) headlessQueueEvent(HeadlessEvent::enter);
+        if (trace.presents == 3) {
+            EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+        }
     };
     runScene(makeScene(4, false));
     EXPECT_EQ(trace.presents, 3);

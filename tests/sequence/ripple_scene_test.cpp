@@ -30,7 +30,9 @@ void watchPresent(uint16_t ticks) {
     record.palette.assign(state.Palette, state.Palette + kPaletteBytes);
     if (presents.size() < 80) record.frame.assign(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
     presents.push_back(std::move(record));
-    if (static_cast<int>(presents.size()) == enterAtPresent) headlessQueueEvent(HeadlessEvent::enter);
+    if (static_cast<int>(presents.size()) == enterAtPresent) {
+        EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+    }
 }
 
 bool countedStep() {

@@ -11,15 +11,12 @@
 #include "effects/fractal/escape_fractal.h"
 #include "effects/terrain/terrain.h"
 #include "host/host.h"
+#include "programs/capture/fnv1a.h"
 #include "tests/support/headless_host.h"
 
 namespace {
 
-uint64_t frameHash() {
-    uint64_t h = 14695981039346656037ull;
-    for (int i = 0; i < kFrameBytes; ++i) h = (h ^ state.FrameBuffer[i]) * 1099511628211ull;
-    return h;
-}
+uint64_t frameHash() { return fnv1a64(state.FrameBuffer, kFrameBytes); }
 
 // What each present of a terrain scene showed, and the state it was drawn with.
 struct TerrainWatch {

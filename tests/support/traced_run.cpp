@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
+#include "programs/capture/fnv1a.h"
 #include "tests/support/fresh_state.h"
 
 namespace {
@@ -23,12 +24,7 @@ const RunScript* script;
 uint32_t presents;
 uint8_t lastScene;
 uint32_t sceneIndex;
-
-uint64_t hashBytes(const uint8_t* bytes, uint32_t count) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint32_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ull;
-    return hash;
-}
+std::vector<bool> followUpQueued;  // per follow-up event of the script
 
 void emit(TraceRecord record) {
     record.scene = currentScene;
@@ -45,8 +41,7 @@ void emit(TraceRecord record) {
 }
 
 void queueFor(uint32_t present) {
-    for (const ScriptEvent& scripted : script->events)
-        if (scripted.present == present) headlessQueueEvent(scripted.event);
+    if (!queueScriptedEvents(script->events.data(), script->events.size(), present)) std::_Exit(91);
 }
 
 void onPresent(uint16_t ticks) {
@@ -58,8 +53,8 @@ void onPresent(uint16_t ticks) {
     record.index = ++sceneIndex;
     record.number = presents;
     record.skipFlag = state.SkipFlag;
-    record.frameHash = hashBytes(state.FrameBuffer, kFrameBytes);
-    record.paletteHash = hashBytes(state.Palette, kPaletteBytes);
+    record.frameHash = fnv1a64(state.FrameBuffer, kFrameBytes);
+    record.paletteHash = fnv1a64(state.Palette, kPaletteBytes);
     emit(record);
     queueFor(presents);
 }
@@ -71,6 +66,13 @@ void onDispatch(const PlatformMessage& message) {
     record.value = message.message;
     record.key = static_cast<uint32_t>(message.wParam);
     emit(record);
+    // Before the window procedure handles the key, so its own pump meets it.
+    for (size_t i = 0; i < script->followUps.size(); ++i) {
+        const FollowUpEvent& followUp = script->followUps[i];
+        if (message.message != msgKeyDown || message.wParam != followUp.afterKey || followUpQueued[i]) continue;
+        followUpQueued[i] = true;
+        if (!headlessQueueEvent(followUp.event)) std::_Exit(91);
+    }
 }
 
 void onSleep(uint32_t milliseconds) {
@@ -90,6 +92,7 @@ void onExit(int code) {
 [[noreturn]] void runChild(const RunScript& childScript, int fd) {
     traceFd = fd;
     script = &childScript;
+    followUpQueued.assign(childScript.followUps.size(), false);
     resetStateForTest();
     HeadlessConfig config;
     config.frameCostMs = childScript.frameCostMs;

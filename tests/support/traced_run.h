@@ -7,16 +7,20 @@
 #include <vector>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/scripted_event.h"
 
-struct ScriptEvent {
-    uint32_t present;  // enters the queue when this present returns; 0: at start
+// An event that enters the queue as soon as the window procedure has been
+// handed a key: the pump that this key's handling runs meets it.
+struct FollowUpEvent {
+    uint32_t afterKey;  // keyEnter, keyEscape or keySpace
     HeadlessEvent event;
 };
 
 struct RunScript {
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
-    std::vector<ScriptEvent> events;
+    std::vector<ScriptedEvent> events;
+    std::vector<FollowUpEvent> followUps = {};  // each enters the queue once
 };
 
 struct TraceRecord {

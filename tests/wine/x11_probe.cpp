@@ -77,8 +77,9 @@ int classify(const char* path) {
 int convert(const char* from, const char* to) {
     Screenshot image;
     if (!readXwd(from, image)) return 1;
-    if (!writePng(to, image.rgb.data(), image.width, image.height)) {
-        std::fprintf(stderr, "x11-probe: cannot write %s\n", to);
+    char reason[4400];
+    if (!writePng(to, image.rgb.data(), image.width, image.height, reason, sizeof reason)) {
+        std::fprintf(stderr, "x11-probe: %s\n", reason);
         return 1;
     }
     return 0;

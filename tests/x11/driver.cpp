@@ -164,7 +164,10 @@ Picture classify(const Screenshot& image) {
 }
 
 bool savePng(const Screenshot& image, const char* path) {
-    return writePng(path, image.rgb.data(), image.width, image.height);
+    char reason[4400];
+    if (writePng(path, image.rgb.data(), image.width, image.height, reason, sizeof reason)) return true;
+    std::fprintf(stderr, "%s\n", reason);
+    return false;
 }
 
 // With TIC_X11_SHOTS=DIR, every new picture seen is kept as DIR/shot-NNNN.png

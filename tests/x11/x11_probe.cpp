@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "programs/capture/fnv1a.h"
+
 extern char** environ;
 
 namespace {
@@ -20,8 +22,21 @@ bool failWith(std::string& error, const char* what) {
     return false;
 }
 
+// A window can vanish between being listed and being asked about (the
+// program under test makes short-lived windows as it starts); that request
+// then fails with BadWindow, which Xlib's default handler would turn into
+// the end of this process. Every other error goes to that handler.
+XErrorHandler defaultErrorHandler;
+int ignoreVanishedWindows(Display* connection, XErrorEvent* event) {
+    if (event->error_code == BadWindow) return 0;
+    return defaultErrorHandler(connection, event);
+}
+
 Display* display() {
-    static Display* connection = XOpenDisplay(nullptr);
+    static Display* connection = [] {
+        defaultErrorHandler = XSetErrorHandler(ignoreVanishedWindows);
+        return XOpenDisplay(nullptr);
+    }();
     return connection;
 }
 
@@ -168,14 +183,7 @@ int runProgram(const std::vector<std::string>& arguments) {
     return WEXITSTATUS(status);
 }
 
-uint64_t imageHash(const Screenshot& image) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (uint8_t byte : image.rgb) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
+uint64_t imageHash(const Screenshot& image) { return fnv1a64(image.rgb.data(), image.rgb.size()); }
 
 double secondsNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -19,19 +19,28 @@ struct HeadlessConfig {
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);
 
-// Puts an event into the queue now (tools call this when a present returns);
-// before the window exists, at the first look at the queue.
-void headlessQueueEvent(HeadlessEvent event);
-// Puts an event into the queue once the virtual clock reaches the given time.
-// At most kHeadlessTimedEvents; earlier times first is not required.
+// Events that can wait in the backend at once: those timed on the clock and
+// those queued before the window exists. A tool that queues no more than
+// this many events in all never has one refused.
 constexpr int kHeadlessTimedEvents = 256;
-bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event);
+// Puts an event into the queue now (tools call this when a present returns);
+// before the window exists, at the first look at the queue. False when it
+// cannot wait: kHeadlessTimedEvents are waiting already.
+[[nodiscard]] bool headlessQueueEvent(HeadlessEvent event);
+// Puts an event into the queue once the virtual clock reaches the given time;
+// earlier times first is not required. False when kHeadlessTimedEvents are
+// waiting already.
+[[nodiscard]] bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event);
 
 // The virtual clock's current value, without advancing it.
 uint32_t headlessNow();
 
-// What the window shows: rows top first, RGB.
+// What the window shows: rows top first, RGB. Rendered when asked for (a
+// run that never asks never copies a frame); valid until the next drawing.
 const uint8_t* headlessWindowImage();
+// The same picture rendered into out (kClientImageBytes), leaving the
+// backend's own as it is.
+void headlessCopyWindowImage(uint8_t* out);
 
 // The OpenGL viewport as last set (tests).
 struct HeadlessViewport {

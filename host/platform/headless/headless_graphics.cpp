@@ -1,5 +1,13 @@
 // The OpenGL subset, the rendering context and the card text, drawn in
 // software into a back buffer and the window image that a swap shows.
+//
+// The pictures are rendered lazily: a clear and the pixel rectangles drawn
+// since are kept as a description, and turned into bytes only when
+// something looks at the window (a PNG, a video, a test) or draws text on
+// it. A run that nothing watches never copies a frame. The rectangles are
+// read from the caller's pixels at that moment: the host rewrites its
+// PresentImage only while drawing the next frame, when nothing looks.
+#include <algorithm>
 #include <cstring>
 
 #include "host/platform.h"
@@ -8,33 +16,123 @@
 #include "host/platform/headless/headless_internal.h"
 
 namespace {
-// Two images, rows top first: the back buffer OpenGL draws into, and what
-// the window shows. A swap exchanges them; the new back buffer's contents
-// are undefined, as after a real swap.
+
+// One glDrawPixels, with the state it was drawn in.
+struct PendingDraw {
+    SoftwareState soft;
+    int32_t width, height;
+    const uint8_t* pixels;
+};
+
+// A picture: what its memory holds, then the draws to put over it.
+struct Picture {
+    enum Base : uint8_t {
+        rendered,   // the memory holds the picture, up to the pending draws
+        cleared,    // one colour (clearColor), whatever the memory holds
+        undefined,  // as after a swap: black where no pending draw covers it
+    };
+    uint8_t* memory;
+    Base base;
+    uint32_t clearColor;  // 0x00BBGGRR
+    static constexpr int kMaxPending = 8;
+    PendingDraw pending[kMaxPending];
+    int pendingCount;
+};
+
 uint8_t images[2][kClientImageBytes];
-uint8_t* backBuffer = images[0];
-uint8_t* windowImage = images[1];
+Picture pictures[2];
+Picture* backBuffer = &pictures[0];
+Picture* windowPicture = &pictures[1];
 SoftwareState soft;
 bool contextCurrent;
 int contextToken;
+
+struct Span {
+    int32_t first, last;  // image pixels, last exclusive
+};
+
+// Where a draw lands: its columns and its rows counted from the bottom,
+// clipped to the image (as softDrawPixels clips it).
+void placeOf(const PendingDraw& draw, Span& columns, Span& rows) {
+    columns = Span{std::max(draw.soft.rasterX, 0), std::min(draw.soft.rasterX + draw.width, kClientWidth)};
+    rows = Span{std::max(draw.soft.rasterY, 0), std::min(draw.soft.rasterY + draw.height, kClientHeight)};
+}
+
+bool covers(const PendingDraw& outer, const PendingDraw& inner) {
+    Span outerColumns, outerRows, innerColumns, innerRows;
+    placeOf(outer, outerColumns, outerRows);
+    placeOf(inner, innerColumns, innerRows);
+    return outerColumns.first <= innerColumns.first && innerColumns.last <= outerColumns.last &&
+           outerRows.first <= innerRows.first && innerRows.last <= outerRows.last;
+}
+
+// Whether the pending draws together cover every pixel of the image.
+bool coversTheImage(const Picture& picture) {
+    for (int32_t row = 0; row < kClientHeight; ++row) {
+        // The row's spans in order of their first column (a handful at most).
+        Span spans[Picture::kMaxPending];
+        int count = 0;
+        for (int i = 0; i < picture.pendingCount; ++i) {
+            Span columns, rows;
+            placeOf(picture.pending[i], columns, rows);
+            if (row < rows.first || row >= rows.last || columns.first >= columns.last) continue;
+            int at = count++;
+            for (; at > 0 && spans[at - 1].first > columns.first; --at) spans[at] = spans[at - 1];
+            spans[at] = columns;
+        }
+        int32_t reached = 0;
+        for (int i = 0; i < count && spans[i].first <= reached; ++i) reached = std::max(reached, spans[i].last);
+        if (reached < kClientWidth) return false;
+    }
+    return true;
+}
+
+// The picture's bytes into out (which may be its own memory).
+void renderInto(const Picture& picture, uint8_t* out) {
+    if (picture.base == Picture::cleared)
+        softFill(out, picture.clearColor);
+    else if (picture.base == Picture::undefined && !coversTheImage(picture))
+        softFill(out, 0);
+    else if (picture.base == Picture::rendered && out != picture.memory)
+        std::memcpy(out, picture.memory, kClientImageBytes);
+    for (int i = 0; i < picture.pendingCount; ++i) {
+        const PendingDraw& draw = picture.pending[i];
+        softDrawPixels(draw.soft, out, RowOrder::topFirst, draw.width, draw.height, draw.pixels);
+    }
+}
+
+void render(Picture& picture) {
+    if (picture.base == Picture::rendered && picture.pendingCount == 0) return;
+    renderInto(picture, picture.memory);
+    picture.base = Picture::rendered;
+    picture.pendingCount = 0;
+}
+
+void clearTo(Picture& picture, uint32_t color) {
+    picture.base = Picture::cleared;
+    picture.clearColor = color;
+    picture.pendingCount = 0;
+}
+
 }  // namespace
 
 void headlessResetGraphics() {
-    std::memset(images, 0, sizeof images);
-    backBuffer = images[0];
-    windowImage = images[1];
+    for (int i = 0; i < 2; ++i) {
+        pictures[i].memory = images[i];
+        clearTo(pictures[i], 0);
+    }
+    backBuffer = &pictures[0];
+    windowPicture = &pictures[1];
     soft = SoftwareState{};
     contextCurrent = false;
 }
 
-void headlessReset(const HeadlessConfig& config) {
-    headlessConfig = config;
-    headlessResetKernel();
-    headlessResetGraphics();
-    emulatedResetWindowSystem();
+const uint8_t* headlessWindowImage() {
+    render(*windowPicture);
+    return windowPicture->memory;
 }
 
-const uint8_t* headlessWindowImage() { return windowImage; }
+void headlessCopyWindowImage(uint8_t* out) { renderInto(*windowPicture, out); }
 
 HeadlessViewport headlessViewport() {
     return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight};
@@ -44,9 +142,7 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;
 }
 
-void emulatedFillClientArea(uint32_t color) {
-    softFill(windowImage, color);
-}
+void emulatedFillClientArea(uint32_t color) { clearTo(*windowPicture, color); }
 
 int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat&) {
     if (device == nullptr || headlessConfig.failure == HeadlessFailure::pixelFormat) return 0;
@@ -78,7 +174,8 @@ void gfxClearColor(float red, float green, float blue, float) {
 }
 
 void gfxClear(uint32_t mask) {
-    if (contextCurrent && (mask & glColorBufferBit)) softClear(soft, backBuffer);
+    if (contextCurrent && (mask & glColorBufferBit))
+        clearTo(*backBuffer, uint32_t{soft.clear[0]} | uint32_t{soft.clear[1]} << 8 | uint32_t{soft.clear[2]} << 16);
 }
 
 void gfxDisable(uint32_t) {}
@@ -94,16 +191,25 @@ void gfxRasterPos(int32_t x, int32_t y) {
 
 void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
     if (!contextCurrent || format != glRGB || type != glUnsignedByte) return;
-    softDrawPixels(soft, backBuffer, RowOrder::topFirst, width, height, static_cast<const uint8_t*>(pixels));
+    const PendingDraw draw{soft, width, height, static_cast<const uint8_t*>(pixels)};
+    Picture& picture = *backBuffer;
+    // A draw that another covers can never be seen.
+    int kept = 0;
+    for (int i = 0; i < picture.pendingCount; ++i)
+        if (!covers(draw, picture.pending[i])) picture.pending[kept++] = picture.pending[i];
+    picture.pendingCount = kept;
+    if (picture.pendingCount == Picture::kMaxPending) render(picture);
+    picture.pending[picture.pendingCount++] = draw;
 }
 
 void platformSwapBuffers(PlatformDevice device) {
     if (device == nullptr || !contextCurrent) return;
     // The frame's cost on a slow machine lands just before the present's wait.
     headlessAdvanceClock(headlessConfig.frameCostMs);
-    uint8_t* const shown = backBuffer;
-    backBuffer = windowImage;
-    windowImage = shown;
+    std::swap(backBuffer, windowPicture);
+    // The new back buffer's contents are undefined, as after a real swap.
+    backBuffer->base = Picture::undefined;
+    backBuffer->pendingCount = 0;
 }
 
 void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }
@@ -111,5 +217,6 @@ void platformSetBackgroundColor(PlatformDevice, uint32_t color) { soft.backgroun
 
 void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
     if (device == nullptr || !emulatedWindowAlive()) return;
-    softTextOut(soft, windowImage, RowOrder::topFirst, x, y, text, count);
+    render(*windowPicture);
+    softTextOut(soft, windowPicture->memory, RowOrder::topFirst, x, y, text, count);
 }

@@ -28,6 +28,15 @@ void headlessResetKernel() {
     for (TimedEvent& timed : timedEvents) timed = TimedEvent{};
 }
 
+// Here rather than beside the pictures: whatever links the kernel links the
+// graphics with it, which the shared window system calls back into.
+void headlessReset(const HeadlessConfig& config) {
+    headlessConfig = config;
+    headlessResetKernel();
+    headlessResetGraphics();
+    emulatedResetWindowSystem();
+}
+
 uint32_t headlessNow() { return virtualNow; }
 
 void headlessAdvanceClock(uint32_t milliseconds) { virtualNow += milliseconds; }
@@ -42,19 +51,24 @@ bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event) {
     return false;
 }
 
-void headlessQueueEvent(HeadlessEvent event) {
-    // Before the window exists there is no queue to hold the event: it waits
-    // on the clock and enters at the first look at the queue.
-    if (emulatedWindow() == nullptr) {
-        headlessQueueEventAt(virtualNow, event);
-        return;
-    }
+namespace {
+// The window's queue drops what it cannot hold, as the system's does.
+void queueIntoWindow(HeadlessEvent event) {
     switch (event) {
     case HeadlessEvent::enter: emulatedQueueKey(keyEnter); break;
     case HeadlessEvent::esc: emulatedQueueKey(keyEscape); break;
     case HeadlessEvent::other: emulatedQueueKey(keySpace); break;
     case HeadlessEvent::close: emulatedQueueCloseRequest(); break;
     }
+}
+}  // namespace
+
+bool headlessQueueEvent(HeadlessEvent event) {
+    // Before the window exists there is no queue to hold the event: it waits
+    // on the clock and enters at the first look at the queue.
+    if (emulatedWindow() == nullptr) return headlessQueueEventAt(virtualNow, event);
+    queueIntoWindow(event);
+    return true;
 }
 
 bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
@@ -80,7 +94,7 @@ void emulatedPollInput() {
             if (timed.pending && timed.at <= virtualNow && (next == nullptr || timed.at < next->at)) next = &timed;
         if (next == nullptr) return;
         next->pending = false;
-        headlessQueueEvent(next->event);
+        queueIntoWindow(next->event);
     }
 }
 

@@ -1,0 +1,136 @@
+#include "programs/capture/output_files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+mode_t creationMask = 022;
+// The temporary names being written, for discardOutputFilesNow, which a
+// signal handler calls while another thread may be making a file: it says
+// that no more may be made, waits for a file being made to be listed, then
+// removes every listed one.
+std::atomic<const char*> openTemporaries[kOpenOutputFiles];
+std::atomic<bool> discarding{false};
+std::atomic<int> beingMade{0};
+
+void describe(char* error, int errorSize, const char* path, int code) {
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", path,
+                  std::strerror(code));
+}
+
+int makeTemporary(OutputFile& file, const char* finalPath, char* error, int errorSize);
+}  // namespace
+
+void prepareOutputFiles() {
+    creationMask = umask(0);
+    umask(creationMask);
+}
+
+bool checkOutputFolder(const char* folder, char* error, int errorSize) {
+    struct stat info;
+    int code = 0;
+    if (stat(folder, &info) != 0) code = errno;
+    else if (!S_ISDIR(info.st_mode)) code = ENOTDIR;
+    if (code == 0) {
+        // Permissions, a read-only disk, a full inode table: only making a
+        // file there tells.
+        char probe[kPathBytes];
+        if (std::snprintf(probe, sizeof probe, "%s/.tic-capture-XXXXXX", folder) >= static_cast<int>(sizeof probe)) {
+            code = ENAMETOOLONG;
+        } else {
+            const int fd = mkstemp(probe);
+            if (fd < 0) {
+                code = errno;
+            } else {
+                close(fd);
+                unlink(probe);
+            }
+        }
+    }
+    if (code == 0) return true;
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write files into %s: %s", folder,
+                  std::strerror(code));
+    return false;
+}
+
+int createOutputFile(OutputFile& file, const char* finalPath, char* error, int errorSize) {
+    file.slot = -1;
+    // Marked before looking at discarding, which is set before beingMade is
+    // read: either this sees it, or the handler waits for this file.
+    beingMade.fetch_add(1);
+    if (discarding.load()) {
+        beingMade.fetch_sub(1);
+        describe(error, errorSize, finalPath, EINTR);
+        return -1;
+    }
+    const int fd = makeTemporary(file, finalPath, error, errorSize);
+    beingMade.fetch_sub(1);
+    return fd;
+}
+
+namespace {
+int makeTemporary(OutputFile& file, const char* finalPath, char* error, int errorSize) {
+    const int length = std::snprintf(file.finalPath, sizeof file.finalPath, "%s", finalPath);
+    const int temporaryLength = std::snprintf(file.temporaryPath, sizeof file.temporaryPath, "%s%s.part-XXXXXX",
+                                              finalPath[0] == '-' ? "./" : "", finalPath);
+    if (length >= kPathBytes || temporaryLength >= kPathBytes) {
+        describe(error, errorSize, finalPath, ENAMETOOLONG);
+        return -1;
+    }
+    for (int slot = 0; slot < kOpenOutputFiles && file.slot < 0; ++slot) {
+        const char* expected = nullptr;
+        // Claimed before the file exists, so that no moment has it unlisted.
+        if (openTemporaries[slot].compare_exchange_strong(expected, file.temporaryPath)) file.slot = slot;
+    }
+    if (file.slot < 0) {
+        describe(error, errorSize, finalPath, EMFILE);
+        return -1;
+    }
+    const int fd = mkstemp(file.temporaryPath);
+    if (fd < 0) {
+        const int code = errno;
+        openTemporaries[file.slot] = nullptr;
+        file.slot = -1;
+        describe(error, errorSize, finalPath, code);
+        return -1;
+    }
+    // mkstemp makes the file for its owner alone; the finished file gets
+    // what any new file would.
+    fchmod(fd, 0666 & ~creationMask);
+    return fd;
+}
+}  // namespace
+
+bool completeOutputFile(OutputFile& file, char* error, int errorSize) {
+    if (file.slot < 0) return false;
+    const bool renamed = std::rename(file.temporaryPath, file.finalPath) == 0;
+    const int code = errno;
+    if (!renamed) unlink(file.temporaryPath);
+    openTemporaries[file.slot] = nullptr;
+    file.slot = -1;
+    if (!renamed) describe(error, errorSize, file.finalPath, code);
+    return renamed;
+}
+
+void discardOutputFile(OutputFile& file) {
+    if (file.slot < 0) return;
+    unlink(file.temporaryPath);
+    openTemporaries[file.slot] = nullptr;
+    file.slot = -1;
+}
+
+void discardOutputFilesNow() {
+    discarding.store(true);
+    // Files are made on the output worker, which never runs this handler;
+    // making one takes microseconds.
+    while (beingMade.load() != 0) {
+    }
+    for (std::atomic<const char*>& temporary : openTemporaries)
+        if (const char* path = temporary.exchange(nullptr)) unlink(path);
+}

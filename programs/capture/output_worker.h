@@ -1,0 +1,40 @@
+// tic-capture's own output work (hashing, encoding, writing) on a second
+// thread, so that the demo's sequence on the main thread does not wait for
+// it. The main thread fills a job per present or card with copies of what
+// the job needs; the worker does the jobs one by one, in the order handed
+// over, so the bytes out are the same as if written on the spot.
+#pragma once
+#include <cstdint>
+
+#include "core/state.h"
+#include "host/platform/headless/headless.h"
+
+struct OutputJob {
+    enum class Kind : uint8_t { present, card } kind;
+    uint32_t present;      // presents so far, this one included
+    uint8_t scene;         // the stage of the sequence at the time
+    uint32_t partIndex;    // a present's number within its stage, from 1
+    uint16_t ticks;        // a present's ticks
+    uint32_t card;         // a card's number, from 1
+    bool hashLine;         // the present's hash line, from frame and palette
+    bool png;              // image as a PNG (present-NNNNN.png or card-K.png)
+    uint32_t videoFrames;  // image as this many video frames
+    uint8_t frame[kFrameBytes];
+    uint8_t palette[kPaletteBytes];
+    uint8_t image[kClientImageBytes];  // what the window showed
+};
+
+// How a job ended: written, or not (the worker takes no more jobs then).
+enum class OutputResult : uint8_t { written, failed, readerGone };
+
+// Starts the worker, which hands each job to process. Before any job.
+void startOutputWorker(OutputResult (*process)(const OutputJob& job));
+bool outputWorkerRunning();
+// A free job to fill, waiting for one while all are in use; null when the
+// worker has stopped on a failure.
+OutputJob* claimOutputJob();
+// Hands the claimed job to the worker.
+void submitOutputJob();
+// Waits for every job handed over (drain) or only the one in hand (not),
+// and ends the worker. The first failure, or written. Safe to call again.
+OutputResult endOutputWorker(bool drain);

@@ -1,0 +1,19 @@
+// YUV4MPEG2, the raw video format: 4:2:0, full-resolution luma, BT.601
+// studio range. A text header, then per frame "FRAME\n" and the planes.
+#pragma once
+#include <cstdint>
+
+#include "host/platform.h"
+
+// "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n"
+int formatY4mHeader(char* out, int size);
+constexpr int kY4mFrameMarkerBytes = 6;  // "FRAME\n"
+constexpr int kY4mPlaneBytes = kClientImageBytes / 2;  // a full luma plane, two quarter chroma planes
+// One RGB pixel in BT.601 studio range.
+struct Yuv {
+    uint8_t y, cb, cr;
+};
+Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue);
+// Converts an RGB image of the client area into the Y plane, then the Cb and Cr planes,
+// each chroma sample from the mean of its 2 x 2 block.
+void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes);

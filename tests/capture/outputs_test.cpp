@@ -1,0 +1,435 @@
+// What tic-capture writes when a stream, a disk or a folder lets it down: a
+// run that could not write everything it was asked for ends non-zero with
+// one line naming the output and the reason, leaves no partial file under a
+// final name and no ffmpeg behind; a run that wrote everything ends with 0.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "programs/capture/capture.h"
+#include "tests/capture/run_tool.h"
+
+namespace {
+
+constexpr const char* kShortRun[] = {"--key", "40:esc"};  // 40 presents, three cards
+
+std::vector<std::string> withShortRun(std::vector<std::string> words) {
+    words.insert(words.end(), std::begin(kShortRun), std::end(kShortRun));
+    return words;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += word + " ";
+    return text;
+}
+
+std::set<std::string> filesIn(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool readablePng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read && image.width == 640 && image.height == 400;
+}
+
+// Every file left in the folder is a whole PNG or a whole .y4m of the run:
+// nothing truncated under a final name, and no temporary file left over.
+std::string strayFileIn(const std::string& directory) {
+    for (const std::string& name : filesIn(directory)) {
+        const std::string path = directory + "/" + name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+            if (!readablePng(path)) return name + " is not a whole PNG";
+        } else if (name == "ffmpeg" || name == "ffmpeg.pid" || name == "arguments" || name == "bytes" ||
+                   name.rfind("blocked", 0) == 0) {
+            // the test's own
+        } else {
+            return name + " was left in the folder";
+        }
+    }
+    return "";
+}
+
+// The one line a failure prints: "tic-capture: ...", naming what and why.
+void expectOneLine(const ToolRun& run, const std::vector<std::string>& says, const std::string& context) {
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << context << "\n" << run.err;
+    EXPECT_EQ(lines[0].rfind("tic-capture: ", 0), 0u) << context << "\n" << lines[0];
+    for (const std::string& part : says)
+        EXPECT_NE(lines[0].find(part), std::string::npos) << context << "\n" << lines[0];
+}
+
+// A stand-in for ffmpeg that notes its process id, reads every frame, then
+// writes a file that looks like a whole video and stays a while, as a real
+// ffmpeg finishing a long encode does. Left running, it would outlive us.
+std::string lingeringFfmpeg(const TempDir& dir) {
+    writeScript(dir.file("ffmpeg"),
+                "echo $$ > \"${0%/*}/ffmpeg.pid\"\n"
+                "for a in \"$@\"; do out=$a; done\n"
+                "/bin/cat > /dev/null\n"
+                "printf 'a whole video' > \"$out\"\n"
+                "exec /bin/sleep 5\n");
+    return dir.path;
+}
+
+// Whether the stand-in ffmpeg of the folder is still running.
+bool ffmpegStillRuns(const TempDir& dir) {
+    const std::string text = fileText(dir.file("ffmpeg.pid"));
+    if (text.empty()) return false;
+    const pid_t pid = static_cast<pid_t>(std::stol(text));
+    const bool running = kill(pid, 0) == 0;
+    if (running) kill(pid, SIGKILL);  // not to leave it to the next test
+    return running;
+}
+
+// A folder entry that no file can replace: a directory under that name.
+void block(const TempDir& dir, const char* name) { std::filesystem::create_directory(dir.file(name)); }
+
+TEST(CaptureOutputs, HashLinesThatCannotBeWrittenEndTheRunWithExitCode1AndTheReason) {
+    const struct {
+        const char* what;
+        bool closed;
+        const char* file;
+        const char* reason;
+    } kStreams[] = {
+        {"stdout on a full disk", false, "/dev/full", "No space left on device"},
+        {"stdout closed", true, nullptr, "Bad file descriptor"},
+    };
+    for (const auto& stream : kStreams) {
+        for (const bool video : {false, true}) {
+            TempDir dir;
+            std::vector<std::string> words = withShortRun({"--hashes"});
+            if (video) words.insert(words.end(), {"--video", dir.file("run.y4m")});
+            const std::string context = std::string(stream.what) + ": " + joined(words);
+            ToolSetup setup;
+            setup.stdoutClosed = stream.closed;
+            setup.stdoutFile = stream.file;
+            const ToolRun run = runCaptureTool(words, setup);
+            EXPECT_EQ(run.signal, 0) << context;
+            EXPECT_EQ(run.exitCode, 1) << context;
+            expectOneLine(run, {"standard output", stream.reason}, context);
+            EXPECT_FALSE(exists(dir.file("run.y4m"))) << context << ": a video beside lost hash lines";
+            EXPECT_EQ(strayFileIn(dir.path), "") << context;
+        }
+        // The help too is output that was asked for.
+        ToolSetup setup;
+        setup.stdoutClosed = stream.closed;
+        setup.stdoutFile = stream.file;
+        const ToolRun help = runCaptureTool({"--help"}, setup);
+        EXPECT_EQ(help.exitCode, 1) << stream.what << ": --help";
+        expectOneLine(help, {"standard output", stream.reason}, std::string(stream.what) + ": --help");
+    }
+}
+
+// `tic-capture --hashes ... | head -n 5`: once the reader has gone, the run
+// ends quietly and not with 0, and takes its outputs with it.
+TEST(CaptureOutputs, AReaderThatGoesAwayEndsTheRunQuietlyAndLeavesNothingBehind) {
+    const struct {
+        const char* what;
+        std::vector<std::string> outputs;
+    } kCases[] = {
+        {"hash lines only", {}},
+        {"with an .mp4 video", {"--video", "DIR/run.mp4"}},
+        {"with a .y4m video", {"--video", "DIR/run.y4m", "--to", "3"}},
+        {"with PNG frames", {"--png", "DIR", "--png-at", "2", "--png-at", "3000"}},
+    };
+    for (const auto& c : kCases) {
+        TempDir dir;
+        std::vector<std::string> words = {"--hashes"};
+        for (std::string word : c.outputs) {
+            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
+            words.push_back(word);
+        }
+        ToolSetup setup;
+        const std::string path = lingeringFfmpeg(dir);
+        setup.path = path.c_str();
+        setup.stdoutLinesRead = 5;
+        const ToolRun run = runCaptureTool(words, setup);
+        const std::string context = std::string(c.what) + ": " + joined(words);
+        EXPECT_TRUE(run.signal == SIGPIPE || (run.signal == 0 && run.exitCode > 0))
+            << context << ": signal " << run.signal << ", exit code " << run.exitCode;
+        EXPECT_EQ(run.err, "") << context;
+        EXPECT_FALSE(exists(dir.file("run.mp4"))) << context;
+        EXPECT_FALSE(exists(dir.file("run.y4m"))) << context;
+        EXPECT_FALSE(ffmpegStillRuns(dir)) << context;
+        EXPECT_EQ(strayFileIn(dir.path), "") << context;
+    }
+}
+
+// A stand-in for ffmpeg that counts the bytes it is fed.
+std::string countingFfmpeg(const TempDir& dir) {
+    writeScript(dir.file("ffmpeg"), "exec /usr/bin/wc -c > \"${0%/*}/bytes\"\n");
+    return dir.path;
+}
+
+uint64_t sumOfTicks(const std::string& hashLines) {
+    uint64_t sum = 0;
+    for (const std::string& line : linesOf(hashLines)) {
+        unsigned present, scene, index, ticks;
+        if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &ticks) == 4)
+            sum += ticks;
+    }
+    return sum;
+}
+
+// A closed stdin, stdout or stderr is never mistaken for a file or a pipe
+// that tic-capture opens itself.
+TEST(CaptureOutputs, ClosedStandardStreamsAreNotTakenForOutputs) {
+    const ToolRun plain = runCaptureTool(withShortRun({"--hashes"}));
+    ASSERT_EQ(plain.exitCode, 0);
+    // Group card, presents card, end card: 3000, 3000 and 4000 ms in 16 ms ticks.
+    const uint64_t frames = sumOfTicks(plain.out) + 188 + 188 + 250;
+    const struct {
+        const char* what;
+        bool stdinClosed, stderrClosed;
+    } kStreams[] = {{"stdin closed", true, false}, {"stderr closed", false, true}};
+    for (const auto& stream : kStreams) {
+        TempDir dir;
+        const std::string path = countingFfmpeg(dir);
+        ToolSetup setup;
+        setup.path = path.c_str();
+        setup.stdinClosed = stream.stdinClosed;
+        setup.stderrClosed = stream.stderrClosed;
+        const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", dir.file("run.mp4")}), setup);
+        EXPECT_EQ(run.exitCode, 0) << stream.what << run.err;
+        EXPECT_EQ(run.out, plain.out) << stream.what;
+        const std::string bytes = fileText(dir.file("bytes"));
+        ASSERT_FALSE(bytes.empty()) << stream.what;
+        EXPECT_EQ(std::stoull(bytes), frames * 640 * 400 * 3) << stream.what << ": ffmpeg lost frames";
+    }
+    // With stdout closed and no hash lines asked for, the video is all there is.
+    TempDir dir;
+    ToolSetup closed;
+    closed.stdoutClosed = true;
+    const ToolRun run = runCaptureTool(withShortRun({"--video", dir.file("run.y4m")}), closed);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string video = fileText(dir.file("run.y4m"));
+    const size_t header = video.find('\n') + 1;
+    EXPECT_EQ(video.size(), header + frames * (6 + 640 * 400 * 3 / 2));
+    EXPECT_EQ(video.find("present "), std::string::npos) << "a hash line inside the video";
+}
+
+// --from and --png-at name presents; one that the run never reached is an
+// output that was asked for and not written.
+TEST(CaptureOutputs, PresentsPastTheEndOfTheRunAreReportedWithTheRunsLength) {
+    const struct {
+        std::vector<std::string> words;
+        const char* names;
+        std::set<std::string> written;
+    } kCases[] = {
+        {{"--png", "DIR", "--from", "99999"}, "--from 99999", {}},
+        {{"--png", "DIR", "--png-at", "99999"}, "--png-at 99999", {}},
+        {{"--png", "DIR", "--png-at", "3", "--png-at", "41"}, "--png-at 41", {"present-00003.png"}},
+        {{"--video", "DIR/run.y4m", "--from", "99999"}, "--from 99999", {}},
+        {{"--video", "DIR/run.mp4", "--from", "41"}, "--from 41", {}},
+    };
+    for (const auto& c : kCases) {
+        TempDir dir;
+        std::vector<std::string> words = {"--hashes"};
+        for (std::string word : c.words) {
+            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
+            words.push_back(word);
+        }
+        words = withShortRun(words);
+        ToolSetup setup;
+        const std::string path = countingFfmpeg(dir);
+        setup.path = path.c_str();
+        const ToolRun run = runCaptureTool(words, setup);
+        const std::string context = joined(words);
+        EXPECT_EQ(run.exitCode, 1) << context;
+        expectOneLine(run, {c.names, "40 presents"}, context);
+        const std::vector<std::string> out = linesOf(run.out);
+        ASSERT_EQ(out.size(), 41u) << context;
+        EXPECT_EQ(out.back(), "exit 1") << context;
+        std::set<std::string> written;
+        for (const std::string& name : filesIn(dir.path))
+            if (name != "ffmpeg" && name != "bytes") written.insert(name);
+        EXPECT_EQ(written, c.written) << context;
+    }
+    // The last present itself is inside the run.
+    TempDir dir;
+    const ToolRun run = runCaptureTool(withShortRun({"--png", dir.path, "--png-at", "40"}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(filesIn(dir.path), std::set<std::string>{"present-00040.png"});
+}
+
+// An output that fails during the run: the run ends with one line naming the
+// file and the reason, and every output is taken down with it.
+TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        uint64_t fileSizeLimit;
+        const char* blocked;  // a directory in the way of this name
+        std::vector<std::string> says;
+    } kCases[] = {
+        // The PNG of present 100 is about 3.8 kB, those before it less than 2 kB.
+        {"a full disk under a PNG",
+         {"--png", "DIR", "--png-at", "5", "--png-at", "100", "--key", "120:esc"},
+         2000,
+         nullptr,
+         {"present-00100.png", "File too large"}},
+        {"a full disk under a .y4m", {"--video", "DIR/run.y4m", "--key", "40:esc"}, 1000000, nullptr,
+         {"run.y4m", "File too large"}},
+        {"a PNG that cannot be put in place during an .mp4",
+         {"--video", "DIR/run.mp4", "--png", "DIR", "--from", "1", "--key", "40:esc"},
+         0,
+         "present-00005.png",
+         {"present-00005.png", "Is a directory"}},
+        {"a card PNG that cannot be put in place", {"--card-png", "DIR", "--key", "40:esc"}, 0, "card-2.png",
+         {"card-2.png", "Is a directory"}},
+    };
+    for (const auto& c : kCases) {
+        TempDir dir;
+        std::vector<std::string> words = {"--hashes"};
+        for (std::string word : c.words) {
+            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
+            words.push_back(word);
+        }
+        if (c.blocked != nullptr) block(dir, c.blocked);
+        ToolSetup setup;
+        const std::string path = lingeringFfmpeg(dir);
+        setup.path = path.c_str();
+        setup.fileSizeLimit = c.fileSizeLimit;
+        const ToolRun run = runCaptureTool(words, setup);
+        const std::string context = std::string(c.what) + ": " + joined(words);
+        EXPECT_EQ(run.signal, 0) << context;
+        EXPECT_EQ(run.exitCode, 1) << context;
+        expectOneLine(run, c.says, context);
+        const std::vector<std::string> out = linesOf(run.out);
+        ASSERT_FALSE(out.empty()) << context;
+        EXPECT_EQ(out.back(), "exit 1") << context;
+        EXPECT_FALSE(ffmpegStillRuns(dir)) << context;
+        EXPECT_FALSE(exists(dir.file("run.mp4"))) << context;
+        EXPECT_FALSE(exists(dir.file("run.y4m"))) << context;
+        if (c.blocked != nullptr) std::filesystem::remove(dir.file(c.blocked));
+        EXPECT_EQ(strayFileIn(dir.path), "") << context;
+    }
+}
+
+// Ctrl-C or kill during a run: ended by that signal, with nothing left
+// under a final name, no temporary file and no ffmpeg.
+TEST(CaptureOutputs, AnInterruptedRunLeavesNoPartialFileAndNoFfmpeg) {
+    const std::vector<std::vector<std::string>> kOutputs = {
+        {"--video", "DIR/run.y4m"},
+        {"--video", "DIR/run.mp4"},
+        {"--png", "DIR", "--from", "100"},
+    };
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        for (const auto& outputs : kOutputs) {
+            TempDir dir;
+            std::vector<std::string> words = {"--hashes"};
+            for (std::string word : outputs) {
+                if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
+                words.push_back(word);
+            }
+            ToolSetup setup;
+            const std::string path = lingeringFfmpeg(dir);
+            setup.path = path.c_str();
+            setup.signalAfterLines = 200;
+            setup.signalNumber = signalNumber;
+            const ToolRun run = runCaptureTool(words, setup);
+            const std::string context = "signal " + std::to_string(signalNumber) + ": " + joined(words);
+            EXPECT_EQ(run.signal, signalNumber) << context << ", exit code " << run.exitCode;
+            EXPECT_FALSE(ffmpegStillRuns(dir)) << context;
+            EXPECT_FALSE(exists(dir.file("run.mp4"))) << context;
+            EXPECT_FALSE(exists(dir.file("run.y4m"))) << context;
+            EXPECT_EQ(strayFileIn(dir.path), "") << context;
+        }
+    }
+}
+
+// A folder whose name, with the longest file name tic-capture puts in it,
+// would not fit in a path: refused before the run, not cut short.
+TEST(CaptureOutputs, PathsThatDoNotFitAreRefusedBeforeTheRun) {
+    TempDir dir;
+    // Nested folders to 4,082 characters, as deep as a real path may go.
+    std::string deep = dir.path;
+    while (deep.size() < 4082) {
+        const size_t room = 4082 - deep.size() - 1;
+        deep += "/" + std::string(room < 200 ? room : 200, 'd');
+        ASSERT_TRUE(std::filesystem::create_directory(deep) || std::filesystem::is_directory(deep)) << deep.size();
+    }
+    ASSERT_EQ(deep.size(), 4082u);
+    const std::vector<std::vector<std::string>> kOptions = {
+        {"--png", deep, "--png-at", "3", "--png-at", "4"},
+        {"--png", deep},
+        {"--card-png", deep},
+        {"--video", deep + "/v.y4m"},
+    };
+    for (const auto& option : kOptions) {
+        std::vector<std::string> words = withShortRun(option);
+        words.insert(words.begin(), "--hashes");
+        const ToolRun run = runCaptureTool(words);
+        EXPECT_EQ(run.exitCode, 2) << option[0];
+        EXPECT_EQ(run.out, "exit 2\n") << option[0] << ": no present may run";
+        expectOneLine(run, {option[0], "too long"}, option[0]);
+        EXPECT_EQ(filesIn(deep), std::set<std::string>{}) << option[0];
+    }
+}
+
+// Every output's folder is looked at before the first present, and every
+// failure says why.
+TEST(CaptureOutputs, OutputFoldersAreCheckedBeforeTheRunWithTheReason) {
+    TempDir dir;
+    std::ofstream(dir.file("a-file")) << "not a folder";
+    const struct {
+        std::vector<std::string> words;
+        std::vector<std::string> says;
+    } kCases[] = {
+        {{"--png", "DIR/missing"}, {"DIR/missing", "No such file or directory"}},
+        {{"--png", "DIR/a-file"}, {"DIR/a-file", "Not a directory"}},
+        {{"--png", "DIR/missing", "--png-at", "30"}, {"DIR/missing", "No such file or directory"}},
+        {{"--card-png", "DIR/missing"}, {"DIR/missing", "No such file or directory"}},
+        {{"--card-png", "DIR/a-file"}, {"DIR/a-file", "Not a directory"}},
+        {{"--video", "DIR/missing/run.y4m"}, {"DIR/missing/run.y4m", "No such file or directory"}},
+        {{"--video", "DIR/a-file/run.y4m"}, {"DIR/a-file/run.y4m", "Not a directory"}},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> words = {"--hashes"};
+        for (std::string word : c.words) {
+            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
+            words.push_back(word);
+        }
+        std::vector<std::string> says;
+        for (std::string part : c.says) {
+            if (part.rfind("DIR", 0) == 0) part.replace(0, 3, dir.path);
+            says.push_back(part);
+        }
+        const ToolRun run = runCaptureTool(withShortRun(words));
+        EXPECT_EQ(run.exitCode, 1) << joined(words);
+        EXPECT_EQ(run.out, "exit 1\n") << joined(words) << ": no present may run";
+        expectOneLine(run, says, joined(words));
+    }
+    EXPECT_EQ(filesIn(dir.path), std::set<std::string>{"a-file"});
+}
+
+}  // namespace
