@@ -13,7 +13,7 @@ struct OutputJob {
     enum class Kind : uint8_t { present, card } kind;
     uint32_t present;      // presents so far, this one included
     uint8_t scene;         // the stage of the sequence at the time
-    uint32_t partIndex;    // a present's number within its stage, from 1
+    uint32_t sceneIndex;   // a present's number within its scene, from 1
     uint16_t ticks;        // a present's ticks
     uint32_t card;         // a card's number, from 1
     bool hashLine;         // the present's hash line, from frame and palette
