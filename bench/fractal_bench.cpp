@@ -8,6 +8,7 @@
 #include "effects/fractal/fractal_texture.h"
 #include "effects/terrain/terrain.h"
 #include "tests/support/fresh_state.h"
+#include "tests/support/zoom_frames.h"
 
 namespace {
 
@@ -18,34 +19,23 @@ void renderFrames(benchmark::State& run) {
     }
 }
 
-// Scene 2's setup: the first frame has the initial pixel size and rectangle.
-void setupZoom() {
-    resetStateForTest();
-    buildSquareTable();
-    selectMandelbrotMode();
-}
 
 void mandelbrotFirstFrame(benchmark::State& run) {
-    setupZoom();
+    setupFirstZoomFrame();
     renderFrames(run);
 }
 BENCHMARK(mandelbrotFirstFrame)->Unit(benchmark::kMicrosecond);
 
 // The last frame scene 2 draws: the view at its widest, the rectangle empty.
 void mandelbrotLastFrame(benchmark::State& run) {
-    setupZoom();
-    state.fractalPixelSize = 9797;
-    state.interiorLeft = 182;
-    state.interiorRight = 147;
-    state.interiorTop = 100;
-    state.interiorBottom = 99;
+    setupLastZoomFrame();
     renderFrames(run);
 }
 BENCHMARK(mandelbrotLastFrame)->Unit(benchmark::kMicrosecond);
 
 // Scene 3's setup after scene 2's.
 void setupJulia() {
-    setupZoom();
+    setupFirstZoomFrame();
     resetTerrain();
     state.voxelMode = bounded;
     selectJuliaMode();

@@ -14,6 +14,7 @@
 #include "effects/terrain/terrain.h"
 #include "host/host.h"
 #include "tests/support/fresh_state.h"
+#include "tests/support/zoom_frames.h"
 
 namespace {
 
@@ -305,21 +306,8 @@ void setupFire() {
 }
 void runFire(InstructionSet) { stepFire(); }
 
-void setupZoom() {
-    resetStateForTest();
-    buildSquareTable();
-    selectMandelbrotMode();
-}
-void setupZoomEnd() {
-    setupZoom();
-    state.fractalPixelSize = 9797;
-    state.interiorLeft = 182;
-    state.interiorRight = 147;
-    state.interiorTop = 100;
-    state.interiorBottom = 99;
-}
 void setupJulia() {
-    setupZoom();
+    setupFirstZoomFrame();
     resetTerrain();
     state.voxelMode = bounded;
     selectJuliaMode();
@@ -362,8 +350,8 @@ const TimingCase kTimingCases[] = {
     {"floor", "F: memset of the 768,000-byte PresentImage", nullptr, false, setupFloor, runFloor},
     {"expansion", "expansion: both halves, fire palette, random frame", "expansion", true, setupExpansion, runExpansion},
     {"fire", "scene 1: stepFire, burning field", nullptr, false, setupFire, runFire},
-    {"zoom-first", "scene 2: renderEscapeFractal, first frame (190, initial rectangle)", "escape-fractal", true, setupZoom, runEscapeFractal},
-    {"zoom-last", "scene 2: renderEscapeFractal, last frame (9,797, empty rectangle)", "escape-fractal", true, setupZoomEnd,
+    {"zoom-first", "scene 2: renderEscapeFractal, first frame (190, initial rectangle)", "escape-fractal", true, setupFirstZoomFrame, runEscapeFractal},
+    {"zoom-last", "scene 2: renderEscapeFractal, last frame (9,797, empty rectangle)", "escape-fractal", true, setupLastZoomFrame,
      runEscapeFractal},
     {"julia-first", "scene 3: renderEscapeFractal, first frame (Julia, 178)", "escape-fractal", true, setupJulia, runEscapeFractal},
     {"julia-678", "scenes 3/4: renderEscapeFractal (Julia, 678)", "escape-fractal", true, setupJuliaEmbossed, runEscapeFractal},
