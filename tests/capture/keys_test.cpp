@@ -11,13 +11,6 @@
 
 namespace {
 
-std::set<std::string> filesIn(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 size_t presentLines(const std::string& out) {
     size_t count = 0;
     for (const std::string& line : linesOf(out)) count += line.rfind("present ", 0) == 0;

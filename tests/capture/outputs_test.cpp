@@ -34,13 +34,6 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-std::set<std::string> filesIn(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -163,11 +156,8 @@ TEST(CaptureOutputs, AReaderThatGoesAwayEndsTheRunQuietlyAndLeavesNothingBehind)
     };
     for (const auto& c : kCases) {
         TempDir dir;
-        std::vector<std::string> words = {"--hashes"};
-        for (std::string word : c.outputs) {
-            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
-            words.push_back(word);
-        }
+        std::vector<std::string> words = dir.placed(c.outputs);
+        words.insert(words.begin(), "--hashes");
         ToolSetup setup;
         const std::string path = lingeringFfmpeg(dir);
         setup.path = path.c_str();
@@ -253,11 +243,8 @@ TEST(CaptureOutputs, PresentsPastTheEndOfTheRunAreReportedWithTheRunsLength) {
     };
     for (const auto& c : kCases) {
         TempDir dir;
-        std::vector<std::string> words = {"--hashes"};
-        for (std::string word : c.words) {
-            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
-            words.push_back(word);
-        }
+        std::vector<std::string> words = dir.placed(c.words);
+        words.insert(words.begin(), "--hashes");
         words = withShortRun(words);
         ToolSetup setup;
         const std::string path = countingFfmpeg(dir);
@@ -309,11 +296,8 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
     };
     for (const auto& c : kCases) {
         TempDir dir;
-        std::vector<std::string> words = {"--hashes"};
-        for (std::string word : c.words) {
-            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
-            words.push_back(word);
-        }
+        std::vector<std::string> words = dir.placed(c.words);
+        words.insert(words.begin(), "--hashes");
         if (c.blocked != nullptr) block(dir, c.blocked);
         ToolSetup setup;
         const std::string path = lingeringFfmpeg(dir);
@@ -346,11 +330,8 @@ TEST(CaptureOutputs, AnInterruptedRunLeavesNoPartialFileAndNoFfmpeg) {
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         for (const auto& outputs : kOutputs) {
             TempDir dir;
-            std::vector<std::string> words = {"--hashes"};
-            for (std::string word : outputs) {
-                if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
-                words.push_back(word);
-            }
+            std::vector<std::string> words = dir.placed(outputs);
+            words.insert(words.begin(), "--hashes");
             ToolSetup setup;
             const std::string path = lingeringFfmpeg(dir);
             setup.path = path.c_str();
@@ -414,16 +395,9 @@ TEST(CaptureOutputs, OutputFoldersAreCheckedBeforeTheRunWithTheReason) {
         {{"--video", "DIR/a-file/run.y4m"}, {"DIR/a-file/run.y4m", "Not a directory"}},
     };
     for (const auto& c : kCases) {
-        std::vector<std::string> words = {"--hashes"};
-        for (std::string word : c.words) {
-            if (word.rfind("DIR", 0) == 0) word.replace(0, 3, dir.path);
-            words.push_back(word);
-        }
-        std::vector<std::string> says;
-        for (std::string part : c.says) {
-            if (part.rfind("DIR", 0) == 0) part.replace(0, 3, dir.path);
-            says.push_back(part);
-        }
+        std::vector<std::string> words = dir.placed(c.words);
+        words.insert(words.begin(), "--hashes");
+        const std::vector<std::string> says = dir.placed(c.says);
         const ToolRun run = runCaptureTool(withShortRun(words));
         EXPECT_EQ(run.exitCode, 1) << joined(words);
         EXPECT_EQ(run.out, "exit 1\n") << joined(words) << ": no present may run";

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::set<std::string> filesIn(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // The PNG's pixels (RGB, the client area's size), empty if it cannot be read.
 std::vector<uint8_t> readPng(const std::string& path) {
     png_image image{};

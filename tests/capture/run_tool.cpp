@@ -173,3 +173,16 @@ std::vector<std::string> linesOf(const std::string& text) {
     }
     return lines;
 }
+
+std::vector<std::string> TempDir::placed(std::vector<std::string> words) const {
+    for (std::string& word : words)
+        if (word.rfind("DIR", 0) == 0) word.replace(0, 3, path);
+    return words;
+}
+
+std::set<std::string> filesIn(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}

@@ -1,5 +1,6 @@
 // Runs the tic-capture binary as a child process and collects what it says.
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,12 @@ struct TempDir {
     ~TempDir();
     std::string path;
     std::string file(const char* name) const { return path + "/" + name; }
+    // The words with a leading "DIR" in each replaced by this directory's path.
+    std::vector<std::string> placed(std::vector<std::string> words) const;
 };
+
+// The names of the files in a directory.
+std::set<std::string> filesIn(const std::string& directory);
 
 // Writes an executable shell script.
 void writeScript(const std::string& path, const std::string& body);
