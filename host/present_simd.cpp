@@ -33,6 +33,18 @@ void scalePaletteDoubled(uint64_t shown[256]) {
     for (int i = 0; i < 256; ++i) shown[i] = static_cast<uint64_t>(words[i]) * (1u | 1u << 24);
 }
 
+// Eight pixels' 48 bytes, the same on both image rows of a FrameBuffer row.
+inline void storeOnBothRows(uint8_t* upper, uint8_t* lower, __m128i first, __m128i second, __m128i third) {
+    __m128i* const up = reinterpret_cast<__m128i*>(upper);
+    __m128i* const down = reinterpret_cast<__m128i*>(lower);
+    _mm_storeu_si128(up, first);
+    _mm_storeu_si128(up + 1, second);
+    _mm_storeu_si128(up + 2, third);
+    _mm_storeu_si128(down, first);
+    _mm_storeu_si128(down + 1, second);
+    _mm_storeu_si128(down + 2, third);
+}
+
 uint8_t* halfImageTopRow(int half) {
     return state.PresentImage + half * 2 * kQuadrantBytes + kHalfImageTopRow * kHalfImageRowBytes;
 }
@@ -56,14 +68,7 @@ void expandHalfFrameSse2(int half) {
             const __m128i first = _mm_set_epi64x(static_cast<int64_t>(b >> 16 | c << 32), static_cast<int64_t>(a | b << 48));
             const __m128i second = _mm_set_epi64x(static_cast<int64_t>(e | f << 48), static_cast<int64_t>(c >> 32 | d << 16));
             const __m128i third = _mm_set_epi64x(static_cast<int64_t>(g >> 32 | h << 16), static_cast<int64_t>(f >> 16 | g << 32));
-            __m128i* const up = reinterpret_cast<__m128i*>(upper + 6 * x);
-            __m128i* const down = reinterpret_cast<__m128i*>(lower + 6 * x);
-            _mm_storeu_si128(up, first);
-            _mm_storeu_si128(up + 1, second);
-            _mm_storeu_si128(up + 2, third);
-            _mm_storeu_si128(down, first);
-            _mm_storeu_si128(down + 1, second);
-            _mm_storeu_si128(down + 2, third);
+            storeOnBothRows(upper + 6 * x, lower + 6 * x, first, second, third);
         }
     }
 }
@@ -91,14 +96,7 @@ TIC_TARGET_SSSE3 void expandHalfFrameSsse3(int half) {
             const __m128i first = _mm_shuffle_epi8(low, firstBytes);
             const __m128i second = _mm_shuffle_epi8(_mm_alignr_epi8(high, low, 8), middleBytes);
             const __m128i third = _mm_shuffle_epi8(high, lastBytes);
-            __m128i* const up = reinterpret_cast<__m128i*>(upper + 6 * x);
-            __m128i* const down = reinterpret_cast<__m128i*>(lower + 6 * x);
-            _mm_storeu_si128(up, first);
-            _mm_storeu_si128(up + 1, second);
-            _mm_storeu_si128(up + 2, third);
-            _mm_storeu_si128(down, first);
-            _mm_storeu_si128(down + 1, second);
-            _mm_storeu_si128(down + 2, third);
+            storeOnBothRows(upper + 6 * x, lower + 6 * x, first, second, third);
         }
     }
 }
