@@ -8,6 +8,8 @@
 
 // --- tables ---
 constexpr int kRippleColumns = 160;        // each also draws its mirror column
+// Rows of the RippleDistanceTable: depths 79..253 by 2, then 255..510 by 3.
+constexpr int kDistanceTableRows = 174;
 constexpr int kDampedWaveEntries = 4096;
 // Entry k of the RootTable is round(sqrt(kRootScale * k)) = round(163 sqrt(k)).
 constexpr uint32_t kRootScale = 163 * 163;
