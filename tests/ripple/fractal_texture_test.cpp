@@ -37,8 +37,9 @@ TEST(FractalTexture, CornersAndRowStarts) {
         {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50},
     }};
     const int rows[3] = {0, 128, 255};
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 16; ++k) EXPECT_EQ(texel(rows[r], k), starts[r][k]) << "row " << rows[r] << " column " << k;
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 16; ++k)
+            EXPECT_EQ(texel(rows[r], static_cast<int>(k)), starts[r][k]) << "row " << rows[r] << " column " << k;
 }
 
 TEST(FractalTexture, Histogram) {
@@ -50,7 +51,7 @@ TEST(FractalTexture, Histogram) {
     EXPECT_EQ(count[1], 14504);
     EXPECT_EQ(count[2], 517);
     EXPECT_EQ(count[50], 292);
-    for (int v = 51; v < 256; ++v) EXPECT_EQ(count[v], 0) << "value " << v;
+    for (size_t v = 51; v < 256; ++v) EXPECT_EQ(count[v], 0) << "value " << v;
 }
 
 // The same bits under every compiler, optimisation level and machine; this
