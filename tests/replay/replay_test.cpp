@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "programs/capture/fnv1a.h"
+#include "programs/capture/replay.h"
 #include "sequence/scene_table.h"
 #include "tests/capture/run_tool.h"
 #include "tests/support/traced_run.h"
@@ -211,6 +211,8 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
     std::vector<std::string> withoutLastPresent = base;
     withoutLastPresent.erase(withoutLastPresent.end() - 2);
     const std::string longLine(300, 'x');
+    std::string tooMany;
+    for (size_t i = 0; i <= kMostRunLogRecords; ++i) tooMany += "other\n";
     const struct {
         const char* what;
         std::string log;
@@ -230,6 +232,8 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
         {"more ticks than a present can count", "tic run log 1\npresent 4096\n", 2, "tick count out of range"},
         {"a multiple of 256 ticks", "tic run log 1\npresent 1\npresent 512\n", 3, "tick count out of range"},
         {"a line too long", "tic run log 1\n" + longLine + "\n", 2, "line too long"},
+        {"more lines than a run can have", "tic run log 1\n" + tooMany, static_cast<int>(kMostRunLogRecords) + 2,
+         "more lines than a run can have"},
         {"a NUL byte", std::string("tic run log 1\npres\0ent 1\n", 25), 2, "not text"},
         {"a line after the end line", joined(base) + "enter\n", static_cast<int>(base.size()) + 1,
          "a line after the end line"},
