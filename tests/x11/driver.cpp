@@ -353,6 +353,21 @@ constexpr int kPicturesAfterAnEnd = 4;
 
 // --- modes ---
 
+// Screenshots of the running scene for a while (each kept for the replay);
+// returns the last, or the end card as soon as it is seen.
+constexpr double kSceneWatchSeconds = 0.3;
+
+Observation watchScene(Observation current, double seconds) {
+    const double until = secondsNow() + seconds;
+    Observation observation;
+    while (current.picture != Picture::endCard && secondsNow() < until) {
+        if (pollExit()) fail("the program ended during a scene");
+        if (observe(observation)) current = observation;
+        usleep(10000);
+    }
+    return current;
+}
+
 // With every scene cut short the run after the title cards takes a few
 // seconds of setups (the texture is the longest); played through it takes
 // about 64 s.
@@ -364,6 +379,8 @@ int walk() {
     int presses = 0;
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
+        current = watchScene(current, kSceneWatchSeconds);
+        if (current.picture == Picture::endCard) break;
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
         if (!pressKey("Return")) fail("xdotool could not send Return");
         ++presses;
@@ -398,6 +415,7 @@ int walk() {
 int escape() {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
     if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
     if (!pressKey("Escape")) fail("xdotool could not send Escape");
     const double pressed = secondsNow();
@@ -418,6 +436,7 @@ int escape() {
 int closeWindow() {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
     if (current.picture == Picture::endCard) fail("the end card came before the window could be closed");
     if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
     const double sent = secondsNow();
@@ -761,8 +780,16 @@ Replayed checkAgainstReplay() {
     if (lastView > 0 && viewShown != lastView)
         fail("%s: no screenshot showed a replayed frame", keptShots.back().stage.c_str());
     size_t firstPresent = 0;
-    for (const KeptShot& shot : keptShots)
-        if (shot.present != 0 && firstPresent == 0) firstPresent = shot.present;
+    std::string scenes;
+    int lastScene = 0;
+    for (const KeptShot& shot : keptShots) {
+        if (shot.present == 0) continue;
+        if (firstPresent == 0) firstPresent = shot.present;
+        const int scene = replayed.scenes[shot.present - 1];
+        if (scene != lastScene) scenes += " " + std::to_string(scene);
+        lastScene = scene;
+    }
+    note("scenes shown, in order:%s", scenes.c_str());
     note("%zu frame screenshots, each the replayed frame of its present at its scale and place "
          "(presents %zu..%zu of %zu, in order); %d screenshots of the X server's leftovers after a change of the window",
          compared, firstPresent, present, presents, transitionalShots);
