@@ -798,9 +798,30 @@ Replayed checkAgainstReplay() {
     return replayed;
 }
 
+// The run log's lines, without the first (the format's name).
+std::vector<std::string> runLogLines() {
+    std::ifstream log(options.replayLog);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(log, line)) lines.push_back(line);
+    if (lines.empty()) fail("the run log %s is empty", options.replayLog.c_str());
+    lines.erase(lines.begin());
+    return lines;
+}
+
 // Runs the replay check when asked for; the exit code stays the mode's.
-int withReplay(int code) {
-    if (code == 0 && !options.replayLog.empty()) checkAgainstReplay();
+// With `last`, the log must end in that input and its end line: nothing
+// was presented after the program took Esc or the close request.
+int withReplay(int code, const char* last = nullptr) {
+    if (code != 0 || options.replayLog.empty()) return code;
+    if (last != nullptr) {
+        const std::vector<std::string> lines = runLogLines();
+        if (lines.size() < 2 || lines[lines.size() - 2] != last || lines.back() != "end")
+            fail("the run log does not end in \"%s\" and \"end\" (its last line: \"%s\")", last,
+                 lines.empty() ? "" : lines.back().c_str());
+        note("the run log ends in \"%s\", \"end\": no present after it", last);
+    }
+    checkAgainstReplay();
     return code;
 }
 
@@ -915,9 +936,7 @@ int screens(const std::string& windowManagerCommand) {
     if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
     note("exit 0");
     if (options.replayLog.empty()) return 0;
-    std::ifstream log(options.replayLog);
-    std::string line;
-    while (std::getline(log, line))
+    for (const std::string& line : runLogLines())
         if (line.rfind("enter", 0) == 0) fail("the run log has \"%s\": Alt+Enter or F11 was taken for Enter", line.c_str());
     const Replayed replayed = checkAgainstReplay();
     size_t present = 0;
@@ -969,8 +988,8 @@ int main(int argc, char** argv) {
     expected = &pictures;
     const std::string& name = mode[0];
     if (name == "walk" && mode.size() == 1) return startDemo(program), withReplay(walk());
-    if (name == "esc" && mode.size() == 1) return startDemo(program), withReplay(escape());
-    if (name == "close" && mode.size() == 1) return startDemo(program), withReplay(closeWindow());
+    if (name == "esc" && mode.size() == 1) return startDemo(program), withReplay(escape(), "esc");
+    if (name == "close" && mode.size() == 1) return startDemo(program), withReplay(closeWindow(), "close");
     if (name == "close-during" && mode.size() == 2) return startDemo(program), withReplay(closeDuringCard(mode[1]));
     if (name == "screens" && mode.size() <= 2) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
