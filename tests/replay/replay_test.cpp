@@ -314,7 +314,7 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
     }
 }
 
-TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRun) {
+TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRunAndARecordThatCannotBeWritten) {
     TempDir dir;
     const std::string log = dir.file("run.txt");
     writeFile(log, joined(defaultRun().log));
@@ -335,6 +335,11 @@ TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRun) {
     EXPECT_EQ(unwritable.err,
               "tic-capture: --record " + dir.file("no/such/folder.txt") + ": No such file or directory\n");
     EXPECT_EQ(unwritable.out, "exit 1\n");
+    // A full disk: the run goes on, the failure ends it with exit code 1.
+    const ToolRun full = runCaptureTool({"--hashes", "--record", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "tic-capture: --record /dev/full: cannot write: No space left on device\n");
+    EXPECT_EQ(linesOf(full.out).back(), "exit 1");
 }
 
 // A log without its end line: replayed up to its last present (with the
