@@ -21,7 +21,7 @@ struct CaptureOptions {
     int eventCount = 0;
     const char* pngDirectory = nullptr;
     // --from/--to: the presents that --png and --video write.
-    bool fromGiven = false;
+    bool fromGiven = false, toGiven = false;
     uint32_t from = 1;
     uint32_t to = UINT32_MAX;
     // --png-at: single presents for --png, in place of the range.

@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
             std::snprintf(error, sizeof error,
                           "tic-capture: writing %s video needs the ffmpeg program, which is not on PATH",
                           videoFormatExtension(options.videoFormat));
-            return refuse(options, error, 2);
+            // An output that cannot be written, not a bad command line.
+            return refuse(options, error, 1);
         }
         if (!openVideo(options.videoPath, options.videoFormat, error, sizeof error)) return refuse(options, error, 1);
     }

@@ -66,7 +66,7 @@ void printCaptureHelp(std::FILE* out) {
         "  --from N          first present that --png and --video write (default 1)\n"
         "  --to M            last present that --png and --video write (default: the last)\n"
         "  --png-at N        with --png, write present N only (repeatable, at most %d times;\n"
-        "                    in place of --from/--to)\n"
+        "                    not with --from/--to)\n"
         "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
         "  --video FILE      write the run as a video at 62.5 frames per second, each present held\n"
         "                    for its ticks, each card for its sleep; FILE ends in .mp4 or .webm\n"
@@ -77,10 +77,12 @@ void printCaptureHelp(std::FILE* out) {
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic\n"
-        "Files: each is written under a temporary name and renamed into place once complete.\n"
+        "Files: each is written under a temporary name and renamed into place once complete;\n"
+        "a FIFO or a device under the name is written in place.\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
-        "(a present that --from or --png-at names lies past the end of the run, a folder\n"
-        "or the disk refuses a file, standard output is closed or full), 2 for a bad\n"
+        "(a present that --from or --png-at names lies past the end of the run, a video\n"
+        "of a run with no presents, ffmpeg missing or failing, a folder or the disk\n"
+        "refuses a file, standard output is closed or full), 2 for a bad\n"
         "command line (a name too long for the files made from it included).\n",
         CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);
 }
@@ -132,6 +134,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         } else if (std::strcmp(option, "--to") == 0) {
             if (!parseUnsigned(value, options.to) || options.to == 0)
                 return fail("expects a present number of 1 or more");
+            options.toGiven = true;
             ++i;
         } else if (std::strcmp(option, "--png-at") == 0) {
             uint32_t present = 0;
@@ -165,6 +168,12 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
     }
     if (options.pngAtCount > 0 && options.pngDirectory == nullptr) {
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --png-at needs --png DIR");
+        return false;
+    }
+    // The range would be silently ignored for the PNGs.
+    if (options.pngAtCount > 0 && (options.fromGiven || options.toGiven)) {
+        std::snprintf(error, static_cast<size_t>(errorSize),
+                      "tic-capture: --png-at names its presents itself: it cannot go with --from or --to");
         return false;
     }
     if (options.from > options.to) {

@@ -182,6 +182,12 @@ void onSleep(uint32_t milliseconds) {
 // output that was asked for and not written. False when there is none.
 bool presentPastTheEnd(char* reason, int size) {
     const char* plural = presentCount == 1 ? "" : "s";
+    if (options->videoPath != nullptr && presentCount == 0) {
+        std::snprintf(reason, static_cast<size_t>(size),
+                      "tic-capture: --video %s: the run ended before its first present: there is nothing to film",
+                      options->videoPath);
+        return true;
+    }
     if (options->pngDirectory != nullptr)
         for (int i = 0; i < options->pngAtCount; ++i)
             if (options->pngAt[i] > presentCount) {

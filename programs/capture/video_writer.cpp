@@ -122,13 +122,13 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
 
 bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
-    const int fd = createOutputFile(videoFile, path, error, errorSize);
+    // ffmpeg opens the file itself, by its name.
+    const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
     bool started;
     if (format == VideoFormat::y4m) {
         started = openY4m(fd, error, errorSize);
     } else {
-        close(fd);  // ffmpeg opens the file itself, by its name
         started = startEncoder(videoFile.temporaryPath, format, error, errorSize);
         if (!started) nameTheVideo(error, errorSize);
     }

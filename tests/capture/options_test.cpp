@@ -71,14 +71,18 @@ TEST(CaptureOptions, EveryListedOptionIsAccepted) {
 TEST(CaptureOptions, ValuesLandWhereTheRunReadsThem) {
     static CaptureOptions options;
     options = CaptureOptions{};
-    std::vector<std::string> words = {"--video", "run.WebM", "--from",     "5",     "--to",   "7",
-                                      "--png",   "d",        "--png-at",   "6",     "--png-at", "9",
-                                      "--card-png", "cards", "--quiet"};
+    std::vector<std::string> words = {"--video", "run.WebM", "--from", "5", "--to", "7", "--card-png", "cards",
+                                      "--quiet"};
     ASSERT_TRUE(parse(words, options));
     EXPECT_STREQ(options.videoPath, "run.WebM");
     EXPECT_EQ(options.videoFormat, VideoFormat::webm);
     EXPECT_EQ(options.from, 5u);
     EXPECT_EQ(options.to, 7u);
+    // --png-at names its presents in place of a range.
+    options = CaptureOptions{};
+    std::vector<std::string> pictures = {"--png", "d", "--png-at", "6", "--png-at", "9", "--card-png", "cards",
+                                         "--quiet"};
+    ASSERT_TRUE(parse(pictures, options));
     ASSERT_EQ(options.pngAtCount, 2);
     EXPECT_EQ(options.pngAt[0], 6u);
     EXPECT_EQ(options.pngAt[1], 9u);
@@ -125,6 +129,8 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--from", "5", "--to", "4"},
         {"--png-at", "3"},
         {"--png", "d", "--png-at", "-1"},
+        {"--png", "d", "--png-at", "3", "--from", "2"},
+        {"--png", "d", "--to", "9", "--png-at", "3"},
         {"--card-png"},
         {"--video"},
         {"--video", "run.avi"},

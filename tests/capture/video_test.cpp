@@ -2,6 +2,7 @@
 // runs end early (Esc after a few presents), so each is a few hundred MB of
 // .y4m at most and takes well under a second.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -199,6 +200,22 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
     }
 }
 
+// A name that starts with '-' reaches ffmpeg as "./-...", which it cannot
+// take for an option.
+TEST(CaptureVideo, ANameThatStartsWithADashReachesFfmpegAsAPath) {
+    TempDir dir;
+    const std::string path = recordingFfmpeg(dir);
+    ToolSetup setup;
+    setup.path = path.c_str();
+    setup.workingDirectory = dir.path.c_str();
+    const ToolRun run = runCaptureTool(withShortRun({"--video", "-x.mp4"}), setup);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> arguments = linesOf(fileText(dir.file("arguments")));
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(arguments.back().rfind("./-x.mp4.part-", 0), 0u) << arguments.back();
+    EXPECT_EQ(access(dir.file("-x.mp4").c_str(), F_OK), 0) << "the video is not in place";
+}
+
 TEST(CaptureVideo, WithoutFfmpegOnPathMp4AndWebmAreRefusedBeforeTheRun) {
     for (const char* name : {"out.mp4", "out.webm"}) {
         SCOPED_TRACE(name);
@@ -206,8 +223,9 @@ TEST(CaptureVideo, WithoutFfmpegOnPathMp4AndWebmAreRefusedBeforeTheRun) {
         ToolSetup setup;
         setup.path = dir.path.c_str();
         const ToolRun run = runCaptureTool({"--hashes", "--video", dir.file(name)}, setup);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out, "exit 2\n") << "no present may run";
+        // An output that cannot be written (1), not a bad command line (2).
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "exit 1\n") << "no present may run";
         const std::vector<std::string> lines = linesOf(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find("ffmpeg"), std::string::npos) << lines[0];
@@ -231,11 +249,21 @@ TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
         // Reads everything, then fails.
         {"fails at the end", "/bin/cat > /dev/null\nexit 3\n", "exit code 3"},
         {"is killed", "kill -9 $$\n", "signal 9"},
+        // Its interpreter is missing: exec itself fails, before the run.
+        {"cannot be run", nullptr, "could not be started: No such file or directory"},
+        // A wrapper whose program is missing ends as a shell does: 127.
+        {"runs a program that is missing", "exec 2>/dev/null\nexec /nonexistent/ffmpeg \"$@\"\n",
+         "could not be started"},
     };
     for (const auto& failure : kFailures) {
         SCOPED_TRACE(failure.what);
         TempDir dir;
-        writeScript(dir.file("ffmpeg"), failure.script);
+        if (failure.script != nullptr) {
+            writeScript(dir.file("ffmpeg"), failure.script);
+        } else {
+            std::ofstream(dir.file("ffmpeg")) << "#!/nonexistent/sh\n";
+            chmod(dir.file("ffmpeg").c_str(), 0755);
+        }
         ToolSetup setup;
         setup.path = dir.path.c_str();
         const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", dir.file("out.mp4")}), setup);
@@ -245,6 +273,7 @@ TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find(failure.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(dir.file("out.mp4")), std::string::npos) << "the video is not named: " << lines[0];
+        EXPECT_EQ(lines[0].find(".part-"), std::string::npos) << "the temporary name is shown: " << lines[0];
         EXPECT_EQ(access(dir.file("out.mp4").c_str(), F_OK), -1) << "a failed video was put in place";
         const std::vector<std::string> out = linesOf(run.out);
         ASSERT_FALSE(out.empty());
