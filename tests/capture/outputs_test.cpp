@@ -296,6 +296,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         uint64_t fileSizeLimit;
         const char* blocked;  // a directory in the way of this name
         std::vector<std::string> says;
+        const char* ffmpeg = nullptr;  // the stand-in's script; null: lingeringFfmpeg
     } kCases[] = {
         // The PNG of present 100 is about 3.8 kB, those before it less than 2 kB.
         {"a full disk under a PNG",
@@ -312,6 +313,10 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
          {"present-00005.png", "Is a directory"}},
         {"a card PNG that cannot be put in place", {"--card-png", "DIR", "--key", "40:esc"}, 0, "card-2.png",
          {"card-2.png", "Is a directory"}},
+        // The folder appears while ffmpeg writes: only the rename can fail.
+        {"an .mp4 that cannot be put in place", {"--video", "DIR/late.mp4", "--key", "40:esc"}, 0, nullptr,
+         {"late.mp4", "Is a directory"}, "/bin/cat > /dev/null\nfor a in \"$@\"; do out=$a; done\n"
+                                        "/bin/mkdir \"${out%.part-*}\"\n"},
     };
     for (const auto& c : kCases) {
         TempDir dir;
@@ -320,6 +325,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         if (c.blocked != nullptr) block(dir, c.blocked);
         ToolSetup setup;
         const std::string path = lingeringFfmpeg(dir);
+        if (c.ffmpeg != nullptr) writeScript(dir.file("ffmpeg"), c.ffmpeg);
         setup.path = path.c_str();
         setup.fileSizeLimit = c.fileSizeLimit;
         const ToolRun run = runCaptureTool(words, setup);
@@ -334,6 +340,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         EXPECT_FALSE(exists(dir.file("run.mp4"))) << context;
         EXPECT_FALSE(exists(dir.file("run.y4m"))) << context;
         if (c.blocked != nullptr) std::filesystem::remove(dir.file(c.blocked));
+        std::filesystem::remove(dir.file("late.mp4"));
         EXPECT_EQ(strayFileIn(dir.path), "") << context;
     }
 }
