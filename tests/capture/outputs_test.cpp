@@ -88,8 +88,10 @@ void expectOneLine(const ToolRun& run, const std::vector<std::string>& says, con
 // writes a file that looks like a whole video and stays a while, as a real
 // ffmpeg finishing a long encode does. Left running, it would outlive us.
 // It ignores SIGTERM (and so does the cat it runs): only SIGKILL stops it.
-std::string lingeringFfmpeg(const TempDir& dir) {
+// Detached, it holds none of our streams, so nothing waits for it to end.
+std::string lingeringFfmpeg(const TempDir& dir, bool detached = false) {
     writeScript(dir.file("ffmpeg"),
+                std::string(detached ? "exec >/dev/null 2>&1\n" : "") +
                 "trap '' TERM\n"
                 "echo $$ > \"${0%/*}/ffmpeg.pid\"\n"
                 "for a in \"$@\"; do out=$a; done\n"
@@ -379,7 +381,7 @@ TEST(CaptureOutputs, AnInterruptedRunLeavesNoPartialFileAndNoFfmpeg) {
 TEST(CaptureOutputs, FfmpegDiesWithAToolKilledBySigkill) {
     TempDir dir;
     ToolSetup setup;
-    const std::string path = lingeringFfmpeg(dir);
+    const std::string path = lingeringFfmpeg(dir, true);
     setup.path = path.c_str();
     setup.signalAfterLines = 200;
     setup.signalNumber = SIGKILL;
