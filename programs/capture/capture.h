@@ -10,6 +10,11 @@
 
 struct CaptureOptions {
     bool hashes = false;
+    // A line per present with a digest of the 640 x 400 picture the window
+    // shows (the PresentImage), after the hash line when both are asked for.
+    bool pictureHashes = false;
+    // Lines on standard output that end with the exit line.
+    bool linesOut() const { return hashes || pictureHashes; }
     bool help = false;
     bool version = false;
     bool quiet = false;
@@ -45,7 +50,8 @@ constexpr int kLongestCardPngName = sizeof "/card-4294967295.png" - 1;
 // line naming it into error (of errorSize bytes) and returns false.
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize);
 void printCaptureHelp(std::FILE* out);
-// One line, "tic-capture VERSION", the version being the project's.
+// "tic-capture VERSION", the version being the project's, then a line naming
+// the instruction set the fast paths use (chosen first) and those the CPU runs.
 void printCaptureVersion(std::FILE* out);
 
 // Runs the whole sequence; never returns (the process ends with the demo).

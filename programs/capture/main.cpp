@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
+#include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
@@ -17,7 +19,7 @@ namespace {
 // of --hashes wait for.
 int refuse(const CaptureOptions& options, const char* message, int code) {
     std::fprintf(stderr, "%s\n", message);
-    if (options.hashes) std::printf("exit %d\n", code);
+    if (options.linesOut()) std::printf("exit %d\n", code);
     return code;
 }
 
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
     if (!parseCaptureOptions(argc, argv, options, error, sizeof error)) {
         // The hash readers need the exit line even when the options are bad.
         for (int i = 1; i < argc; ++i)
-            if (std::strcmp(argv[i], "--hashes") == 0) options.hashes = true;
+            if (std::strcmp(argv[i], "--hashes") == 0 || std::strcmp(argv[i], "--picture-hashes") == 0)
+                options.hashes = true;
         return refuse(options, error, 2);
     }
     const bool stdoutClosed = (closedStreams & 2u) != 0;
@@ -89,11 +92,16 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         if (stdoutClosed) return failStandardOutput("the version", EBADF);
+        if (!chooseInstructionSet()) {
+            std::snprintf(error, sizeof error, "tic-capture: TIC_ISA=%s names no instruction set this CPU runs",
+                          std::getenv("TIC_ISA"));
+            return refuse(options, error, 1);
+        }
         printCaptureVersion(stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failStandardOutput("the version", errno);
         return 0;
     }
-    if (options.hashes && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
+    if (options.linesOut() && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
     // Every output's folder is looked at before the run, so that a long
     // capture cannot fail at its first file.
     for (const char* folder : {options.pngDirectory, options.cardPngDirectory})

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
 
@@ -59,6 +60,8 @@ void printCaptureHelp(std::FILE* out) {
         "usage: tic-capture [options]\n"
         "Plays the whole demo on a virtual clock with no display.\n"
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
+        "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
+        "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
         "                    N = 0 queues it at start; repeatable, at most %d times\n"
@@ -87,7 +90,14 @@ void printCaptureHelp(std::FILE* out) {
         CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);
 }
 
-void printCaptureVersion(std::FILE* out) { std::fprintf(out, "tic-capture %s\n", TIC_VERSION); }
+void printCaptureVersion(std::FILE* out) {
+    std::fprintf(out, "tic-capture %s\n", TIC_VERSION);
+    std::fprintf(out, "instruction set: %s (this CPU runs", instructionSetName(activeInstructionSet()));
+    for (int i = 0; i < kInstructionSetCount; ++i)
+        if (cpuRunsInstructionSet(static_cast<InstructionSet>(i)))
+            std::fprintf(out, " %s", instructionSetName(static_cast<InstructionSet>(i)));
+    std::fprintf(out, "; TIC_ISA chooses)\n");
+}
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize) {
     for (int i = 1; i < argc; ++i) {
@@ -99,6 +109,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         };
         if (std::strcmp(option, "--hashes") == 0) {
             options.hashes = true;
+        } else if (std::strcmp(option, "--picture-hashes") == 0) {
+            options.pictureHashes = true;
         } else if (std::strcmp(option, "--help") == 0) {
             options.help = true;
         } else if (std::strcmp(option, "--version") == 0) {

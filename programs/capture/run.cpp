@@ -43,7 +43,7 @@ ProgressState progressNow() {
     abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
-    if (options->hashes) std::printf("exit 1\n");
+    if (options->linesOut()) std::printf("exit 1\n");
     std::fflush(nullptr);
     std::_Exit(1);
 }
@@ -87,11 +87,15 @@ OutputResult failWith(const char* reason) {
 }
 
 OutputResult writeHashLine(const OutputJob& job) {
-    const int written =
-        std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
-                    static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
-                    static_cast<unsigned long long>(fnv1a64(job.frame, kFrameBytes)),
-                    static_cast<unsigned long long>(fnv1a64(job.palette, kPaletteBytes)));
+    int written = 0;
+    if (options->hashes)
+        written = std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
+                              static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
+                              static_cast<unsigned long long>(fnv1a64(job.frame, kFrameBytes)),
+                              static_cast<unsigned long long>(fnv1a64(job.palette, kPaletteBytes)));
+    if (options->pictureHashes && written >= 0)
+        written = std::printf("present %u picture %016llx\n", job.present,
+                              static_cast<unsigned long long>(job.pictureHash));
     if (written >= 0 && !std::ferror(stdout)) return OutputResult::written;
     const int code = errno;
     if (code == EPIPE) return OutputResult::readerGone;
@@ -155,8 +159,10 @@ void onPresent(uint16_t ticks) {
     const bool png = options->pngDirectory != nullptr && pngWanted(presentCount);
     // The frame stays on screen for the ticks its present waited.
     const uint32_t videoFrames = videoIsOpen() && inRange(presentCount) ? ticks : 0;
-    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->hashes, png, videoFrames)) {
+    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->linesOut(), png, videoFrames)) {
         job->ticks = ticks;
+        // Hashed here: the PresentImage is rewritten by the next present.
+        if (options->pictureHashes) job->pictureHash = fnv1a64Words(state.PresentImage, kPresentImageBytes);
         if (options->hashes) {
             std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
             std::memcpy(job->palette, state.Palette, kPaletteBytes);
@@ -218,13 +224,13 @@ void onExit(int exitCode) {
         failCapture(error);
     }
     // The hash lines so far must be out before the video is put in place.
-    if (options->hashes && std::fflush(stdout) != 0) failHashLines(errno);
+    if (options->linesOut() && std::fflush(stdout) != 0) failHashLines(errno);
     if (videoIsOpen()) {
         noteProgress(progressNow(), "finishing the video");
         if (!closeVideo(error, sizeof error)) failCapture(error);
     }
     endProgress(progressNow());
-    if (options->hashes && (std::printf("exit %d\n", exitCode) < 0 || std::fflush(stdout) != 0))
+    if (options->linesOut() && (std::printf("exit %d\n", exitCode) < 0 || std::fflush(stdout) != 0))
         failHashLines(errno);
 }
 
@@ -241,7 +247,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
-    progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.hashes && isatty(1) == 1);
+    progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.linesOut() && isatty(1) == 1);
     startProgress(progressShown, expectedPresents(captureOptions));
     HeadlessConfig config;
     config.frameCostMs = captureOptions.frameCostMs;
@@ -253,7 +259,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());
     // After the video is open: ffmpeg is started (forked) while we have one thread.
-    const bool outputs = captureOptions.hashes || captureOptions.pngDirectory != nullptr ||
+    const bool outputs = captureOptions.linesOut() || captureOptions.pngDirectory != nullptr ||
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
     if (outputs || progressShown) startOutputWorker(writeJob);
     runDemo();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "tests/capture/run_tool.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // Every option, with a value it accepts.
 const std::vector<std::vector<std::string>> kEveryOption = {
-    {"--hashes"},           {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
+    {"--hashes"},           {"--picture-hashes"},    {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
     {"--version"},
@@ -51,8 +52,28 @@ TEST(CaptureOptions, HelpListsEveryOptionOnceWithADescription) {
 TEST(CaptureOptions, VersionPrintsTheProjectVersionAlone) {
     const ToolRun run = runCaptureTool({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "tic-capture " TIC_VERSION "\n");
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "tic-capture " TIC_VERSION);
     EXPECT_EQ(run.err, "");
+    // The second line names the set in use: the one TIC_ISA names, or the
+    // best this CPU runs.
+    EXPECT_EQ(lines[1].rfind(std::string("instruction set: ") + instructionSetName(bestInstructionSet()) + " (", 0),
+              0u)
+        << lines[1];
+    for (const char* set : {"reference", "sse2"}) {
+        ToolSetup chosen;
+        const std::string variable = std::string("TIC_ISA=") + set;
+        chosen.environment = variable.c_str();
+        const std::vector<std::string> chosenLines = linesOf(runCaptureTool({"--version"}, chosen).out);
+        ASSERT_EQ(chosenLines.size(), 2u) << set;
+        EXPECT_EQ(chosenLines[1].rfind(std::string("instruction set: ") + set + " (", 0), 0u) << chosenLines[1];
+    }
+    ToolSetup unknown;
+    unknown.environment = "TIC_ISA=mmx";
+    const ToolRun refused = runCaptureTool({"--version"}, unknown);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("TIC_ISA=mmx"), std::string::npos) << refused.err;
     const ToolRun after = runCaptureTool({"--version", "--hashes"});
     EXPECT_EQ(after.exitCode, 0);
     EXPECT_EQ(after.out, run.out) << "--version runs no demo";

@@ -3,12 +3,14 @@
 #include <png.h>
 
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/platform.h"
+#include "programs/capture/fnv1a.h"
 #include "tests/support/card_text.h"
 #include "tests/capture/run_tool.h"
 
@@ -83,6 +85,67 @@ TEST(CapturePictures, CardPngHoldsEachCardAsTheWindowShowsIt) {
     EXPECT_TRUE(hasCardTextIn(end.data(), kCreditLineBox));
     EXPECT_TRUE(hasCardTextIn(end.data(), kVersionLineBox));
     EXPECT_FALSE(hasCardTextIn(end.data(), kGroupNameBox));
+}
+
+// The window image (top row first) laid out as the PresentImage: quadrants
+// 0 to 3 (left bottom, left top, right bottom, right top) of 320 x 200, each
+// from its bottom row up.
+std::vector<uint8_t> asPresentImage(const std::vector<uint8_t>& window) {
+    constexpr int kQuadrantWidth = kClientWidth / 2, kQuadrantHeight = kClientHeight / 2;
+    std::vector<uint8_t> image;
+    for (int q = 0; q < 4; ++q)
+        for (int r = 0; r < kQuadrantHeight; ++r) {
+            const int row = (q % 2 == 0 ? kClientHeight : kQuadrantHeight) - 1 - r;
+            const uint8_t* from = window.data() + (row * kClientWidth + (q >= 2 ? kQuadrantWidth : 0)) * 3;
+            image.insert(image.end(), from, from + kQuadrantWidth * 3);
+        }
+    return image;
+}
+
+// --picture-hashes: a line per present with the digest of the picture the
+// window shows, the one its PNG holds; beside --hashes, the hash lines stay
+// as they are.
+TEST(CapturePictures, PictureHashesAreTheDigestsOfThePicturesShown) {
+    TempDir dir;
+    const std::vector<std::string> presents = {"3", "25", "40"};
+    std::vector<std::string> words = {"--key", "40:esc", "--picture-hashes", "--png", dir.path};
+    for (const std::string& present : presents) words.insert(words.end(), {"--png-at", present});
+    const ToolRun run = runCaptureTool(words);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 41u);
+    EXPECT_EQ(lines.back(), "exit 0");
+    std::map<unsigned, unsigned long long> digests;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        unsigned present = 0;
+        unsigned long long digest = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "present %u picture %16llx", &present, &digest), 2) << lines[i];
+        EXPECT_EQ(present, i + 1) << lines[i];
+        digests[present] = digest;
+    }
+    for (const std::string& present : presents) {
+        char name[32];
+        std::snprintf(name, sizeof name, "present-%05u.png", static_cast<unsigned>(std::stoul(present)));
+        const std::vector<uint8_t> window = readPng(dir.file(name));
+        ASSERT_FALSE(window.empty()) << name;
+        const std::vector<uint8_t> image = asPresentImage(window);
+        EXPECT_EQ(fnv1a64Words(image.data(), image.size()), digests[static_cast<unsigned>(std::stoul(present))])
+            << name;
+    }
+    EXPECT_NE(digests[3], digests[40]);
+
+    // Beside the hash lines: each present's hash line, then its picture line.
+    const ToolRun hashes = runCaptureTool({"--key", "40:esc", "--hashes"});
+    const ToolRun both = runCaptureTool({"--key", "40:esc", "--hashes", "--picture-hashes"});
+    ASSERT_EQ(both.exitCode, 0);
+    std::string hashLines, pictureLines;
+    for (const std::string& line : linesOf(both.out))
+        (line.find(" picture ") != std::string::npos ? pictureLines : hashLines) += line + "\n";
+    EXPECT_EQ(hashLines, hashes.out);
+    EXPECT_EQ(pictureLines + "exit 0\n", run.out);
+    const std::vector<std::string> bothLines = linesOf(both.out);
+    ASSERT_GE(bothLines.size(), 2u);
+    EXPECT_EQ(bothLines[1].rfind("present 1 picture ", 0), 0u) << bothLines[1];
 }
 
 }  // namespace
