@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/output_size.h"
 #include "programs/capture/scripted_event.h"
 #include "programs/capture/video_writer.h"
 
@@ -36,6 +37,9 @@ struct CaptureOptions {
     const char* cardPngDirectory = nullptr;
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;
+    // --scale/--size: the size of the PNGs and the video.
+    OutputSize outputSize;
+    const char* sizeOption = nullptr;  // the one given, for messages
 };
 
 // The files that --png and --card-png write into their folders, as

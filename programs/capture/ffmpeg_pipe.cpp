@@ -108,13 +108,13 @@ bool startFfmpeg(const char* const* arguments, char* error, int errorSize) {
     return true;
 }
 
-bool writeToFfmpeg(const uint8_t* bytes, uint32_t count) {
+bool writeToFfmpeg(const uint8_t* bytes, uint64_t count) {
     while (count > 0) {
-        const ssize_t written = write(ffmpegInput.load(), bytes, count);
+        const ssize_t written = write(ffmpegInput.load(), bytes, static_cast<size_t>(count));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
-        count -= static_cast<uint32_t>(written);
+        count -= static_cast<uint64_t>(written);
     }
     return true;
 }

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             // An output that cannot be written, not a bad command line.
             return refuse(options, error, 1);
         }
-        if (!openVideo(options.videoPath, options.videoFormat, error, sizeof error)) return refuse(options, error, 1);
+        if (!openVideo(options.videoPath, options.videoFormat, options.outputSize, error, sizeof error)) return refuse(options, error, 1);
     }
     catchInterruptions();
     runCapture(options);

@@ -76,6 +76,10 @@ void printCaptureHelp(std::FILE* out) {
         "                    (encoded by ffmpeg, which must be on PATH) or .y4m (raw, about 0.4 MB\n"
         "                    a frame, for other tools); with --from/--to only that stretch, and a\n"
         "                    card only between presents of it (title cards need --from 1)\n"
+        "  --scale N         write the PNGs and the video with each frame pixel as N x N pixels,\n"
+        "                    N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"
+        "  --size WxH        the same at the largest N whose 320N x 200N fits in W x H, centred\n"
+        "                    on black (3840x2160: N = 10); a video needs an even W and H\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
@@ -167,6 +171,15 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             }
             options.videoPath = value;
             ++i;
+        } else if (std::strcmp(option, "--scale") == 0 || std::strcmp(option, "--size") == 0) {
+            if (options.sizeOption != nullptr) return fail("only one of --scale and --size, once");
+            const bool scale = option[3] == 'c';
+            if (scale && !outputSizeForScale(value, options.outputSize))
+                return fail("expects a whole number from 1 to 12 (2 is the window's 640 x 400)");
+            if (!scale && !outputSizeForCanvas(value, options.outputSize))
+                return fail("expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320");
+            options.sizeOption = option;
+            ++i;
         } else if (std::strcmp(option, "--quiet") == 0) {
             options.quiet = true;
         } else if (std::strcmp(option, "--fail") == 0) {
@@ -186,6 +199,19 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
     if (options.pngAtCount > 0 && (options.fromGiven || options.toGiven)) {
         std::snprintf(error, static_cast<size_t>(errorSize),
                       "tic-capture: --png-at names its presents itself: it cannot go with --from or --to");
+        return false;
+    }
+    if (options.sizeOption != nullptr && options.pngDirectory == nullptr && options.cardPngDirectory == nullptr &&
+        options.videoPath == nullptr) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: %s needs --png, --card-png or --video",
+                      options.sizeOption);
+        return false;
+    }
+    // Every video format here is 4:2:0: a chroma sample per 2 x 2 pixels.
+    if (options.videoPath != nullptr && (options.outputSize.width % 2 != 0 || options.outputSize.height % 2 != 0)) {
+        std::snprintf(error, static_cast<size_t>(errorSize),
+                      "tic-capture: --size %dx%d: a %s video is 4:2:0 and needs an even width and height",
+                      options.outputSize.width, options.outputSize.height, videoFormatExtension(options.videoFormat));
         return false;
     }
     if (options.from > options.to) {

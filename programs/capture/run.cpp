@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "sequence/sequence.h"
 #include "core/state.h"
@@ -31,6 +32,7 @@ uint32_t cardCount;
 bool progressShown;
 char error[kPathBytes + 256];
 char workerError[kPathBytes + 256];  // the worker's failure, read once it has ended
+std::vector<uint8_t> scaledPicture;  // the worker's picture at --scale/--size, made before the run
 
 ProgressState progressNow() {
     return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
@@ -110,15 +112,21 @@ OutputResult writeJob(const OutputJob& job) {
         if (result != OutputResult::written) return result;
     }
     char reason[kPathBytes + 256];
+    const OutputSize& size = options->outputSize;
+    const uint8_t* picture = job.image;
+    if ((job.png || job.videoFrames > 0) && !size.asWindow()) {
+        scaleWindowImage(job.image, size, scaledPicture.data());
+        picture = scaledPicture.data();
+    }
     if (job.png) {
         char path[kPathBytes];
         if (job.kind == OutputJob::Kind::present)
             formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
         else
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
-        if (!writePng(path, job.image, kClientWidth, kClientHeight, reason, sizeof reason)) return failWith(reason);
+        if (!writePng(path, picture, size.width, size.height, reason, sizeof reason)) return failWith(reason);
     }
-    if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
+    if (job.videoFrames > 0 && !writeVideoFrame(picture, job.videoFrames, reason, sizeof reason))
         return failWith(reason);
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
@@ -245,6 +253,7 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
+    if (!captureOptions.outputSize.asWindow()) scaledPicture.assign(captureOptions.outputSize.imageBytes(), 0);
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
     progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.linesOut() && isatty(1) == 1);

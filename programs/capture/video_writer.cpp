@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "host/platform/headless/headless.h"
 #include "programs/capture/ffmpeg_pipe.h"
@@ -22,8 +23,10 @@ bool videoOpen;
 OutputFile videoFile;  // written under its temporary name until complete
 std::FILE* y4mFile;
 uint64_t framesWritten;
-// "FRAME\n" and the planes of the frame being written.
-uint8_t y4mFrame[kY4mFrameMarkerBytes + kY4mPlaneBytes];
+OutputSize frameSize;
+// "FRAME\n" and the planes of the frame being written, made once when the
+// video is opened.
+std::vector<uint8_t> y4mFrame;
 
 bool endsWith(const char* text, const char* suffix) {
     const size_t length = std::strlen(text), suffixLength = std::strlen(suffix);
@@ -53,8 +56,9 @@ bool openY4m(int fd, char* error, int errorSize) {
         return false;
     }
     char header[128];
-    const int length = formatY4mHeader(header, sizeof header);
-    std::memcpy(y4mFrame, "FRAME\n", kY4mFrameMarkerBytes);
+    const int length = formatY4mHeader(header, sizeof header, frameSize.width, frameSize.height);
+    y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(frameSize.width, frameSize.height), 0);
+    std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
     if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                   std::strerror(errno));
@@ -67,7 +71,7 @@ bool openY4m(int fd, char* error, int errorSize) {
 // container is named, as the temporary name's ending does not tell it.
 bool startEncoder(const char* output, VideoFormat format, char* error, int errorSize) {
     static char size[32], rate[32];
-    std::snprintf(size, sizeof size, "%dx%d", kClientWidth, kClientHeight);
+    std::snprintf(size, sizeof size, "%dx%d", frameSize.width, frameSize.height);
     const FrameRate frameRate = videoFrameRate();
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
     const char* arguments[48];
@@ -121,7 +125,8 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
 
-bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
+bool openVideo(const char* path, VideoFormat format, const OutputSize& size, char* error, int errorSize) {
+    frameSize = size;
     // ffmpeg opens the file itself, by its name.
     const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
@@ -144,9 +149,9 @@ bool openVideo(const char* path, VideoFormat format, char* error, int errorSize)
 
 bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
     if (openFormat == VideoFormat::y4m) {
-        convertToY4mPlanes(rgb, y4mFrame + kY4mFrameMarkerBytes);
+        convertToY4mPlanes(rgb, y4mFrame.data() + kY4mFrameMarkerBytes, frameSize.width, frameSize.height);
         for (uint32_t i = 0; i < repeat; ++i) {
-            if (std::fwrite(y4mFrame, sizeof y4mFrame, 1, y4mFile) != 1) {
+            if (std::fwrite(y4mFrame.data(), y4mFrame.size(), 1, y4mFile) != 1) {
                 std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
                               videoFile.finalPath, std::strerror(errno));
                 return false;
@@ -156,7 +161,7 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         return true;
     }
     for (uint32_t i = 0; i < repeat; ++i) {
-        if (!writeToFfmpeg(rgb, kClientImageBytes)) {
+        if (!writeToFfmpeg(rgb, frameSize.imageBytes())) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
                 std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");

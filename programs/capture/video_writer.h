@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/platform.h"
+#include "programs/capture/output_size.h"
 
 enum class VideoFormat : uint8_t { y4m, mp4, webm };
 
@@ -17,8 +18,9 @@ const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 // All of these write one line into error (errorSize bytes) when they fail.
 // The video is written under a temporary name in its folder until closeVideo
 // puts it in place; on every failure nothing is left under either name.
-bool openVideo(const char* path, VideoFormat format, char* error, int errorSize);
-// Appends an RGB image of the client area (top row first) as repeat frames.
+// Frames are of the given size (even width and height: the formats are 4:2:0).
+bool openVideo(const char* path, VideoFormat format, const OutputSize& size, char* error, int errorSize);
+// Appends an RGB image of the video's size (top row first) as repeat frames.
 bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize);
 // Flushes and closes the file, or waits for ffmpeg to finish, then renames
 // the complete video into place.

@@ -15,7 +15,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--hashes"},           {"--picture-hashes"},    {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
-    {"--version"},
+    {"--version"},          {"--scale", "3"},        {"--size", "1920x1080"},
 };
 
 // The options point into the words, which therefore outlive the call.
@@ -84,7 +84,8 @@ TEST(CaptureOptions, EveryListedOptionIsAccepted) {
         static CaptureOptions options;
         options = CaptureOptions{};
         std::vector<std::string> line = words;
-        if (words[0] == "--png-at") line.insert(line.begin(), {"--png", "/tmp"});
+        if (words[0] == "--png-at" || words[0] == "--scale" || words[0] == "--size")
+            line.insert(line.begin(), {"--png", "/tmp"});
         EXPECT_TRUE(parse(line, options)) << words[0];
     }
 }
@@ -151,6 +152,18 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--png-at", "3"},
         {"--png", "d", "--png-at", "-1"},
         {"--png", "d", "--png-at", "3", "--from", "2"},
+        {"--png", "d", "--scale", "0"},
+        {"--png", "d", "--scale", "13"},
+        {"--png", "d", "--scale", "2x"},
+        {"--png", "d", "--size", "319x200"},
+        {"--png", "d", "--size", "320x199"},
+        {"--png", "d", "--size", "7681x4320"},
+        {"--png", "d", "--size", "1920"},
+        {"--png", "d", "--size", "1920x1080x"},
+        {"--png", "d", "--scale", "3", "--size", "1920x1080"},
+        {"--scale", "3"},
+        {"--video", "a.y4m", "--size", "641x400"},
+        {"--video", "a.mp4", "--size", "640x401"},
         {"--png", "d", "--to", "9", "--png-at", "3"},
         {"--card-png"},
         {"--video"},

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <filesystem>
 #include <set>
@@ -16,16 +17,15 @@
 
 namespace {
 
-// The PNG's pixels (RGB, the client area's size), empty if it cannot be read.
-std::vector<uint8_t> readPng(const std::string& path) {
+// The PNG's pixels (RGB, of the given size), empty if it cannot be read.
+std::vector<uint8_t> readPng(const std::string& path, uint32_t width = kClientWidth, uint32_t height = kClientHeight) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (image.width != kClientWidth || image.height != kClientHeight ||
-        !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return {};
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    if (!read || image.width != width || image.height != height) return {};
     return pixels;
 }
 
@@ -146,6 +146,81 @@ TEST(CapturePictures, PictureHashesAreTheDigestsOfThePicturesShown) {
     const std::vector<std::string> bothLines = linesOf(both.out);
     ASSERT_GE(bothLines.size(), 2u);
     EXPECT_EQ(bothLines[1].rfind("present 1 picture ", 0), 0u) << bothLines[1];
+}
+
+// --scale and --size: each FrameBuffer pixel an N x N block of the canvas,
+// the picture centred on black, the cards scaled with it (window pixel
+// x of the canvas column left + X being 2X / N, as nearest neighbour gives).
+TEST(CapturePictures, ScaleAndSizeMakeEachFramePixelAnExactBlock) {
+    TempDir window;
+    const std::vector<std::string> kPictures = {"--key", "60:esc", "--png-at", "50", "--card-png"};
+    std::vector<std::string> words = kPictures;
+    words.insert(words.end(), {window.path, "--png", window.path});
+    ASSERT_EQ(runCaptureTool(words).exitCode, 0);
+    const struct {
+        const char* option;
+        const char* value;
+        uint32_t width, height;
+        int scale, left, top;
+    } kSizes[] = {
+        {"--scale", "1", 320, 200, 1, 0, 0},          {"--scale", "3", 960, 600, 3, 0, 0},
+        {"--size", "1000x1000", 1000, 1000, 3, 20, 200}, {"--size", "1920x1080", 1920, 1080, 5, 160, 40},
+        {"--size", "641x401", 641, 401, 2, 0, 0},       {"--size", "3840x2160", 3840, 2160, 10, 320, 80},
+    };
+    for (const auto& size : kSizes) {
+        const std::string context = std::string(size.option) + " " + size.value;
+        TempDir dir;
+        std::vector<std::string> scaled = kPictures;
+        scaled.insert(scaled.end(), {dir.path, "--png", dir.path, size.option, size.value});
+        const ToolRun run = runCaptureTool(scaled);
+        ASSERT_EQ(run.exitCode, 0) << context << ": " << run.err;
+        for (const char* name : {"present-00050.png", "card-1.png", "card-3.png"}) {
+            const std::vector<uint8_t> shown = readPng(window.file(name));
+            const std::vector<uint8_t> canvas = readPng(dir.file(name), size.width, size.height);
+            ASSERT_FALSE(shown.empty()) << name;
+            ASSERT_FALSE(canvas.empty()) << context << ": " << name << " is missing or of another size";
+            const int pictureWidth = 320 * size.scale, pictureHeight = 200 * size.scale;
+            int wrong = 0;
+            for (uint32_t y = 0; y < size.height; ++y)
+                for (uint32_t x = 0; x < size.width; ++x) {
+                    const int px = static_cast<int>(x) - size.left, py = static_cast<int>(y) - size.top;
+                    const bool inside = px >= 0 && px < pictureWidth && py >= 0 && py < pictureHeight;
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t expected =
+                            inside ? shown[(static_cast<size_t>(2 * py / size.scale) * kClientWidth +
+                                            static_cast<size_t>(2 * px / size.scale)) * 3 + static_cast<size_t>(c)]
+                                   : 0;
+                        wrong += canvas[(static_cast<size_t>(y) * size.width + x) * 3 + static_cast<size_t>(c)] !=
+                                 expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << context << ": " << name;
+        }
+        // A scene frame: every FrameBuffer pixel one colour over its N x N block.
+        const std::vector<uint8_t> canvas = readPng(dir.file("present-00050.png"), size.width, size.height);
+        const std::vector<uint8_t> shown = readPng(window.file("present-00050.png"));
+        int blocksWrong = 0, colours = 0;
+        for (int fy = 0; fy < 200; ++fy)
+            for (int fx = 0; fx < 320; ++fx) {
+                const uint8_t* colour = &shown[(static_cast<size_t>(2 * fy) * kClientWidth + 2 * fx) * 3];
+                colours += colour[0] != shown[0] || colour[1] != shown[1] || colour[2] != shown[2];
+                for (int dy = 0; dy < size.scale; ++dy)
+                    for (int dx = 0; dx < size.scale; ++dx) {
+                        const size_t x = static_cast<size_t>(size.left + fx * size.scale + dx);
+                        const size_t y = static_cast<size_t>(size.top + fy * size.scale + dy);
+                        blocksWrong += std::memcmp(&canvas[(y * size.width + x) * 3], colour, 3) != 0;
+                    }
+            }
+        EXPECT_EQ(blocksWrong, 0) << context;
+        EXPECT_GT(colours, 100) << "present 50 shows too little to tell";
+    }
+    // 2, the window's own size, is the default's bytes.
+    TempDir same;
+    std::vector<std::string> two = kPictures;
+    two.insert(two.end(), {same.path, "--png", same.path, "--scale", "2"});
+    ASSERT_EQ(runCaptureTool(two).exitCode, 0);
+    for (const char* name : {"present-00050.png", "card-2.png"})
+        EXPECT_EQ(bytesOf(same.file(name)), bytesOf(window.file(name))) << name;
 }
 
 }  // namespace

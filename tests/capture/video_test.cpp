@@ -132,6 +132,52 @@ TEST(CaptureVideo, Y4mHoldsEachPresentForItsTicksAndEachCardForItsSleep) {
     }
 }
 
+// A scaled video: the same frames, each Y plane the window's scaled by
+// N / 2 with nearest neighbour (luma is per pixel, so it scales with the
+// picture); sizes 4:2:0 cannot take are refused with the reason.
+TEST(CaptureVideo, ScaledY4mHoldsTheSameFramesAtTheirSize) {
+    TempDir dir;
+    ASSERT_EQ(runCaptureTool(withShortRun({"--video", dir.file("window.y4m")})).exitCode, 0);
+    const Y4mFile window = readY4m(dir.file("window.y4m"), {100, 400, 600});
+    std::remove(dir.file("window.y4m").c_str());
+    ASSERT_EQ(window.lumaAt.size(), 3u);
+    const int kScale = 3, kWidth = 320 * kScale, kHeight = 200 * kScale;
+    const std::string video = dir.file("scaled.y4m");
+    ASSERT_EQ(runCaptureTool(withShortRun({"--video", video, "--scale", "3"})).exitCode, 0);
+    std::ifstream in(video, std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "YUV4MPEG2 W960 H600 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
+    const size_t frameBytes = 6 + static_cast<size_t>(kWidth) * kHeight * 3 / 2;
+    std::vector<uint8_t> frame(frameBytes);
+    size_t frames = 0;
+    int checked = 0;
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frameBytes))) {
+        for (size_t k = 0; k < 3; ++k) {
+            if (frames != std::vector<size_t>{100, 400, 600}[k]) continue;
+            ++checked;
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    wrong += frame[6 + static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] !=
+                             window.lumaAt[k][static_cast<size_t>(2 * y / kScale) * kClientWidth +
+                                              static_cast<size_t>(2 * x / kScale)];
+            EXPECT_EQ(wrong, 0) << "frame " << frames;
+        }
+        ++frames;
+    }
+    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(frames, window.frameHashes.size());
+    std::remove(video.c_str());
+
+    for (const char* name : {"odd.y4m", "odd.mp4", "odd.webm"}) {
+        const ToolRun refused = runCaptureTool({"--video", dir.file(name), "--size", "1921x1080"});
+        EXPECT_EQ(refused.exitCode, 2) << name;
+        EXPECT_NE(refused.err.find("4:2:0"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("even"), std::string::npos) << refused.err;
+    }
+}
+
 TEST(CaptureVideo, FromAndToTrimTheVideoToThoseTicks) {
     TempDir dir;
     const std::string video = dir.file("part.y4m");
