@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -92,9 +91,9 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         if (stdoutClosed) return failStandardOutput("the version", EBADF);
-        if (!chooseInstructionSet()) {
-            std::snprintf(error, sizeof error, "tic-capture: TIC_ISA=%s names no instruction set this CPU runs",
-                          std::getenv("TIC_ISA"));
+        char why[kIsaMessageBytes];
+        if (!chooseInstructionSet(why)) {
+            std::snprintf(error, sizeof error, "tic-capture: %s", why);
             return refuse(options, error, 1);
         }
         printCaptureVersion(stdout);

@@ -73,7 +73,8 @@ TEST(CaptureOptions, VersionPrintsTheProjectVersionAlone) {
     unknown.environment = "TIC_ISA=mmx";
     const ToolRun refused = runCaptureTool({"--version"}, unknown);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("TIC_ISA=mmx"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("mmx"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "") << "a version beside a refusal";
     const ToolRun after = runCaptureTool({"--version", "--hashes"});
     EXPECT_EQ(after.exitCode, 0);
     EXPECT_EQ(after.out, run.out) << "--version runs no demo";
