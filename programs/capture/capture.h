@@ -20,6 +20,7 @@ struct CaptureOptions {
     bool version = false;
     bool quiet = false;
     uint32_t frameCostMs = 0;
+    uint32_t refreshHz = 0;  // --refresh: a display with vertical sync; 0: none
     HeadlessFailure failure = HeadlessFailure::none;
     // Those for present 0 all wait in the backend until the window exists.
     static constexpr int kMaxEvents = kHeadlessTimedEvents;

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
             // An output that cannot be written, not a bad command line.
             return refuse(options, error, 1);
         }
-        if (!openVideo(options.videoPath, options.videoFormat, options.outputSize, error, sizeof error)) return refuse(options, error, 1);
+        const FrameRate rate = options.refreshHz != 0 ? FrameRate{options.refreshHz, 1} : videoFrameRate();
+        if (!openVideo(options.videoPath, options.videoFormat, options.outputSize, rate, error, sizeof error)) return refuse(options, error, 1);
     }
     catchInterruptions();
     runCapture(options);

@@ -63,6 +63,9 @@ void printCaptureHelp(std::FILE* out) {
         "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
         "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
+        "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
+        "                    swap ends at the next refresh); the video is then at HZ frames a\n"
+        "                    second, each refresh showing the last picture swapped\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
         "                    N = 0 queues it at start; repeatable, at most %d times\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
@@ -71,8 +74,9 @@ void printCaptureHelp(std::FILE* out) {
         "  --png-at N        with --png, write present N only (repeatable, at most %d times;\n"
         "                    not with --from/--to)\n"
         "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
-        "  --video FILE      write the run as a video at 62.5 frames per second, each present held\n"
-        "                    for its ticks, each card for its sleep; FILE ends in .mp4 or .webm\n"
+        "  --video FILE      write the run as a video at 62.5 frames per second (or --refresh's\n"
+        "                    rate), each present held for its ticks, each card for its sleep;\n"
+        "                    FILE ends in .mp4 or .webm\n"
         "                    (encoded by ffmpeg, which must be on PATH) or .y4m (raw, about 0.4 MB\n"
         "                    a frame, for other tools); with --from/--to only that stretch, and a\n"
         "                    card only between presents of it (title cards need --from 1)\n"
@@ -122,6 +126,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         } else if (std::strcmp(option, "--frame-ms") == 0) {
             if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
                 return fail("expects a number of milliseconds from 0 to 60000");
+            ++i;
+        } else if (std::strcmp(option, "--refresh") == 0) {
+            if (!parseUnsigned(value, options.refreshHz) || options.refreshHz < 1 || options.refreshHz > 1000)
+                return fail("expects a refresh rate in Hz from 1 to 1000");
             ++i;
         } else if (std::strcmp(option, "--key") == 0) {
             const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;

@@ -20,6 +20,10 @@ struct OutputJob {
     uint64_t pictureHash;  // fnv1a64Words of the PresentImage
     bool png;              // image as a PNG (present-NNNNN.png or card-K.png)
     uint32_t videoFrames;  // image as this many video frames
+    // --refresh: the picture held so far written this many times, then
+    // the image held in its place (holdImage) or nothing more held.
+    uint32_t framesOfHeld;
+    bool holdImage;
     uint8_t frame[kFrameBytes];
     uint8_t palette[kPaletteBytes];
     uint8_t image[kClientImageBytes];  // what the window showed

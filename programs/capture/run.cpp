@@ -114,7 +114,7 @@ OutputResult writeJob(const OutputJob& job) {
     char reason[kPathBytes + 256];
     const OutputSize& size = options->outputSize;
     const uint8_t* picture = job.image;
-    if ((job.png || job.videoFrames > 0) && !size.asWindow()) {
+    if ((job.png || job.videoFrames > 0 || job.holdImage) && !size.asWindow()) {
         scaleWindowImage(job.image, size, scaledPicture.data());
         picture = scaledPicture.data();
     }
@@ -128,6 +128,9 @@ OutputResult writeJob(const OutputJob& job) {
     }
     if (job.videoFrames > 0 && !writeVideoFrame(picture, job.videoFrames, reason, sizeof reason))
         return failWith(reason);
+    if (job.framesOfHeld > 0 && !repeatHeldVideoFrame(job.framesOfHeld, reason, sizeof reason))
+        return failWith(reason);
+    if (job.holdImage) holdVideoFrame(picture);
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
 }
@@ -143,8 +146,32 @@ OutputResult writeJob(const OutputJob& job) {
 
 // A job for the worker, with what every job carries; null when there is
 // nothing to write and nothing to show.
-OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoFrames) {
-    if (!outputWorkerRunning() || (!hashLine && !png && videoFrames == 0 && !progressShown)) return nullptr;
+// --refresh: the refresh from which the held picture shows; none held when
+// the last picture was not filmed.
+bool pictureHeld;
+uint64_t heldSince;
+
+// The refreshes before time t, in ms: refresh k is at k * 1000 / HZ.
+uint64_t refreshesBefore(uint64_t milliseconds) {
+    return (milliseconds * options->refreshHz + 999) / 1000;
+}
+
+OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoFrames, bool filmed = false,
+                  uint64_t shownFrom = 0) {
+    // With --refresh a picture's frames are known only when the next one
+    // shows: each job writes the held picture's, then holds its own.
+    uint32_t framesOfHeld = 0;
+    const bool refreshed = options->refreshHz != 0 && videoIsOpen();
+    if (refreshed) {
+        framesOfHeld = pictureHeld ? static_cast<uint32_t>(shownFrom - heldSince) : 0;
+        pictureHeld = filmed;
+        heldSince = shownFrom;
+        videoFrames = 0;
+    }
+    const bool hold = refreshed && filmed;
+    if (!outputWorkerRunning() || (!hashLine && !png && videoFrames == 0 && framesOfHeld == 0 && !hold &&
+                                   !progressShown))
+        return nullptr;
     OutputJob* job = claimOutputJob();
     if (job == nullptr) failFromWorker();
     job->kind = kind;
@@ -155,8 +182,10 @@ OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoF
     job->hashLine = hashLine;
     job->png = png;
     job->videoFrames = videoFrames;
+    job->framesOfHeld = framesOfHeld;
+    job->holdImage = hold;
     // Only the window image is costly to copy, and it is rendered only here.
-    if (png || videoFrames > 0) headlessCopyWindowImage(job->image);
+    if (png || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
     return job;
 }
 
@@ -167,7 +196,9 @@ void onPresent(uint16_t ticks) {
     const bool png = options->pngDirectory != nullptr && pngWanted(presentCount);
     // The frame stays on screen for the ticks its present waited.
     const uint32_t videoFrames = videoIsOpen() && inRange(presentCount) ? ticks : 0;
-    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->linesOut(), png, videoFrames)) {
+    // With --refresh, from the refresh at which its swap ended.
+    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->linesOut(), png, videoFrames,
+                                videoFrames > 0, headlessLastSwapRefresh())) {
         job->ticks = ticks;
         // Hashed here: the PresentImage is rewritten by the next present.
         if (options->pictureHashes) job->pictureHash = fnv1a64Words(state.PresentImage, kPresentImageBytes);
@@ -188,7 +219,9 @@ void onSleep(uint32_t milliseconds) {
     // one that ends after the last present closes with the end card.
     const bool filmed = videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to;
     const uint32_t videoFrames = filmed ? (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds : 0;
-    if (jobFor(OutputJob::Kind::card, false, options->cardPngDirectory != nullptr, videoFrames) != nullptr)
+    // With --refresh, from the first refresh of its sleep.
+    if (jobFor(OutputJob::Kind::card, false, options->cardPngDirectory != nullptr, videoFrames, filmed,
+               refreshesBefore(headlessNow() - milliseconds)) != nullptr)
         submitOutputJob();
 }
 
@@ -224,6 +257,11 @@ bool presentPastTheEnd(char* reason, int size) {
 // Every output is complete and in place before the exit line, which is
 // the last thing written.
 void onExit(int exitCode) {
+    // The picture held shows until the end.
+    if (options->refreshHz != 0 && pictureHeld) {
+        if (jobFor(OutputJob::Kind::card, false, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
+            submitOutputJob();
+    }
     // Every job handed over is written first.
     if (endOutputWorker(true) != OutputResult::written) failFromWorker();
     if (exitCode != 0) {
@@ -245,6 +283,7 @@ void onExit(int exitCode) {
 // A known total only for the run it was counted on.
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
     const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
+                          captureOptions.refreshHz == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
     return wholeRun ? kWholeRunPresents : 0;
 }
@@ -260,6 +299,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     startProgress(progressShown, expectedPresents(captureOptions));
     HeadlessConfig config;
     config.frameCostMs = captureOptions.frameCostMs;
+    config.refreshHz = captureOptions.refreshHz;
     config.failure = captureOptions.failure;
     headlessReset(config);
     presentObserver = onPresent;

@@ -24,6 +24,8 @@ OutputFile videoFile;  // written under its temporary name until complete
 std::FILE* y4mFile;
 uint64_t framesWritten;
 OutputSize frameSize;
+FrameRate frameRate;
+std::vector<uint8_t> heldRgb;  // --refresh with ffmpeg: the picture held
 // "FRAME\n" and the planes of the frame being written, made once when the
 // video is opened.
 std::vector<uint8_t> y4mFrame;
@@ -56,7 +58,7 @@ bool openY4m(int fd, char* error, int errorSize) {
         return false;
     }
     char header[128];
-    const int length = formatY4mHeader(header, sizeof header, frameSize.width, frameSize.height);
+    const int length = formatY4mHeader(header, sizeof header, frameSize.width, frameSize.height, frameRate);
     y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(frameSize.width, frameSize.height), 0);
     std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
     if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
@@ -72,7 +74,6 @@ bool openY4m(int fd, char* error, int errorSize) {
 bool startEncoder(const char* output, VideoFormat format, char* error, int errorSize) {
     static char size[32], rate[32];
     std::snprintf(size, sizeof size, "%dx%d", frameSize.width, frameSize.height);
-    const FrameRate frameRate = videoFrameRate();
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
     const char* arguments[48];
     int n = 0;
@@ -125,8 +126,10 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
 
-bool openVideo(const char* path, VideoFormat format, const OutputSize& size, char* error, int errorSize) {
+bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
+               int errorSize) {
     frameSize = size;
+    frameRate = rate;
     // ffmpeg opens the file itself, by its name.
     const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
@@ -163,6 +166,34 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
     for (uint32_t i = 0; i < repeat; ++i) {
         if (!writeToFfmpeg(rgb, frameSize.imageBytes())) {
             // ffmpeg has stopped reading; how it ended says why.
+            if (finishFfmpeg(error, errorSize))
+                std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
+            nameTheVideo(error, errorSize);
+            return false;
+        }
+        ++framesWritten;
+    }
+    return true;
+}
+
+void holdVideoFrame(const uint8_t* rgb) {
+    if (openFormat == VideoFormat::y4m)
+        convertToY4mPlanes(rgb, y4mFrame.data() + kY4mFrameMarkerBytes, frameSize.width, frameSize.height);
+    else
+        heldRgb.assign(rgb, rgb + frameSize.imageBytes());
+}
+
+bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
+    for (uint32_t i = 0; i < repeat; ++i) {
+        const bool written = openFormat == VideoFormat::y4m
+                                 ? std::fwrite(y4mFrame.data(), y4mFrame.size(), 1, y4mFile) == 1
+                                 : writeToFfmpeg(heldRgb.data(), heldRgb.size());
+        if (!written && openFormat == VideoFormat::y4m) {
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                          videoFile.finalPath, std::strerror(errno));
+            return false;
+        }
+        if (!written) {
             if (finishFfmpeg(error, errorSize))
                 std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
             nameTheVideo(error, errorSize);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "host/platform.h"
+#include "programs/capture/frame_rate.h"
 #include "programs/capture/output_size.h"
 
 enum class VideoFormat : uint8_t { y4m, mp4, webm };
@@ -19,9 +20,15 @@ const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 // The video is written under a temporary name in its folder until closeVideo
 // puts it in place; on every failure nothing is left under either name.
 // Frames are of the given size (even width and height: the formats are 4:2:0).
-bool openVideo(const char* path, VideoFormat format, const OutputSize& size, char* error, int errorSize);
+bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
+               int errorSize);
 // Appends an RGB image of the video's size (top row first) as repeat frames.
 bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize);
+// --refresh: the picture shown is held (converted) until it is known how
+// many refreshes it stays; holdVideoFrame replaces it, repeatHeldVideoFrame
+// writes it that many times.
+void holdVideoFrame(const uint8_t* rgb);
+bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize);
 // Flushes and closes the file, or waits for ffmpeg to finish, then renames
 // the complete video into place.
 bool closeVideo(char* error, int errorSize);

@@ -5,8 +5,7 @@
 #include "host/platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
 
-int formatY4mHeader(char* out, int size, int width, int height) {
-    const FrameRate rate = videoFrameRate();
+int formatY4mHeader(char* out, int size, int width, int height, FrameRate rate) {
     return std::snprintf(out, static_cast<size_t>(size),
                          "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", width,
                          height, rate.numerator, rate.denominator);

@@ -4,10 +4,13 @@
 #include <cstdint>
 
 #include "host/platform.h"
+#include "programs/capture/frame_rate.h"
 
 // "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", or
 // of another (even) width and height.
-int formatY4mHeader(char* out, int size, int width = kClientWidth, int height = kClientHeight);
+// (and another frame rate: --refresh).
+int formatY4mHeader(char* out, int size, int width = kClientWidth, int height = kClientHeight,
+                    FrameRate rate = videoFrameRate());
 constexpr int kY4mFrameMarkerBytes = 6;  // "FRAME\n"
 constexpr int kY4mPlaneBytes = kClientImageBytes / 2;  // a full luma plane, two quarter chroma planes
 // The same for an image of width x height (both even).

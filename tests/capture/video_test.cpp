@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -175,6 +176,61 @@ TEST(CaptureVideo, ScaledY4mHoldsTheSameFramesAtTheirSize) {
         EXPECT_EQ(refused.exitCode, 2) << name;
         EXPECT_NE(refused.err.find("4:2:0"), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("even"), std::string::npos) << refused.err;
+    }
+}
+
+// --refresh HZ against the tick rule. A swap ends at the next refresh (every
+// 1000 / HZ ms); the present then waits until its minimum ticks of 16 ms
+// have passed since the previous present and drops the rest. So a one-tick
+// present lasts one refresh where a refresh is 16 ms or longer (60 Hz:
+// 16.7 ms, still one tick) and 16 ms where it is shorter (75 Hz, 144 Hz); a
+// two-tick present (scene 5) always lasts 32 ms, longer than any of these
+// refreshes. Every present returns its minimum ticks, as without --refresh:
+// the hash lines are the same, only the time (and the video) is longer. The
+// video has a frame per refresh: N presents of D ms each span N * D * HZ /
+// 1000 refreshes, to the refresh.
+TEST(CaptureVideo, RefreshRatesFollowTheTickRule) {
+    const ToolRun plain = runCaptureTool({"--hashes"});
+    ASSERT_EQ(plain.exitCode, 0);
+    // 100 presents of scene 1 (one tick each) and of scene 5 (two ticks).
+    uint32_t firstOfScene5 = 0;
+    for (const std::string& line : linesOf(plain.out)) {
+        unsigned present, scene, index, ticks;
+        if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &ticks) != 4)
+            continue;
+        if (present >= 100 && present < 200) {
+            ASSERT_EQ(scene * 10 + ticks, 11u) << line;
+        }
+        if (scene == 5 && index == 20) firstOfScene5 = present;
+    }
+    ASSERT_GT(firstOfScene5, 0u);
+    const struct {
+        uint32_t hz;
+        double oneTickMs;  // how long a one-tick present lasts
+    } kRates[] = {{60, 1000.0 / 60}, {75, 16}, {144, 16}};
+    for (const auto& rate : kRates) {
+        const std::string hz = std::to_string(rate.hz);
+        SCOPED_TRACE("--refresh " + hz);
+        EXPECT_EQ(runCaptureTool({"--hashes", "--refresh", hz}).out, plain.out);
+        const struct {
+            uint32_t from;
+            double presentMs;
+        } kStretches[] = {{100, rate.oneTickMs}, {firstOfScene5, 32}};
+        for (const auto& stretch : kStretches) {
+            TempDir dir;
+            const std::string video = dir.file("part.y4m");
+            const ToolRun run = runCaptureTool({"--video", video, "--refresh", hz, "--from",
+                                                std::to_string(stretch.from), "--to",
+                                                std::to_string(stretch.from + 99), "--key", "2100:esc"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const Y4mFile file = readY4m(video, {});
+            EXPECT_EQ(file.header, "YUV4MPEG2 W640 H400 F" + hz + ":1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
+            const double refreshes = 100 * stretch.presentMs * rate.hz / 1000;
+            EXPECT_GE(static_cast<double>(file.frameHashes.size()), std::floor(refreshes + 1e-9))
+                << "presents from " << stretch.from;
+            EXPECT_LE(static_cast<double>(file.frameHashes.size()), std::ceil(refreshes - 1e-9))
+                << "presents from " << stretch.from;
+        }
     }
 }
 
