@@ -76,10 +76,11 @@ void printCaptureHelp(std::FILE* out) {
         "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
         "  --video FILE      write the run as a video at 62.5 frames per second (or --refresh's\n"
         "                    rate), each present held for its ticks, each card for its sleep;\n"
-        "                    FILE ends in .mp4 or .webm\n"
-        "                    (encoded by ffmpeg, which must be on PATH) or .y4m (raw, about 0.4 MB\n"
-        "                    a frame, for other tools); with --from/--to only that stretch, and a\n"
-        "                    card only between presents of it (title cards need --from 1)\n"
+        "                    FILE ends in .mp4 or .webm (4:2:0), .mkv (lossless RGB, FFV1, a\n"
+        "                    master), all three encoded by ffmpeg, which must be on PATH, or .y4m\n"
+        "                    (raw 4:2:0 in limited range, about 0.4 MB a frame); with --from/--to\n"
+        "                    only that stretch, and a card only between presents of it (title\n"
+        "                    cards need --from 1)\n"
         "  --scale N         write the PNGs and the video with each frame pixel as N x N pixels,\n"
         "                    N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"
         "  --size WxH        the same at the largest N whose 320N x 200N fits in W x H, centred\n"
@@ -174,7 +175,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (value == nullptr || *value == '\0') return fail("expects a file name");
             if (!videoFormatForPath(value, options.videoFormat)) {
                 std::snprintf(error, static_cast<size_t>(errorSize),
-                              "tic-capture: --video %s: the file name must end in .mp4, .webm or .y4m", value);
+                              "tic-capture: --video %s: the file name must end in .mp4, .webm, .mkv or .y4m",
+                              value);
                 return false;
             }
             options.videoPath = value;
@@ -215,8 +217,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                       options.sizeOption);
         return false;
     }
-    // Every video format here is 4:2:0: a chroma sample per 2 x 2 pixels.
-    if (options.videoPath != nullptr && (options.outputSize.width % 2 != 0 || options.outputSize.height % 2 != 0)) {
+    if (options.videoPath != nullptr && videoFormatIs420(options.videoFormat) &&
+        (options.outputSize.width % 2 != 0 || options.outputSize.height % 2 != 0)) {
         std::snprintf(error, static_cast<size_t>(errorSize),
                       "tic-capture: --size %dx%d: a %s video is 4:2:0 and needs an even width and height",
                       options.outputSize.width, options.outputSize.height, videoFormatExtension(options.videoFormat));

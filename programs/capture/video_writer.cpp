@@ -81,6 +81,15 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
                                  "-pix_fmt", "rgb24", "-s", static_cast<const char*>(size), "-framerate",
                                  static_cast<const char*>(rate), "-i", "pipe:0"})
         arguments[n++] = argument;
+    if (format == VideoFormat::mkv) {
+        // Lossless: FFV1 on planar RGB, every frame a key frame, so any
+        // frame decodes alone to the bytes the window showed.
+        for (const char* argument : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt", "gbrp",
+                                     "-f", "matroska", output})
+            arguments[n++] = argument;
+        arguments[n] = nullptr;
+        return startFfmpeg(arguments, error, errorSize);
+    }
     if (format == VideoFormat::mp4) {
         for (const char* argument : {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-movflags", "+faststart"})
             arguments[n++] = argument;
@@ -104,7 +113,7 @@ const struct {
     const char* extension;
     VideoFormat format;
 } kExtensions[] = {
-    {".y4m", VideoFormat::y4m}, {".mp4", VideoFormat::mp4}, {".webm", VideoFormat::webm},
+    {".y4m", VideoFormat::y4m}, {".mp4", VideoFormat::mp4}, {".webm", VideoFormat::webm}, {".mkv", VideoFormat::mkv},
 };
 }  // namespace
 
@@ -125,6 +134,8 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 }
 
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
+
+bool videoFormatIs420(VideoFormat format) { return format != VideoFormat::mkv; }
 
 bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
                int errorSize) {

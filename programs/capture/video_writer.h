@@ -1,5 +1,6 @@
 // The run as a video: one frame per 16 ms tick (programs/capture/frame_rate.h).
-// .y4m is written here; .mp4 and .webm are encoded by the ffmpeg program,
+// .y4m (4:2:0, studio range) is written here; .mp4 and .webm (4:2:0) and
+// .mkv (lossless RGB, FFV1) are encoded by the ffmpeg program,
 // fed raw RGB frames through a pipe. Only the current frame is ever held.
 #pragma once
 #include <cstdint>
@@ -8,12 +9,15 @@
 #include "programs/capture/frame_rate.h"
 #include "programs/capture/output_size.h"
 
-enum class VideoFormat : uint8_t { y4m, mp4, webm };
+enum class VideoFormat : uint8_t { y4m, mp4, webm, mkv };
 
 // The format a file name asks for, by its extension (any case); false for
 // any other.
 bool videoFormatForPath(const char* path, VideoFormat& format);
 bool videoFormatNeedsFfmpeg(VideoFormat format);
+// Whether frames are 4:2:0 (a chroma sample per 2 x 2 pixels), which needs
+// an even width and height.
+bool videoFormatIs420(VideoFormat format);
 const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 
 // All of these write one line into error (errorSize bytes) when they fail.

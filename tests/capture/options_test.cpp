@@ -121,6 +121,7 @@ TEST(CaptureOptions, VideoFormatComesFromTheExtension) {
     } kCases[] = {
         {"a.y4m", true, VideoFormat::y4m},   {"dir.mp4/a.mp4", true, VideoFormat::mp4},
         {"A.MP4", true, VideoFormat::mp4},   {"a.webm", true, VideoFormat::webm},
+        {"a.mkv", true, VideoFormat::mkv},   {"a.MKV", true, VideoFormat::mkv},
         {"a.avi", false, VideoFormat::y4m},  {"mp4", false, VideoFormat::y4m},
         {"a.mp4.txt", false, VideoFormat::y4m}, {"a", false, VideoFormat::y4m},
     };

@@ -422,4 +422,59 @@ TEST(CaptureVideo, RealFfmpegWritesAnMp4OfTheRightLength) {
     EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
 }
 
+// The pixels of an image file as RGB, decoded by ffmpeg: the frames of a
+// video that select names (one after another), or a PNG.
+std::string decodedRgb(const std::string& path, const std::string& select) {
+    std::string command = "ffmpeg -v error -i '" + path + "'";
+    if (!select.empty()) command += " -vf \"select='" + select + "'\" -vsync 0";
+    command += " -f rawvideo -pix_fmt rgb24 -";
+    std::string bytes;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, got);
+        pclose(pipe);
+    }
+    return bytes;
+}
+
+// .mkv is the lossless master: each decoded frame is the PNG of what the
+// window showed then, byte for byte (cards and scene frames, at two sizes).
+TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    for (const char* scale : {"2", "3"}) {
+        SCOPED_TRACE(std::string("--scale ") + scale);
+        TempDir dir;
+        const std::string video = dir.file("run.mkv");
+        const ToolRun run = runCaptureTool({"--hashes", "--key", "60:esc", "--video", video, "--scale", scale, "--png",
+                                            dir.path, "--png-at", "5", "--png-at", "60", "--card-png", dir.path});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The frames: the two title cards, then each present for its ticks.
+        uint64_t before60 = 0, before5 = 0;
+        for (const std::string& line : linesOf(run.out)) {
+            unsigned present, scene, index, ticks;
+            if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &ticks) !=
+                4)
+                continue;
+            if (present < 5) before5 += ticks;
+            if (present < 60) before60 += ticks;
+        }
+        const uint64_t title = 188 + 188;
+        const struct {
+            uint64_t frame;
+            const char* png;
+        } kFrames[] = {{0, "card-1.png"}, {188, "card-2.png"}, {title + before5, "present-00005.png"},
+                       {title + before60, "present-00060.png"}};
+        std::string select, expected;
+        for (const auto& frame : kFrames) {
+            select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(frame.frame) + ")";
+            const std::string png = decodedRgb(dir.file(frame.png), "");
+            ASSERT_FALSE(png.empty()) << frame.png;
+            expected += png;
+        }
+        const std::string decoded = decodedRgb(video, select);
+        ASSERT_EQ(decoded.size(), expected.size());
+        EXPECT_TRUE(decoded == expected) << "a decoded frame differs from its PNG";
+    }
+}
+
 }  // namespace
