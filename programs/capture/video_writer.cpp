@@ -59,8 +59,6 @@ bool openY4m(int fd, char* error, int errorSize) {
     }
     char header[128];
     const int length = formatY4mHeader(header, sizeof header, frameSize.width, frameSize.height, frameRate);
-    y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(frameSize.width, frameSize.height), 0);
-    std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
     if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                   std::strerror(errno));
@@ -77,9 +75,18 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
     const char* arguments[48];
     int n = 0;
-    for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo",
-                                 "-pix_fmt", "rgb24", "-s", static_cast<const char*>(size), "-framerate",
-                                 static_cast<const char*>(rate), "-i", "pipe:0"})
+    for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo"})
+        arguments[n++] = argument;
+    // The 4:2:0 formats get the planes the .y4m writer makes (BT.601, studio
+    // range), so that ffmpeg only encodes; the master gets RGB.
+    if (format == VideoFormat::mkv) {
+        for (const char* argument : {"-pix_fmt", "rgb24"}) arguments[n++] = argument;
+    } else {
+        for (const char* argument : {"-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "smpte170m"})
+            arguments[n++] = argument;
+    }
+    for (const char* argument : {"-s", static_cast<const char*>(size), "-framerate", static_cast<const char*>(rate),
+                                 "-i", "pipe:0"})
         arguments[n++] = argument;
     if (format == VideoFormat::mkv) {
         // Lossless: FFV1 on planar RGB, every frame a key frame, so any
@@ -98,7 +105,6 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
                                      "-cpu-used", "4", "-row-mt", "1"})
             arguments[n++] = argument;
     }
-    // 4:2:0 loses nothing of a scene frame: its pixels are 2 x 2 blocks.
     for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv", "-f",
                                  format == VideoFormat::mp4 ? "mp4" : "webm"})
         arguments[n++] = argument;
@@ -141,6 +147,10 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
                int errorSize) {
     frameSize = size;
     frameRate = rate;
+    if (format != VideoFormat::mkv) {
+        y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height), 0);
+        std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
+    }
     // ffmpeg opens the file itself, by its name.
     const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
@@ -161,21 +171,30 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
     return true;
 }
 
-bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
-    if (openFormat == VideoFormat::y4m) {
+void holdVideoFrame(const uint8_t* rgb) {
+    if (openFormat == VideoFormat::mkv)
+        heldRgb.assign(rgb, rgb + frameSize.imageBytes());
+    else
         convertToY4mPlanes(rgb, y4mFrame.data() + kY4mFrameMarkerBytes, frameSize.width, frameSize.height);
-        for (uint32_t i = 0; i < repeat; ++i) {
-            if (std::fwrite(y4mFrame.data(), y4mFrame.size(), 1, y4mFile) != 1) {
-                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
-                              videoFile.finalPath, std::strerror(errno));
-                return false;
-            }
-            ++framesWritten;
-        }
-        return true;
-    }
+}
+
+bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
+    // What the encoder takes: "FRAME\n" and the planes for .y4m, the planes
+    // alone for ffmpeg's 4:2:0 formats, RGB for .mkv.
+    const bool y4m = openFormat == VideoFormat::y4m;
+    const uint8_t* bytes = openFormat == VideoFormat::mkv ? heldRgb.data()
+                           : y4m                          ? y4mFrame.data()
+                                                          : y4mFrame.data() + kY4mFrameMarkerBytes;
+    const size_t count = openFormat == VideoFormat::mkv ? heldRgb.size()
+                         : y4m                          ? y4mFrame.size()
+                                                        : y4mFrame.size() - kY4mFrameMarkerBytes;
     for (uint32_t i = 0; i < repeat; ++i) {
-        if (!writeToFfmpeg(rgb, frameSize.imageBytes())) {
+        if (y4m && std::fwrite(bytes, count, 1, y4mFile) != 1) {
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                          videoFile.finalPath, std::strerror(errno));
+            return false;
+        }
+        if (!y4m && !writeToFfmpeg(bytes, count)) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
                 std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
@@ -187,32 +206,9 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
     return true;
 }
 
-void holdVideoFrame(const uint8_t* rgb) {
-    if (openFormat == VideoFormat::y4m)
-        convertToY4mPlanes(rgb, y4mFrame.data() + kY4mFrameMarkerBytes, frameSize.width, frameSize.height);
-    else
-        heldRgb.assign(rgb, rgb + frameSize.imageBytes());
-}
-
-bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
-    for (uint32_t i = 0; i < repeat; ++i) {
-        const bool written = openFormat == VideoFormat::y4m
-                                 ? std::fwrite(y4mFrame.data(), y4mFrame.size(), 1, y4mFile) == 1
-                                 : writeToFfmpeg(heldRgb.data(), heldRgb.size());
-        if (!written && openFormat == VideoFormat::y4m) {
-            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
-                          videoFile.finalPath, std::strerror(errno));
-            return false;
-        }
-        if (!written) {
-            if (finishFfmpeg(error, errorSize))
-                std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
-            nameTheVideo(error, errorSize);
-            return false;
-        }
-        ++framesWritten;
-    }
-    return true;
+bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
+    holdVideoFrame(rgb);
+    return repeatHeldVideoFrame(repeat, error, errorSize);
 }
 
 bool closeVideo(char* error, int errorSize) {

@@ -231,7 +231,7 @@ TEST(CaptureOutputs, ClosedStandardStreamsAreNotTakenForOutputs) {
         EXPECT_EQ(run.out, plain.out) << stream.what;
         const std::string bytes = fileText(dir.file("bytes"));
         ASSERT_FALSE(bytes.empty()) << stream.what;
-        EXPECT_EQ(std::stoull(bytes), frames * 640 * 400 * 3) << stream.what << ": ffmpeg lost frames";
+        EXPECT_EQ(std::stoull(bytes), frames * 640 * 400 * 3 / 2) << stream.what << ": ffmpeg lost frames";
     }
     // With stdout closed and no hash lines asked for, the video is all there is.
     TempDir dir;

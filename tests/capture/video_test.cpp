@@ -25,7 +25,6 @@ namespace {
 constexpr const char* kShortRun[] = {"--key", "40:esc"};
 // Group card, presents card, end card: 3000, 3000 and 4000 ms in 16 ms ticks.
 constexpr uint64_t kCardFrames = 188 + 188 + 250;
-constexpr size_t kRgbFrameBytes = kClientImageBytes;
 constexpr size_t kY4mFrameBytes = kY4mFrameMarkerBytes + kY4mPlaneBytes;
 constexpr uint8_t kBlackLuma = 16, kCardTextLuma = 181;  // BT.601 of 0 and of 192 grey
 
@@ -284,11 +283,14 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
         EXPECT_EQ(run.out, runCaptureTool(withShortRun({"--hashes"})).out) << "the video changed a hash line";
 
         const uint64_t frames = sumOfTicks(run.out) + kCardFrames;
-        EXPECT_EQ(std::stoull(fileText(dir.file("bytes"))), frames * kRgbFrameBytes);
+        // The .y4m writer's planes (4:2:0), so that ffmpeg only encodes.
+        EXPECT_EQ(std::stoull(fileText(dir.file("bytes"))), frames * kY4mPlaneBytes);
         const std::vector<std::string> arguments = linesOf(fileText(dir.file("arguments")));
         std::string joined;
         for (const std::string& argument : arguments) joined += argument + " ";
-        EXPECT_NE(joined.find("-f rawvideo -pix_fmt rgb24 -s 640x400 -framerate 125/2 -i pipe:0"), std::string::npos)
+        EXPECT_NE(joined.find("-f rawvideo -pix_fmt yuv420p -color_range tv -colorspace smpte170m -s 640x400 "
+                              "-framerate 125/2 -i pipe:0"),
+                  std::string::npos)
             << joined;
         EXPECT_NE(joined.find(std::string("-c:v ") + format.codec), std::string::npos) << joined;
         EXPECT_NE(joined.find("-pix_fmt yuv420p"), std::string::npos) << joined;
