@@ -12,6 +12,7 @@
 
 #include "host/platform.h"
 #include "programs/capture/fnv1a.h"
+#include "programs/capture/png_writer.h"
 #include "tests/support/card_text.h"
 #include "tests/capture/run_tool.h"
 
@@ -221,6 +222,29 @@ TEST(CapturePictures, ScaleAndSizeMakeEachFramePixelAnExactBlock) {
     ASSERT_EQ(runCaptureTool(two).exitCode, 0);
     for (const char* name : {"present-00050.png", "card-2.png"})
         EXPECT_EQ(bytesOf(same.file(name)), bytesOf(window.file(name))) << name;
+}
+
+// PNGs are indexed colour where a picture has at most 256 colours, RGB
+// where it has more: the pixels read back are the ones written either way.
+TEST(CapturePictures, PngsKeepEveryPixelWithAPaletteOrWithout) {
+    TempDir dir;
+    for (const int colours : {1, 2, 256, 257, 4000}) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(kClientImageBytes));
+        for (size_t i = 0; i < rgb.size() / 3; ++i) {
+            const uint32_t colour = static_cast<uint32_t>((i * 7919) % static_cast<size_t>(colours)) * 40503u;
+            rgb[3 * i] = static_cast<uint8_t>(colour), rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
+            rgb[3 * i + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+        const std::string path = dir.file((std::to_string(colours) + ".png").c_str());
+        char error[512];
+        ASSERT_TRUE(writePng(path.c_str(), rgb.data(), kClientWidth, kClientHeight, error, sizeof error)) << error;
+        EXPECT_EQ(readPng(path), rgb) << colours << " colours";
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+        EXPECT_EQ((image.format & PNG_FORMAT_FLAG_COLORMAP) != 0, colours <= 256) << colours << " colours";
+        png_image_free(&image);
+    }
 }
 
 }  // namespace
