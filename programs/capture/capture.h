@@ -36,6 +36,7 @@ struct CaptureOptions {
     uint32_t pngAt[kMaxPngAt];
     int pngAtCount = 0;
     const char* cardPngDirectory = nullptr;
+    uint32_t pngThreads = 0;  // --png-threads; 0: defaultPngThreads()
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;
     // --scale/--size: the size of the PNGs and the video.

@@ -73,6 +73,8 @@ void printCaptureHelp(std::FILE* out) {
         "  --to M            last present that --png and --video write (default: the last)\n"
         "  --png-at N        with --png, write present N only (repeatable, at most %d times;\n"
         "                    not with --from/--to)\n"
+        "  --png-threads N   encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
+        "                    at most 4); the files are the same whatever N\n"
         "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
         "  --video FILE      write the run as a video at 62.5 frames per second (or --refresh's\n"
         "                    rate), each present held for its ticks, each card for its sleep;\n"
@@ -166,6 +168,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!parseUnsigned(value, present) || present == 0) return fail("expects a present number of 1 or more");
             if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
             options.pngAt[options.pngAtCount++] = present;
+            ++i;
+        } else if (std::strcmp(option, "--png-threads") == 0) {
+            if (!parseUnsigned(value, options.pngThreads) || options.pngThreads < 1 || options.pngThreads > 8)
+                return fail("expects a number of threads from 1 to 8");
             ++i;
         } else if (std::strcmp(option, "--card-png") == 0) {
             if (value == nullptr || *value == '\0') return fail("expects a directory");

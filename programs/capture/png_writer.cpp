@@ -69,8 +69,8 @@ bool indexColours(const uint8_t* rgb, size_t pixels, IndexedImage& out) {
 
 // The rows into file; false with the failure filled in.
 bool encode(std::FILE* file, const uint8_t* rgb, int width, int height, PngFailure& failure) {
-    // On the output worker only: kept between pictures.
-    static IndexedImage indexed;
+    // One per thread that writes PNGs, kept between its pictures.
+    thread_local IndexedImage indexed;
     const bool palette = indexColours(rgb, static_cast<size_t>(width) * static_cast<size_t>(height), indexed);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;

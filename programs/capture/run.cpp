@@ -18,6 +18,7 @@
 #include "programs/capture/fnv1a.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/output_worker.h"
+#include "programs/capture/png_pool.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/video_writer.h"
@@ -42,6 +43,8 @@ ProgressState progressNow() {
 // then the exit line.
 [[noreturn]] void failCapture(const char* reason) {
     endOutputWorker(false);
+    char ignored[kPathBytes + 256];
+    endPngPool(false, ignored, sizeof ignored);  // the PNGs being written are finished, the rest dropped
     abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
@@ -55,6 +58,8 @@ ProgressState progressNow() {
 [[noreturn]] void failHashLines(int code) {
     if (code == EPIPE) {
         endOutputWorker(false);
+        char ignored[kPathBytes + 256];
+        endPngPool(false, ignored, sizeof ignored);
         abandonVideo();
         signal(SIGPIPE, SIG_DFL);
         raise(SIGPIPE);
@@ -124,7 +129,11 @@ OutputResult writeJob(const OutputJob& job) {
             formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
         else
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
-        if (!writePng(path, picture, size.width, size.height, reason, sizeof reason)) return failWith(reason);
+        const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
+        if (threads > 1 && !pngPoolRunning()) startPngPool(threads);  // here: the worker's signal mask
+        const bool handed = threads > 1 ? submitPng(path, picture, size.width, size.height, reason, sizeof reason)
+                                        : writePng(path, picture, size.width, size.height, reason, sizeof reason);
+        if (!handed) return failWith(reason);
     }
     if (job.videoFrames > 0 && !writeVideoFrame(picture, job.videoFrames, reason, sizeof reason))
         return failWith(reason);
@@ -264,6 +273,7 @@ void onExit(int exitCode) {
     }
     // Every job handed over is written first.
     if (endOutputWorker(true) != OutputResult::written) failFromWorker();
+    if (!endPngPool(true, error, sizeof error)) failCapture(error);
     if (exitCode != 0) {
         abandonVideo();  // the demo failed: no output of it is complete
     } else if (presentPastTheEnd(error, sizeof error)) {

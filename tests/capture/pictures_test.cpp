@@ -247,4 +247,24 @@ TEST(CapturePictures, PngsKeepEveryPixelWithAPaletteOrWithout) {
     }
 }
 
+// PNGs encoded on several threads are the bytes one thread writes.
+TEST(CapturePictures, PngFilesAreTheSameWhateverTheThreadCount) {
+    TempDir one;
+    ASSERT_EQ(runCaptureTool({"--key", "300:esc", "--png", one.path, "--card-png", one.path, "--png-threads", "1"})
+                  .exitCode,
+              0);
+    const std::set<std::string> names = filesIn(one.path);
+    ASSERT_EQ(names.size(), 303u);
+    for (const char* threads : {"2", "8"}) {
+        TempDir many;
+        const ToolRun run =
+            runCaptureTool({"--key", "300:esc", "--png", many.path, "--card-png", many.path, "--png-threads", threads});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(filesIn(many.path), names) << threads << " threads";
+        int differ = 0;
+        for (const std::string& name : names) differ += bytesOf(many.file(name.c_str())) != bytesOf(one.file(name.c_str()));
+        EXPECT_EQ(differ, 0) << threads << " threads";
+    }
+}
+
 }  // namespace
