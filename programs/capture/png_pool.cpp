@@ -16,6 +16,7 @@ struct Slot {
     char path[kPathBytes];
     std::vector<uint8_t> rgb;  // kept between pictures: allocated once per size
     int width, height;
+    bool busy;  // handed over and not yet written
 };
 
 constexpr int kMostThreads = 8;
@@ -23,7 +24,7 @@ std::vector<std::thread> threads;
 std::vector<Slot> slots;  // twice the threads, so that none waits for a copy
 std::mutex lock;
 std::condition_variable changed;
-uint64_t handedOver, taken, done;  // counted from the start; slot = count % size
+uint64_t handedOver, taken;  // counted from the start; slot = count % size
 bool stopping, dropping, failed;
 char failure[kPathBytes + 256];
 
@@ -39,7 +40,7 @@ void encodeLoop() {
         char reason[kPathBytes + 256];
         const bool written = writePng(slot->path, slot->rgb.data(), slot->width, slot->height, reason, sizeof reason);
         std::lock_guard<std::mutex> held(lock);
-        ++done;
+        slot->busy = false;
         if (!written && !failed) {
             failed = true;
             std::snprintf(failure, sizeof failure, "%s", reason);
@@ -58,7 +59,8 @@ int defaultPngThreads() {
 void startPngPool(int count) {
     if (count > kMostThreads) count = kMostThreads;
     slots.resize(static_cast<size_t>(2 * count));
-    handedOver = taken = done = 0;
+    handedOver = taken = 0;
+    for (Slot& slot : slots) slot.busy = false;
     stopping = dropping = failed = false;
     for (int i = 0; i < count; ++i) threads.emplace_back(encodeLoop);
 }
@@ -67,8 +69,9 @@ bool pngPoolRunning() { return !threads.empty(); }
 
 bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize) {
     std::unique_lock<std::mutex> held(lock);
-    // A slot is free once the PNG it held is written (done), not only taken.
-    changed.wait(held, [] { return handedOver - done < slots.size() || failed; });
+    // A slot is free once the PNG it held is written, not only taken: the
+    // PNGs are written in any order.
+    changed.wait(held, [] { return !slots[handedOver % slots.size()].busy || failed; });
     if (failed) {
         std::snprintf(error, static_cast<size_t>(errorSize), "%s", failure);
         return false;
@@ -81,6 +84,7 @@ bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char
     slot.width = width;
     slot.height = height;
     held.lock();
+    slot.busy = true;
     ++handedOver;
     changed.notify_all();
     return true;
