@@ -42,6 +42,12 @@ struct CaptureOptions {
     // --scale/--size: the size of the PNGs and the video.
     OutputSize outputSize;
     const char* sizeOption = nullptr;  // the one given, for messages
+    // --record FILE, --replay FILE (programs/capture/replay.h).
+    bool frameCostGiven = false;
+    const char* recordPath = nullptr;
+    const char* replayPath = nullptr;
+    const struct RunLog* replayLog = nullptr;  // read before the run
+    int misfitFd = -1;                         // the trial run before a replay: where a misfit is told
 };
 
 // The files that --png and --card-png write into their folders, as

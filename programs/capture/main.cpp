@@ -11,6 +11,7 @@
 #include "programs/capture/capture.h"
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
+#include "programs/capture/replay_run.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -101,6 +102,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.linesOut() && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
+    // A log that does not fit is refused before anything is written.
+    static RunLog replayLog;
+    if (options.replayPath != nullptr)
+        if (const int code = checkReplay(options, replayLog, error, sizeof error); code != 0)
+            return refuse(options, error, code);
     // Every output's folder is looked at before the run, so that a long
     // capture cannot fail at its first file.
     for (const char* folder : {options.pngDirectory, options.cardPngDirectory})
@@ -115,6 +121,10 @@ int main(int argc, char** argv) {
         }
         const FrameRate rate = options.refreshHz != 0 ? FrameRate{options.refreshHz, 1} : videoFrameRate();
         if (!openVideo(options.videoPath, options.videoFormat, options.outputSize, rate, error, sizeof error)) return refuse(options, error, 1);
+    }
+    if (!startCaptureRunLog(options, error, sizeof error)) {
+        abandonVideo();
+        return refuse(options, error, 1);
     }
     catchInterruptions();
     runCapture(options);

@@ -5,6 +5,7 @@
 #include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
+#include "programs/capture/replay_run.h"
 
 namespace {
 
@@ -87,6 +88,10 @@ void printCaptureHelp(std::FILE* out) {
         "                    N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"
         "  --size WxH        the same at the largest N whose 320N x 200N fits in W x H, centred\n"
         "                    on black (3840x2160: N = 10); a 4:2:0 video needs an even W and H\n"
+        "  --record FILE     write this run's run log (docs/run-log.md) into FILE as it goes\n"
+        "  --replay FILE     play the run log FILE: every present with its logged ticks, every\n"
+        "                    key and close in its logged pump (not with --frame-ms, --key or --fail);\n"
+        "                    a log that does not fit is refused with its line number, nothing written\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
@@ -129,6 +134,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         } else if (std::strcmp(option, "--frame-ms") == 0) {
             if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
                 return fail("expects a number of milliseconds from 0 to 60000");
+            options.frameCostGiven = true;
             ++i;
         } else if (std::strcmp(option, "--refresh") == 0) {
             if (!parseUnsigned(value, options.refreshHz) || options.refreshHz < 1 || options.refreshHz > 1000)
@@ -196,6 +202,14 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                 return fail("expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320");
             options.sizeOption = option;
             ++i;
+        } else if (std::strcmp(option, "--record") == 0) {
+            if (value == nullptr || *value == '\0') return fail("expects a file name");
+            options.recordPath = value;
+            ++i;
+        } else if (std::strcmp(option, "--replay") == 0) {
+            if (value == nullptr || *value == '\0') return fail("expects a file name");
+            options.replayPath = value;
+            ++i;
         } else if (std::strcmp(option, "--quiet") == 0) {
             options.quiet = true;
         } else if (std::strcmp(option, "--fail") == 0) {
@@ -207,6 +221,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             return false;
         }
     }
+    if (options.replayPath != nullptr && !replayOptionsFit(options, error, errorSize)) return false;
     if (options.pngAtCount > 0 && options.pngDirectory == nullptr) {
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --png-at needs --png DIR");
         return false;

@@ -16,6 +16,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
     {"--version"},          {"--png-threads", "3"},  {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
+    {"--record", "run.txt"}, {"--replay", "run.txt"},
 };
 
 // The options point into the words, which therefore outlive the call.
