@@ -100,7 +100,7 @@ void printCaptureHelp(std::FILE* out) {
         "a FIFO or a device under the name is written in place.\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
         "(a present that --from or --png-at names lies past the end of the run, a video\n"
-        "of a run with no presents, ffmpeg missing or failing, a folder or the disk\n"
+        "of a run that showed nothing, ffmpeg missing or failing, a folder or the disk\n"
         "refuses a file, standard output is closed or full), 2 for a bad\n"
         "command line (a name too long for the files made from it included).\n",
         CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);

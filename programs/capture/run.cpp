@@ -243,12 +243,6 @@ void onSleep(uint32_t milliseconds) {
 // output that was asked for and not written. False when there is none.
 bool presentPastTheEnd(char* reason, int size) {
     const char* plural = presentCount == 1 ? "" : "s";
-    if (options->videoPath != nullptr && presentCount == 0) {
-        std::snprintf(reason, static_cast<size_t>(size),
-                      "tic-capture: --video %s: the run ended before its first present: there is nothing to film",
-                      options->videoPath);
-        return true;
-    }
     if (options->pngDirectory != nullptr)
         for (int i = 0; i < options->pngAtCount; ++i)
             if (options->pngAt[i] > presentCount) {
@@ -263,6 +257,13 @@ bool presentPastTheEnd(char* reason, int size) {
         std::snprintf(reason, static_cast<size_t>(size),
                       "tic-capture: --from %u lies past the end of the run, which had %u present%s", options->from,
                       presentCount, plural);
+        return true;
+    }
+    // An mp4 with no stream, or a webm that players reject, is no video.
+    if (videoIsOpen() && videoFramesWritten() == 0) {
+        std::snprintf(reason, static_cast<size_t>(size),
+                      "tic-capture: --video %s: the run ended before anything was shown: there is nothing to film",
+                      options->videoPath);
         return true;
     }
     return false;

@@ -472,10 +472,11 @@ TEST(CaptureOutputs, NamesAsLongAsTheFolderTakesAreWritten) {
     }
 }
 
-// A run that ends before its first present has nothing to film: exit 1 and
-// the reason, not an empty video.
-TEST(CaptureOutputs, AVideoOfARunWithNoPresentsIsRefusedAfterTheRun) {
-    for (const char* key : {"0:close", "0:esc"}) {
+// A run closed before anything was shown has nothing to film: exit 1 and
+// the reason, not an empty video. (Esc at the start still shows the end
+// card, which is filmed.)
+TEST(CaptureOutputs, AVideoOfARunWithNothingShownIsRefusedAfterTheRun) {
+    for (const char* key : {"0:close"}) {
         for (const char* name : {"a.mp4", "a.y4m"}) {
             TempDir dir;
             ToolSetup setup;
@@ -490,6 +491,12 @@ TEST(CaptureOutputs, AVideoOfARunWithNoPresentsIsRefusedAfterTheRun) {
             EXPECT_EQ(strayFileIn(dir.path), "") << context;
         }
     }
+    TempDir dir;
+    const ToolRun endCard = runCaptureTool({"--hashes", "--key", "0:esc", "--video", dir.file("end.y4m")});
+    EXPECT_EQ(endCard.exitCode, 0) << endCard.err;
+    EXPECT_EQ(endCard.out, "exit 0\n");
+    const std::string video = fileText(dir.file("end.y4m"));
+    EXPECT_EQ(video.size(), video.find('\n') + 1 + 250 * (6 + 640 * 400 * 3 / 2)) << "the end card's 4 s";
 }
 
 // Finished files get what any new file would under the caller's umask, not
