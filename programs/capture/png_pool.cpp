@@ -21,7 +21,7 @@ struct Slot {
 
 constexpr int kMostThreads = 8;
 std::vector<std::thread> threads;
-std::vector<Slot> slots;  // twice the threads, so that none waits for a copy
+std::vector<Slot> slots;  // one per thread: each picture copy is 768 kB at the default size
 std::mutex lock;
 std::condition_variable changed;
 uint64_t handedOver, taken;  // counted from the start; slot = count % size
@@ -58,7 +58,7 @@ int defaultPngThreads() {
 
 void startPngPool(int count) {
     if (count > kMostThreads) count = kMostThreads;
-    slots.resize(static_cast<size_t>(2 * count));
+    slots.resize(static_cast<size_t>(count));
     handedOver = taken = 0;
     for (Slot& slot : slots) slot.busy = false;
     stopping = dropping = failed = false;
