@@ -12,7 +12,83 @@ MSG lastMessage;
 // Between BeginPaint and EndPaint.
 PAINTSTRUCT paint;
 
+// The DPI calls of Windows 10 (1607 and later), looked up at run time so the
+// program still starts on systems without them, which then see 96 DPI.
+using DpiForWindowCall = UINT(WINAPI*)(HWND);
+using AdjustForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+DpiForWindowCall dpiForWindow = nullptr;
+AdjustForDpiCall adjustForDpi = nullptr;
+
+template <typename Call>
+Call user32Call(const char* name) {
+    const FARPROC found = GetProcAddress(GetModuleHandleA("user32.dll"), name);
+    // Through the generic function type, which converts without a warning.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+}
+
+constexpr UINT kBaseDpi = 96;
+
+UINT windowDpi(HWND window) { return dpiForWindow != nullptr ? dpiForWindow(window) : kBaseDpi; }
+
+// At 96 DPI the window keeps the outer size and place it was created with
+// (646 x 425 at (16, 16)); at another DPI its client area is the logical
+// 640 x 400 in that DPI's pixels and the frame is what the system gives that
+// DPI, at the logical position scaled the same way.
+void fitToDpi(HWND window, const PlatformNewWindow& asked) {
+    const UINT dpi = windowDpi(window);
+    if (dpi == kBaseDpi || adjustForDpi == nullptr) return;
+    RECT outer{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), kBaseDpi),
+               MulDiv(kClientHeight, static_cast<int>(dpi), kBaseDpi)};
+    adjustForDpi(&outer, asked.style, FALSE, 0, dpi);
+    SetWindowPos(window, nullptr, MulDiv(asked.x, static_cast<int>(dpi), kBaseDpi),
+                 MulDiv(asked.y, static_cast<int>(dpi), kBaseDpi), outer.right - outer.left,
+                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Full screen: a borderless window over the whole monitor it is on, the
+// pointer hidden; the style and placement it had are put back on leaving.
+// The display mode is never changed.
+bool fullScreen = false;
+LONG_PTR windowedStyle = 0;
+WINDOWPLACEMENT windowedPlacement{};
+
+[[maybe_unused]] void enterFullScreen(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    windowedPlacement.length = sizeof windowedPlacement;
+    if (!GetWindowPlacement(window, &windowedPlacement)) return;
+    windowedStyle = GetWindowLongPtrA(window, GWL_STYLE);
+    fullScreen = true;
+    const LONG_PTR frame = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    SetWindowLongPtrA(window, GWL_STYLE, (windowedStyle & ~frame) | WS_POPUP);
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
+    ShowCursor(FALSE);
+}
+
+[[maybe_unused]] void leaveFullScreen(HWND window) {
+    fullScreen = false;
+    SetWindowLongPtrA(window, GWL_STYLE, windowedStyle);
+    SetWindowPlacement(window, &windowedPlacement);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    ShowCursor(TRUE);
+}
+
 LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A move to a monitor of another DPI: the rectangle the system suggests,
+    // whose size message then redraws the picture at its new multiple. Full
+    // screen keeps covering its monitor.
+    if (message == WM_DPICHANGED) {
+        if (!fullScreen) {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
     if (classProcedure == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     return classProcedure(ourWindow(window), message, wParam, lParam);
 }
@@ -45,9 +121,13 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
 }
 
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
-    return ourWindow(CreateWindowExA(0, newWindow.className, newWindow.title, newWindow.style, newWindow.x,
-                                     newWindow.y, newWindow.width, newWindow.height, nullptr, nullptr,
-                                     static_cast<HINSTANCE>(newWindow.instance), nullptr));
+    dpiForWindow = user32Call<DpiForWindowCall>("GetDpiForWindow");
+    adjustForDpi = user32Call<AdjustForDpiCall>("AdjustWindowRectExForDpi");
+    const HWND window = CreateWindowExA(0, newWindow.className, newWindow.title, newWindow.style, newWindow.x,
+                                        newWindow.y, newWindow.width, newWindow.height, nullptr, nullptr,
+                                        static_cast<HINSTANCE>(newWindow.instance), nullptr);
+    if (window != nullptr) fitToDpi(window, newWindow);
+    return ourWindow(window);
 }
 
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }
