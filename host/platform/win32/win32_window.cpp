@@ -52,12 +52,12 @@ bool fullScreen = false;
 LONG_PTR windowedStyle = 0;
 WINDOWPLACEMENT windowedPlacement{};
 
-[[maybe_unused]] void enterFullScreen(HWND window) {
+bool enterFullScreen(HWND window) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
     windowedPlacement.length = sizeof windowedPlacement;
-    if (!GetWindowPlacement(window, &windowedPlacement)) return;
+    if (!GetWindowPlacement(window, &windowedPlacement)) return false;
     windowedStyle = GetWindowLongPtrA(window, GWL_STYLE);
     fullScreen = true;
     const LONG_PTR frame = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -66,9 +66,10 @@ WINDOWPLACEMENT windowedPlacement{};
     SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
                  SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
     ShowCursor(FALSE);
+    return true;
 }
 
-[[maybe_unused]] void leaveFullScreen(HWND window) {
+void leaveFullScreen(HWND window) {
     fullScreen = false;
     SetWindowLongPtrA(window, GWL_STYLE, windowedStyle);
     SetWindowPlacement(window, &windowedPlacement);
@@ -186,3 +187,18 @@ PlatformRect platformClientRect(PlatformWindow window) {
 }
 
 void platformRestoreDisplayMode() { ChangeDisplaySettingsA(nullptr, 0); }
+
+// Per-monitor DPI aware: the client area is counted in the display's own
+// pixels already, so it is the drawable.
+PlatformRect platformDrawableRect(PlatformWindow window) { return platformClientRect(window); }
+
+bool platformSetFullScreen(PlatformWindow window, bool on) {
+    if (on == fullScreen) return true;
+    if (!on) {
+        leaveFullScreen(nativeWindow(window));
+        return true;
+    }
+    return enterFullScreen(nativeWindow(window));
+}
+
+bool platformIsFullScreen(PlatformWindow) { return fullScreen; }
