@@ -90,6 +90,10 @@ LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, L
         }
         return 0;
     }
+    // Alt+Enter is a key of the host's (full screen); the character that
+    // TranslateMessage makes of it would go on to DefWindowProc, which looks
+    // for a menu mnemonic, finds none and beeps.
+    if (message == WM_SYSCHAR && wParam == '\r') return 0;
     if (classProcedure == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     return classProcedure(ourWindow(window), message, wParam, lParam);
 }
