@@ -2,12 +2,22 @@
 // $DISPLAY) and checks what a user sees and what the keys and the close box
 // do, from screenshots alone.
 //
-//   tic-x11-driver walk DEMO         cards, then Enter through every scene, end card, exit 0
-//   tic-x11-driver esc DEMO          Esc in the first scene: end card, exit 0 about 4 s later
-//   tic-x11-driver close DEMO        close request in the first scene: exit 0, no end card
-//   tic-x11-driver close-during CARD DEMO   close request while CARD (group, presents or end)
-//                                    is shown: the card is held its time, nothing follows it, exit 0
-//   tic-x11-driver snapshot DEMO MS OUT.png   a PNG of the window MS ms into the first scene
+//   tic-x11-driver [OPTIONS] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]
+//
+// starts PROGRAM with its ARGUMENTS (for example `-- wine tic-demo.exe`),
+// finds its window by the title, and runs MODE:
+//   walk                 cards, then Enter through every scene, end card, exit 0
+//   esc                  Esc in the first scene: end card, exit 0 about 4 s later
+//   close                close request in the first scene: exit 0, no end card
+//   close-during CARD    close request while CARD (group, presents or end) is
+//                        shown: the card is held its time, nothing follows it, exit 0
+//   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
+// Options:
+//   --client child       the client area is the window's first child window
+//                        (Wine's OpenGL windows), not the window itself
+//   --focus              give the window the input focus before every key
+//                        (Wine does not take it by itself)
+// And without a program:
 //   tic-x11-driver xwd2png IN.xwd OUT.png
 #include <signal.h>
 #include <spawn.h>
@@ -94,19 +104,43 @@ void stopDemo(int signal) {
     _exit(128 + signal);
 }
 
-void startDemo(const char* path) {
+struct Options {
+    bool clientIsChild = false;
+    bool focusBeforeKeys = false;
+};
+Options options;
+// The window screenshots are taken of: the window, or its client-area child.
+unsigned long clientWindow = 0;
+
+void startDemo(const std::vector<std::string>& program) {
     signal(SIGTERM, stopDemo);
     signal(SIGINT, stopDemo);
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    if (posix_spawn(&demo.pid, path, nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", path);
-    note("started %s (pid %d)", path, static_cast<int>(demo.pid));
-    while (demo.window == 0) {
+    std::vector<char*> argv;
+    for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    // Searched on PATH, so that `wine` (or any launcher) can be named alone.
+    if (posix_spawnp(&demo.pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        fail("cannot start %s", argv[0]);
+    std::string line;
+    for (const std::string& argument : program) line += (line.empty() ? "" : " ") + argument;
+    note("started %s (pid %d)", line.c_str(), static_cast<int>(demo.pid));
+    while (clientWindow == 0) {
         if (pollExit()) fail("the program ended before its window appeared");
         if (secondsNow() - startTime > kWindowTimeout) fail("no window titled \"%s\" appeared", state.WindowTitle);
-        demo.window = findWindow(state.WindowTitle);
-        if (demo.window == 0) usleep(20000);
+        if (demo.window == 0) demo.window = findWindow(state.WindowTitle);
+        if (demo.window != 0) clientWindow = options.clientIsChild ? firstChildWindow(demo.window) : demo.window;
+        if (clientWindow == 0) usleep(20000);
     }
-    note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
+    if (clientWindow != demo.window)
+        note("window 0x%lx \"%s\", client area 0x%lx", demo.window, state.WindowTitle, clientWindow);
+    else
+        note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
+}
+
+// A key to the window, as a user's key press reaches it.
+bool pressKey(const char* key) {
+    if (options.focusBeforeKeys && !focusWindow(demo.window)) return false;
+    return sendKey(demo.window, key);
 }
 
 // --- what the screen may show ---
@@ -187,7 +221,7 @@ void keepShot(const Observation& observation) {
 // One screenshot; false when the window is gone (then the program is ending).
 bool observe(Observation& observation) {
     std::string error;
-    if (!takeScreenshot(demo.window, observation.image, error)) return false;
+    if (!takeScreenshot(clientWindow, observation.image, error)) return false;
     observation.hash = imageHash(observation.image);
     observation.picture = classify(observation.image);
     observation.time = secondsNow();
@@ -287,7 +321,7 @@ int walk() {
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
-        if (!sendKey(demo.window, "Return")) fail("xdotool could not send Return");
+        if (!pressKey("Return")) fail("xdotool could not send Return");
         ++presses;
         note("Enter %d", presses);
         // At most one more frame of the old scene can follow the press (the
@@ -321,7 +355,7 @@ int escape() {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
     if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
-    if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+    if (!pressKey("Escape")) fail("xdotool could not send Escape");
     const double pressed = secondsNow();
     note("Esc");
     int pictures = 0;
@@ -388,7 +422,7 @@ int closeDuringCard(const std::string& card) {
     } else if (card == "end") {
         Observation current = watchTitleCards();
         if (current.picture != Picture::endCard) {
-            if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+            if (!pressKey("Escape")) fail("xdotool could not send Escape");
             note("Esc");
             int pictures = 0;
             current = waitForEndCard(current, pictures);
@@ -455,9 +489,8 @@ int xwdToPng(const char* in, const char* out) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tic-x11-driver walk|esc|close DEMO\n"
-                 "       tic-x11-driver close-during group|presents|end DEMO\n"
-                 "       tic-x11-driver snapshot DEMO MILLISECONDS OUT.png\n"
+                 "usage: tic-x11-driver [--client child] [--focus] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
+                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -466,17 +499,33 @@ int usage() {
 
 int main(int argc, char** argv) {
     startTime = secondsNow();
-    if (argc < 2) return usage();
-    const std::string mode = argv[1];
-    if (mode == "xwd2png") return argc == 4 ? xwdToPng(argv[2], argv[3]) : usage();
-    if (argc < 3) return usage();
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 3 && words[0] == "xwd2png") return xwdToPng(words[1].c_str(), words[2].c_str());
+    size_t at = 0;
+    for (; at < words.size() && words[at].rfind("--", 0) == 0 && words[at] != "--"; ++at) {
+        if (words[at] == "--focus") {
+            options.focusBeforeKeys = true;
+        } else if (words[at] == "--client" && at + 1 < words.size() && words[at + 1] == "child") {
+            options.clientIsChild = true;
+            ++at;
+        } else {
+            std::fprintf(stderr, "tic-x11-driver: unknown option %s\n", words[at].c_str());
+            return usage();
+        }
+    }
+    std::vector<std::string> mode;
+    for (; at < words.size() && words[at] != "--"; ++at) mode.push_back(words[at]);
+    if (at == words.size() || at + 1 == words.size() || mode.empty()) return usage();
+    const std::vector<std::string> program(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
     if (std::getenv("DISPLAY") == nullptr) fail("DISPLAY is not set");
     static const Expected pictures;
     expected = &pictures;
-    if (mode == "walk" && argc == 3) return startDemo(argv[2]), walk();
-    if (mode == "esc" && argc == 3) return startDemo(argv[2]), escape();
-    if (mode == "close" && argc == 3) return startDemo(argv[2]), closeWindow();
-    if (mode == "close-during" && argc == 4) return startDemo(argv[3]), closeDuringCard(argv[2]);
-    if (mode == "snapshot" && argc == 5) return startDemo(argv[2]), snapshot(std::atof(argv[3]), argv[4]);
+    const std::string& name = mode[0];
+    if (name == "walk" && mode.size() == 1) return startDemo(program), walk();
+    if (name == "esc" && mode.size() == 1) return startDemo(program), escape();
+    if (name == "close" && mode.size() == 1) return startDemo(program), closeWindow();
+    if (name == "close-during" && mode.size() == 2) return startDemo(program), closeDuringCard(mode[1]);
+    if (name == "snapshot" && mode.size() == 3)
+        return startDemo(program), snapshot(std::atof(mode[1].c_str()), mode[2].c_str());
     return usage();
 }

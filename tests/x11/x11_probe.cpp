@@ -146,6 +146,21 @@ unsigned long findWindow(const char* title) {
     return searchTree(connection, DefaultRootWindow(connection), title);
 }
 
+unsigned long firstChildWindow(unsigned long window) {
+    Display* connection = display();
+    if (connection == nullptr) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(connection, window, &root, &parent, &children, &count) == 0) return 0;
+    const unsigned long first = count > 0 ? children[0] : 0;
+    if (children != nullptr) XFree(children);
+    return first;
+}
+
+bool focusWindow(unsigned long window) {
+    return runProgram({"xdotool", "windowfocus", "--sync", std::to_string(window)}) == 0;
+}
+
 bool sendDeleteWindow(unsigned long window) {
     Display* connection = display();
     if (connection == nullptr) return false;
