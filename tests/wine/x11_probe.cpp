@@ -2,13 +2,14 @@
 //   x11-probe close WINDOW          send WM_DELETE_WINDOW, as a window manager's close does
 //   x11-probe classify CLIENT.xwd   name what a screenshot of the client area shows
 //   x11-probe png IN.xwd OUT.png    convert a screenshot
-//   x11-probe match DIR FIRST LAST CLIENT.xwd...
+//   x11-probe index DIR FIRST LAST  the frames of presents FIRST..LAST, from
+//                                   DIR/present-NNNNN.png as tic-capture --png
+//                                   writes them: one line "HASH PRESENT" each
+//   x11-probe match INDEX CLIENT.xwd...
 //                                   each screenshot shows, at the largest whole
 //                                   multiple of the 320 x 200 frame that fits and
 //                                   centred on black, the frame of one present of
-//                                   FIRST..LAST (DIR/present-NNNNN.png as
-//                                   tic-capture --png writes them), the
-//                                   screenshots' presents in their order
+//                                   the index, the screenshots' presents in order
 // Exit code 0 on success, 1 on failure, 2 on bad usage.
 #include <algorithm>
 #include <cstdint>
@@ -144,8 +145,9 @@ uint64_t bytesHash(const std::vector<uint8_t>& bytes) {
     return hash;
 }
 
-int match(const char* directory, int first, int last, int shotCount, char** shots) {
-    std::map<uint64_t, int> presentOf;  // the first present that shows a frame
+// One line "HASH PRESENT" per present of FIRST..LAST: the hash of the frame
+// that tic-capture's window image of it shows.
+int index(const char* directory, int first, int last) {
     for (int present = first; present <= last; ++present) {
         char name[32];
         std::snprintf(name, sizeof name, "/present-%05d.png", present);
@@ -157,7 +159,30 @@ int match(const char* directory, int first, int last, int shotCount, char** shot
             std::fprintf(stderr, "x11-probe: present %d: %s\n", present, reason.c_str());
             return 1;
         }
-        presentOf.emplace(bytesHash(frame), present);
+        std::printf("%016llx %d\n", static_cast<unsigned long long>(bytesHash(frame)), present);
+    }
+    return 0;
+}
+
+int match(const char* indexPath, int shotCount, char** shots) {
+    std::map<uint64_t, int> presentOf;  // the first present that shows a frame
+    int first = 0, last = 0;
+    FILE* in = std::fopen(indexPath, "r");
+    if (in == nullptr) {
+        std::fprintf(stderr, "x11-probe: %s: cannot be read\n", indexPath);
+        return 1;
+    }
+    unsigned long long hash = 0;
+    int present = 0;
+    while (std::fscanf(in, "%llx %d", &hash, &present) == 2) {
+        presentOf.emplace(hash, present);
+        if (first == 0) first = present;
+        last = present;
+    }
+    std::fclose(in);
+    if (presentOf.empty()) {
+        std::fprintf(stderr, "x11-probe: %s: no presents\n", indexPath);
+        return 1;
     }
     int previous = first, failures = 0;
     for (int i = 0; i < shotCount; ++i) {
@@ -169,7 +194,10 @@ int match(const char* directory, int first, int last, int shotCount, char** shot
             ++failures;
             continue;
         }
-        const int left = (image.width - scale * kFrameColumns) / 2, top = (image.height - scale * kFrameRows) / 2;
+        // Centred; an odd pixel left over goes right and above, since OpenGL
+        // counts the viewport from the bottom left.
+        const int left = (image.width - scale * kFrameColumns) / 2;
+        const int top = image.height - scale * kFrameRows - (image.height - scale * kFrameRows) / 2;
         int lit = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {
@@ -210,9 +238,10 @@ int main(int argc, char** argv) {
     if (command == "close" && argc == 3) return closeWindow(argv[2]);
     if (command == "classify" && argc == 3) return classify(argv[2]);
     if (command == "png" && argc == 4) return convert(argv[2], argv[3]);
-    if (command == "match" && argc >= 6) return match(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argc - 5, argv + 5);
+    if (command == "index" && argc == 5) return index(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "match" && argc >= 4) return match(argv[2], argc - 3, argv + 3);
     std::fprintf(stderr,
                  "usage: x11-probe close WINDOW | classify CLIENT.xwd | png IN.xwd OUT.png |\n"
-                 "       match DIR FIRST LAST CLIENT.xwd...\n");
+                 "       index DIR FIRST LAST | match INDEX CLIENT.xwd...\n");
     return 2;
 }
