@@ -1,6 +1,8 @@
 // Helper of scripts/test-wine: looks at the demo's window from the X side.
 //   x11-probe close WINDOW          send WM_DELETE_WINDOW, as a window manager's close does
-//   x11-probe classify CLIENT.xwd   name what a screenshot of the client area shows
+//   x11-probe classify CLIENT.xwd   name what a screenshot of the client area shows,
+//                                   the card texts looked for at their places on
+//                                   the picture at its scale
 //   x11-probe png IN.xwd OUT.png    convert a screenshot
 //   x11-probe index DIR FIRST LAST  the frames of presents FIRST..LAST, from
 //                                   DIR/present-NNNNN.png as tic-capture --png
@@ -54,12 +56,32 @@ int greyIn(const Screenshot& image, int x0, int y0, int x1, int y1) {
 // black, group (the group name at (270, 150)), presents (and the word at
 // (280, 200)), end (the two end-card lines from the top-left corner, no
 // group name in the middle) or frame (anything else: a presented frame).
+// The picture's place in a client area: the largest whole multiple of the
+// 320 x 200 frame that fits, centred; an odd pixel left over goes right and
+// above, since OpenGL counts the viewport from the bottom left.
+struct Placement {
+    int scale, left, top;  // scale: window pixels per frame pixel, 0 if none fits
+};
+Placement placement(int width, int height) {
+    const int scale = std::min(width / (kClientWidth / 2), height / (kClientHeight / 2));
+    const int spareX = width - scale * kClientWidth / 2, spareY = height - scale * kClientHeight / 2;
+    return Placement{scale, spareX / 2, spareY - spareY / 2};
+}
+
+// A box of the 640 x 400 picture, in the client area's pixels.
+int greyInPicture(const Screenshot& image, const Placement& at, int x0, int y0, int x1, int y1) {
+    const auto x = [&](int v) { return at.left + v * at.scale / 2; };
+    const auto y = [&](int v) { return at.top + v * at.scale / 2; };
+    return greyIn(image, x(x0), y(y0), x(x1), y(y1));
+}
+
 int classify(const char* path) {
     Screenshot image;
     if (!readXwd(path, image)) return 1;
-    if (image.width != kClientWidth || image.height != kClientHeight) {
-        std::fprintf(stderr, "x11-probe: client area is %dx%d, not %dx%d\n", image.width, image.height, kClientWidth,
-                     kClientHeight);
+    const Placement at = placement(image.width, image.height);
+    if (at.scale < 1) {
+        std::fprintf(stderr, "x11-probe: client area %dx%d holds no whole multiple of the frame\n", image.width,
+                     image.height);
         return 1;
     }
     bool greyscale = true, uniform = true;
@@ -73,9 +95,10 @@ int classify(const char* path) {
             cardGrey += isCardGrey(p);
         }
     }
-    const int group = greyIn(image, 260, 140, 400, 180);
-    const int presents = greyIn(image, 270, 195, 400, 230);
-    const int end = greyIn(image, 0, 0, kClientWidth, 40);
+    // The boxes of the texts on the 640 x 400 picture, at its scale and place.
+    const int group = greyInPicture(image, at, 260, 140, 400, 180);
+    const int presents = greyInPicture(image, at, 270, 195, 400, 230);
+    const int end = greyInPicture(image, at, 0, 0, kClientWidth, 40);
     const char* name = "frame";
     if (uniform) name = first[0] == 0 && first[1] == 0 && first[2] == 0 ? "black" : "background";
     else if (greyscale && end > 0 && group == 0 && presents == 0 && end == cardGrey) name = "end";
@@ -188,16 +211,13 @@ int match(const char* indexPath, int shotCount, char** shots) {
     for (int i = 0; i < shotCount; ++i) {
         Screenshot image;
         if (!readXwd(shots[i], image)) return 1;
-        const int scale = std::min(image.width / kFrameColumns, image.height / kFrameRows);
+        const Placement at = placement(image.width, image.height);
+        const int scale = at.scale, left = at.left, top = at.top;
         if (scale < 1) {
             std::printf("%s: FAIL: %dx%d holds no whole multiple of the frame\n", shots[i], image.width, image.height);
             ++failures;
             continue;
         }
-        // Centred; an odd pixel left over goes right and above, since OpenGL
-        // counts the viewport from the bottom left.
-        const int left = (image.width - scale * kFrameColumns) / 2;
-        const int top = image.height - scale * kFrameRows - (image.height - scale * kFrameRows) / 2;
         int lit = 0;
         for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < image.width; ++x) {

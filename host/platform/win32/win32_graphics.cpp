@@ -59,22 +59,29 @@ HFONT fontForPicture(HDC device) {
 
 // The swap interval stays the driver's default (vertical sync on almost every
 // driver) unless TIC_VSYNC says 0 (off) or 1 (on); the extension that sets it
-// is asked for only then.
+// is asked for only then. Not every driver can have either: the result is
+// not needed.
 void chooseSwapInterval() {
-    char value[8];
-    const DWORD length = GetEnvironmentVariableA("TIC_VSYNC", value, sizeof value);
-    if (length == 0) return;
-    const bool valid = length == 1 && (value[0] == '0' || value[0] == '1');
-    if (!valid) {
-        platformReportFailure("TIC_VSYNC must be 0 (no vertical sync) or 1 (vertical sync)");
-        ExitProcess(1);
-    }
+    int choice = -1;
+    if (!win32VsyncChoice(choice) || choice < 0) return;
     using SwapIntervalCall = BOOL(WINAPI*)(int);
     const PROC found = wglGetProcAddress("wglSwapIntervalEXT");
     const auto swapInterval = reinterpret_cast<SwapIntervalCall>(reinterpret_cast<void (*)()>(found));
-    if (swapInterval != nullptr) swapInterval(value[0] - '0');
+    if (swapInterval != nullptr) swapInterval(choice);
 }
 }  // namespace
+
+bool win32VsyncChoice(int& choice) {
+    char value[8];
+    const DWORD length = GetEnvironmentVariableA("TIC_VSYNC", value, sizeof value);
+    choice = -1;
+    if (length == 0) return true;  // unset or empty: the driver's default
+    if (length == 1 && (value[0] == '0' || value[0] == '1')) {
+        choice = value[0] - '0';
+        return true;
+    }
+    return false;
+}
 
 int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format) {
     const PIXELFORMATDESCRIPTOR native = nativeFormat(format);

@@ -12,37 +12,48 @@ MSG lastMessage;
 // Between BeginPaint and EndPaint.
 PAINTSTRUCT paint;
 
-// The DPI calls of Windows 10 (1607 and later), looked up at run time so the
-// program still starts on systems without them, which then see 96 DPI.
-using DpiForWindowCall = UINT(WINAPI*)(HWND);
+// The DPI calls of Windows 8.1 and 10, looked up at run time so the program
+// still starts on systems without them, which then see 96 DPI.
+using DpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using AdjustForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-DpiForWindowCall dpiForWindow = nullptr;
-AdjustForDpiCall adjustForDpi = nullptr;
 
 template <typename Call>
-Call user32Call(const char* name) {
-    const FARPROC found = GetProcAddress(GetModuleHandleA("user32.dll"), name);
+Call systemCall(const char* library, const char* name) {
+    HMODULE module = GetModuleHandleA(library);
+    if (module == nullptr) module = LoadLibraryA(library);
+    if (module == nullptr) return nullptr;
     // Through the generic function type, which converts without a warning.
-    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(found));
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-constexpr UINT kBaseDpi = 96;
+constexpr int kBaseDpi = 96;
 
-UINT windowDpi(HWND window) { return dpiForWindow != nullptr ? dpiForWindow(window) : kBaseDpi; }
+// The DPI of the monitor that holds a point (MDT_EFFECTIVE_DPI, 0).
+int monitorDpi(POINT point) {
+    const auto dpiForMonitor = systemCall<DpiForMonitorCall>("shcore.dll", "GetDpiForMonitor");
+    UINT x = kBaseDpi, y = kBaseDpi;
+    if (dpiForMonitor == nullptr || dpiForMonitor(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y) != S_OK)
+        return kBaseDpi;
+    return static_cast<int>(y);
+}
 
-// At 96 DPI the window keeps the outer size and place it was created with
+// At 96 DPI the window keeps the outer size and place it is asked for
 // (646 x 425 at (16, 16)); at another DPI its client area is the logical
-// 640 x 400 in that DPI's pixels and the frame is what the system gives that
-// DPI, at the logical position scaled the same way.
-void fitToDpi(HWND window, const PlatformNewWindow& asked) {
-    const UINT dpi = windowDpi(window);
-    if (dpi == kBaseDpi || adjustForDpi == nullptr) return;
-    RECT outer{0, 0, MulDiv(kClientWidth, static_cast<int>(dpi), kBaseDpi),
-               MulDiv(kClientHeight, static_cast<int>(dpi), kBaseDpi)};
-    adjustForDpi(&outer, asked.style, FALSE, 0, dpi);
-    SetWindowPos(window, nullptr, MulDiv(asked.x, static_cast<int>(dpi), kBaseDpi),
-                 MulDiv(asked.y, static_cast<int>(dpi), kBaseDpi), outer.right - outer.left,
-                 outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+// 640 x 400 in that DPI's pixels, the frame what the system gives that DPI,
+// at the asked place scaled the same way. Made so from the start, so the
+// rendering context is made for the window's real size.
+PlatformNewWindow fitToDpi(const PlatformNewWindow& asked) {
+    const int dpi = monitorDpi(POINT{asked.x, asked.y});
+    const auto adjustForDpi = systemCall<AdjustForDpiCall>("user32.dll", "AdjustWindowRectExForDpi");
+    if (dpi == kBaseDpi || adjustForDpi == nullptr) return asked;
+    RECT outer{0, 0, MulDiv(kClientWidth, dpi, kBaseDpi), MulDiv(kClientHeight, dpi, kBaseDpi)};
+    adjustForDpi(&outer, asked.style, FALSE, 0, static_cast<UINT>(dpi));
+    PlatformNewWindow fitted = asked;
+    fitted.x = MulDiv(asked.x, dpi, kBaseDpi);
+    fitted.y = MulDiv(asked.y, dpi, kBaseDpi);
+    fitted.width = outer.right - outer.left;
+    fitted.height = outer.bottom - outer.top;
+    return fitted;
 }
 
 // Full screen: a borderless window over the whole monitor it is on, the
@@ -125,14 +136,21 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     RegisterClassExA(&native);
 }
 
+char win32FailureReason[160] = "";
+
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
-    dpiForWindow = user32Call<DpiForWindowCall>("GetDpiForWindow");
-    adjustForDpi = user32Call<AdjustForDpiCall>("AdjustWindowRectExForDpi");
-    const HWND window = CreateWindowExA(0, newWindow.className, newWindow.title, newWindow.style, newWindow.x,
-                                        newWindow.y, newWindow.width, newWindow.height, nullptr, nullptr,
-                                        static_cast<HINSTANCE>(newWindow.instance), nullptr);
-    if (window != nullptr) fitToDpi(window, newWindow);
-    return ourWindow(window);
+    int vsync;
+    if (!win32VsyncChoice(vsync)) {
+        char value[64] = "";
+        GetEnvironmentVariableA("TIC_VSYNC", value, sizeof value);
+        wsprintfA(win32FailureReason, "TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
+                  value);
+        return nullptr;
+    }
+    const PlatformNewWindow fitted = fitToDpi(newWindow);
+    return ourWindow(CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
+                                     fitted.width, fitted.height, nullptr, nullptr,
+                                     static_cast<HINSTANCE>(fitted.instance), nullptr));
 }
 
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }
