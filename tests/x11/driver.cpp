@@ -12,6 +12,10 @@
 //   close-during CARD    close request while CARD (group, presents or end) is
 //                        shown: the card is held its time, nothing follows it, exit 0
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
+//   screens [WM]         in the first scene: the window resized to 1280x800,
+//                        800x600 and 300x180, then (with the window manager
+//                        WM started, which full screen needs) Alt+Enter and
+//                        F11: each picture at its scale and place; close
 // Options:
 //   --client child       the client area is the window's first child window
 //                        (Wine's OpenGL windows), not the window itself
@@ -36,6 +40,7 @@
 #include "programs/capture/png_writer.h"
 #include "sequence/scene_table.h"
 #include "tests/support/card_text.h"
+#include "tests/x11/scaled_picture.h"
 #include "tests/x11/x11_probe.h"
 
 extern char** environ;
@@ -70,6 +75,8 @@ struct Demo {
 };
 Demo demo;
 
+void stopWindowManagerAtExit();
+
 [[noreturn]] void fail(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
@@ -79,6 +86,7 @@ Demo demo;
     std::fflush(stdout);
     va_end(arguments);
     if (demo.pid != 0 && !demo.exited) kill(demo.pid, SIGKILL);
+    stopWindowManagerAtExit();
     std::exit(1);
 }
 
@@ -187,7 +195,11 @@ struct Observation {
     double time = 0;
 };
 
+// Whether the window may have other sizes than the default (the screens mode).
+bool anySize = false;
+
 Picture classify(const Screenshot& image) {
+    if (anySize && (image.width != kClientWidth || image.height != kClientHeight)) return Picture::other;
     if (image.width != kClientWidth || image.height != kClientHeight)
         fail("the window is %dx%d, not %dx%d", image.width, image.height, kClientWidth, kClientHeight);
     if (image.rgb == expected->background.rgb) return Picture::background;
@@ -487,10 +499,129 @@ int xwdToPng(const char* in, const char* out) {
     return 0;
 }
 
+// --- the picture at any size ---
+
+// Whether a screenshot of the client area shows a frame as the host places
+// it at its size: at a scale N >= 1, every frame pixel one N x N block of
+// one colour at its place, black around; below 1x, black around a picture
+// that is not.
+bool frameShownRight(const Screenshot& image, std::string& why) {
+    const PicturePlace place = expectedPlace(image.width, image.height);
+    if (place.scale >= 1) {
+        std::vector<uint8_t> frame(320 * 200 * 3);
+        if (!readFrameBack(image.rgb.data(), image.width, image.height, frame.data(), why)) return false;
+        std::vector<uint8_t> picture(static_cast<size_t>(kClientImageBytes));
+        for (int y = 0; y < kClientHeight; ++y)
+            for (int x = 0; x < kClientWidth; ++x)
+                std::memcpy(&picture[(static_cast<size_t>(y) * kClientWidth + x) * 3], &frame[((y / 2) * 320 + x / 2) * 3], 3);
+        why = scaledPictureDifference(image.rgb.data(), image.width, image.height, picture.data());
+        return why.empty();
+    }
+    bool lit = false;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+            const bool inside = x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+            if (!inside && !black) {
+                why = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the picture is not black";
+                return false;
+            }
+            lit = lit || !black;
+        }
+    if (!lit) why = "the picture is all black";
+    return lit;
+}
+
+// The next screenshots until one of the given size shows a frame right;
+// fails on a picture of that size that is wrong twice in a row (one may be
+// caught while the window is being redrawn).
+Observation waitForFrameAt(int width, int height, const char* what) {
+    const double began = secondsNow();
+    Observation observation;
+    int wrong = 0;
+    std::string why;
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", what);
+        if (secondsNow() - began > kWindowTimeout) fail("no %dx%d frame for %s (%s)", width, height, what, why.c_str());
+        if (observe(observation) && observation.image.width == width && observation.image.height == height) {
+            if (frameShownRight(observation.image, why)) return observation;
+            if (++wrong == 3) fail("%s: %s", what, why.c_str());
+        }
+        usleep(20000);
+    }
+}
+
+pid_t windowManager = 0;
+
+void stopWindowManager() {
+    if (windowManager == 0) return;
+    kill(windowManager, SIGTERM);
+    waitpid(windowManager, nullptr, 0);
+    windowManager = 0;
+}
+
+// Resized by the display to sizes that scale by 4, 2 and below 1, then full
+// screen by Alt+Enter and back by F11 (full screen needs a window manager,
+// started then, which may refuse the sizes the window's hints forbid); every
+// screenshot on the way shows a frame at its scale and place. The keys cut
+// no scene; a close request ends it all.
+int screens(const std::string& windowManagerCommand) {
+    anySize = true;
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::other) fail("%s in place of the first frame", pictureName(current.picture));
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 800}, {800, 600}, {300, 180}};
+    for (const auto& size : sizes) {
+        if (!resizeWindow(demo.window, size.width, size.height)) fail("xdotool could not resize the window");
+        const Observation shown = waitForFrameAt(size.width, size.height, "the resized window");
+        note("%dx%d: the frame at scale %d at (%d, %d)", size.width, size.height,
+             expectedPlace(size.width, size.height).scale, expectedPlace(size.width, size.height).x,
+             expectedPlace(size.width, size.height).y);
+        (void)shown;
+    }
+    if (!windowManagerCommand.empty()) {
+        char* argv[] = {const_cast<char*>(windowManagerCommand.c_str()), const_cast<char*>("--sm-disable"), nullptr};
+        if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0)
+            fail("cannot start %s", argv[0]);
+        note("started the window manager %s", argv[0]);
+        usleep(1000000);
+    }
+    Observation before;
+    while (!observe(before)) usleep(20000);
+    note("before full screen: %dx%d", before.image.width, before.image.height);
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
+    note("Alt+Enter");
+    const Observation full = waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
+    note("full screen %dx%d: the frame at scale %d", full.image.width, full.image.height,
+         expectedPlace(full.image.width, full.image.height).scale);
+    if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
+    note("the pointer is hidden");
+    if (!pressKey("F11")) fail("xdotool could not send F11");
+    note("F11");
+    waitForFrameAt(before.image.width, before.image.height, "the window back from full screen");
+    note("back to %dx%d", before.image.width, before.image.height);
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    while (!pollExit()) {
+        if (secondsNow() - full.time > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    stopWindowManager();
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
+void stopWindowManagerAtExit() { stopWindowManager(); }
+
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver [--client child] [--focus] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
-                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png\n"
+                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM]\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -525,6 +656,11 @@ int main(int argc, char** argv) {
     if (name == "esc" && mode.size() == 1) return startDemo(program), escape();
     if (name == "close" && mode.size() == 1) return startDemo(program), closeWindow();
     if (name == "close-during" && mode.size() == 2) return startDemo(program), closeDuringCard(mode[1]);
+    if (name == "screens" && mode.size() <= 2) {
+        const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
+        stopWindowManager();
+        return code;
+    }
     if (name == "snapshot" && mode.size() == 3)
         return startDemo(program), snapshot(std::atof(mode[1].c_str()), mode[2].c_str());
     return usage();

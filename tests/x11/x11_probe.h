@@ -30,6 +30,13 @@ unsigned long findWindow(const char* title);
 // area one of its own); 0 when it has none yet.
 unsigned long firstChildWindow(unsigned long window);
 
+// The screen's root window.
+unsigned long rootWindow();
+
+// Whether the window's cursor is one with no visible pixel (SDL hides the
+// pointer by giving the window a blank cursor).
+bool pointerHidden(unsigned long window);
+
 // `xdotool windowfocus --sync WINDOW`; true when xdotool succeeded.
 bool focusWindow(unsigned long window);
 

@@ -231,7 +231,7 @@ uint32_t virtualKey(SDL_Keycode key) {
     // do; the window procedure ignores them like every other key.
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>(key - SDLK_a + 'A');
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>(key);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint32_t>(keyF1 + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return keyF1 + static_cast<uint32_t>(key - SDLK_F1);
     return 0;
 }
 
