@@ -12,6 +12,12 @@
 
 void (*headlessRunLogObserver)(const char* line, int32_t length) = nullptr;
 
+// The Windows build of the kernel checker links this backend too: its C
+// library has no close-on-exec flag (nor the exec it guards against).
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 namespace {
 int logFile = -1;
 int failure;  // errno of the first write that failed; the file is closed then
@@ -39,7 +45,8 @@ void platformWriteRunLog(const char* line, int32_t length) {
     std::memcpy(text, line, size);
     text[size] = '\n';
     for (size_t done = 0; done < size + 1;) {
-        const ssize_t written = write(logFile, text + done, size + 1 - done);
+        // The line is at most 256 bytes: the count fits every system's type.
+        const auto written = write(logFile, text + done, static_cast<unsigned>(size + 1 - done));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             failure = written < 0 ? errno : ENOSPC;
