@@ -704,7 +704,9 @@ Replayed checkAgainstReplay() {
     const size_t presents = replayed.scenes.size();
     note("tic-capture replayed %s: %zu presents in %.1f s", options.replayLog.c_str(), presents,
          secondsNow() - began);
+    std::error_code ignored;
     if (keptShots.empty()) {
+        std::filesystem::remove_all(folder, ignored);
         note("no frame screenshot to compare (the run ended before a frame was seen)");
         return replayed;
     }
@@ -793,7 +795,6 @@ Replayed checkAgainstReplay() {
     note("%zu frame screenshots, each the replayed frame of its present at its scale and place "
          "(presents %zu..%zu of %zu, in order); %d screenshots of the X server's leftovers after a change of the window",
          compared, firstPresent, present, presents, transitionalShots);
-    std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return replayed;
 }
