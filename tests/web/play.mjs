@@ -24,8 +24,7 @@ import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { launchChromium, serveFolder, within } from './browser.mjs';
-import { fnv1a32, readPng } from './png.mjs';
+import { fnv1a32, launchChromium, readPng, serveFolder, within } from './browser.mjs';
 
 const [webFolder, capture, outFolder] = process.argv.slice(2);
 if (!outFolder) {
