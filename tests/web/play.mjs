@@ -119,6 +119,33 @@ async function openPage(browser, origin, problems, requests) {
 }
 
 const pictureCount = (page) => page.evaluate(() => window.ticPictures.length);
+const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+// A minimized window's page is hidden, as a tab in the background is.
+async function setHidden(page, hidden) {
+  const session = await page.createCDPSession();
+  const { windowId } = await session.send('Browser.getWindowForTarget');
+  await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: hidden ? 'minimized' : 'normal' } });
+  await within(3000, `the page ${hidden ? 'hidden' : 'shown again'}`, page.waitForFunction(
+    (wanted) => document.hidden === wanted, { polling: 10, timeout: 0 }, hidden));
+  await session.detach();
+}
+
+// The canvas as the page shows it.
+const shown = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen'), stage = document.getElementById('stage');
+  const box = canvas.getBoundingClientRect();
+  return { canvas: `${canvas.width}x${canvas.height}`, width: box.width, height: box.height,
+           stageWidth: stage.clientWidth, stageHeight: stage.clientHeight, ratio: window.devicePixelRatio,
+           rendering: getComputedStyle(canvas).imageRendering };
+});
+// Layout rounds to 1/64 pixel: a tenth is exact enough.
+const sizeText = (size) => `${+size.width.toFixed(1)}x${+size.height.toFixed(1)}`;
+// true once the stage is (or is no longer) in full screen, false after 3 s.
+function waitForFullscreen(page, wanted) {
+  return page.waitForFunction((on) => (document.fullscreenElement === document.getElementById('stage')) === on,
+                              { polling: 10, timeout: 3000 }, wanted).then(() => true, () => false);
+}
 const pictureList = (page) => page.evaluate(() => window.ticPictures);
 
 // Waits until the page has put the given picture (or at least count pictures).
@@ -205,16 +232,60 @@ try {
   // Keys other than Enter and Esc change nothing: scene 2 still plays whole.
   await waitForPicture(page, 5000, "scene 2's 20th frame", scene2[19].hash);
   for (const key of ['Space', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
+  // Alt+Enter is the browser's, not the demo's Enter.
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
   await waitForPicture(page, 5000, "scene 2's 60th frame", scene2[59].hash);
   const midScene = await grab(page);
   const shownNow = scene2.find((frame) => frame.hash === fnv1a32(midScene.rgba));
   if (check(shownNow !== undefined, 'a frame grabbed during scene 2 is one of tic-capture\'s scene 2 frames'))
     sameImage(midScene, shownNow, `scene 2 frame ${scene2.indexOf(shownNow) + 1}`);
 
+  // Hidden, the demo's clock stops: 2 s later it goes on with the very frames
+  // it would have shown (scenes 2 and 3 are held whole below).
+  const hiddenAt = await pictureCount(page);
+  await setHidden(page, true);
+  await sleep(2000);
+  const whileHidden = (await pictureCount(page)) - hiddenAt;
+  await setHidden(page, false);
+  check(whileHidden <= 1, `hidden for 2 s during scene 2, the page put ${whileHidden} pictures (at most the one ` +
+                          'under way)');
+
+  // The page's controls keep their keys: Enter and Space on the focused Full
+  // screen button press it and do not cut the scene; F toggles too.
+  await page.focus('#fullscreen');
+  await page.keyboard.press('Enter');
+  const enterOnButton = await waitForFullscreen(page, true);
+  await page.keyboard.press('Space');
+  const spaceOnButton = await waitForFullscreen(page, false);
+  check(enterOnButton && spaceOnButton, 'Enter on the focused Full screen button enters full screen, Space leaves it');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('KeyF');
+  const fOn = await waitForFullscreen(page, true);
+  await page.keyboard.press('KeyF');
+  check(fOn && await waitForFullscreen(page, false), 'F enters full screen and F again leaves it');
+  // Which keys the page gives up while the demo runs: Space on the page, not
+  // on the button; no letter key.
+  const prevented = await page.evaluate(() => {
+    const button = document.getElementById('fullscreen');
+    const send = (target, key) => !target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    return `Space on the page ${send(document.body, ' ')}, Space on the button ${send(button, ' ')}, ` +
+           `Enter on the button ${send(button, 'Enter')}, A on the page ${send(document.body, 'a')}`;
+  });
+  check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
+        `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
+
   await waitForPicture(page, 8000, "scene 4's first frame", scene4[0].hash);
   const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4[0].hash);
   await waitForPictures(page, 5000, `scene 4's frame ${kEscAfter}`, scene4Seen + kEscAfter);
   await page.screenshot({ path: path.join(outFolder, 'page.png') });
+  const hintShown = await page.evaluate(() => document.getElementById('hint').textContent);
+  check(/F or a double-click: full screen/.test(hintShown), `while the demo runs the hint says: "${hintShown.replace(/\s+/g, ' ')}"`);
+  // At 1280 x 900 the ended line once took the room of a multiple.
+  await page.setViewport({ width: 1280, height: 900 });
+  await sleep(150);
+  const sizeBeforeEnd = sizeText(await shown(page));
   await page.keyboard.press('Escape');
 
   await waitForPicture(page, 5000, 'the end card', endCard.hash);
@@ -227,6 +298,8 @@ try {
   check(endCardTime >= 3990 && endCardTime < 5000,
         `after Esc the end card stayed ${seconds(endCardTime)} (4 s), then the page said the demo has ended`);
   sameImage(await grab(page), endCard, 'after the end');
+  const sizeAfterEnd = sizeText(await shown(page));
+  await page.setViewport({ width: 800, height: 600 });
 
   // The run, picture by picture. Scene 2 opens with black frames, as scene 1
   // does, so its start is looked for after the frames shown before Enter.
@@ -257,37 +330,65 @@ try {
         `the ${scene4Shown} frames of scene 4 before Esc equal tic-capture's, in order`);
   check(endCardAt === pictures.length - 1, 'the end card is the last picture');
 
-  // The page fits the canvas to the window by whole multiples, unsmoothed.
-  const shownSize = () => page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    return `${canvas.width}x${canvas.height} shown at ${canvas.clientWidth}x${canvas.clientHeight}, ` +
-           getComputedStyle(canvas).imageRendering;
-  });
-  const sizes = [];
-  for (const [width, height] of [[800, 600], [1600, 1000], [500, 400]]) {
-    await page.setViewport({ width, height });
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    sizes.push(`${width}x${height}: ${await shownSize()}`);
+  // The page fits the canvas to the window by whole multiples of the 320 x
+  // 200 frame, counted in device pixels, unsmoothed; a window smaller than
+  // one frame shrinks it to exactly the room there is.
+  check(sizeBeforeEnd === sizeAfterEnd,
+        `at 1280 x 900 the canvas keeps its size when the ended line appears (${sizeBeforeEnd}, then ${sizeAfterEnd})`);
+  // [viewport width, height, device pixel ratio, full screen, CSS size shown or null: the shrunken size]
+  const kSizes = [
+    [800, 600, 1, false, '640x400'], [1600, 1000, 1, false, '1280x800'], [1366, 768, 1, false, '960x600'],
+    [500, 400, 1, false, '320x200'], [800, 600, 2, false, '640x400'], [300, 300, 1, false, null],
+    [1920, 1080, 1, true, '1600x1000'], [1366, 768, 1, true, '960x600'],
+  ];
+  for (const [width, height, ratio, whole, expected] of kSizes) {
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    if (whole) {
+      await page.click('#fullscreen');
+      await waitForFullscreen(page, true);
+    }
+    await sleep(150);
+    const size = await shown(page);
+    let wanted = expected;
+    if (wanted === null) {
+      // Less room than one frame: the canvas fills the tighter side exactly.
+      const fits = Math.min(size.stageWidth / 320, size.stageHeight / 200);
+      wanted = fits < 1 ? sizeText({ width: 320 * fits, height: 200 * fits }) : 'a window too big for this row';
+    }
+    check(sizeText(size) === wanted && size.canvas === '640x400' && size.rendering === 'pixelated',
+          `${width} x ${height}${ratio !== 1 ? ' at ' + ratio + ' device pixels per pixel' : ''}` +
+          `${whole ? ' in full screen' : ''}: the ${size.canvas} canvas shown at ${sizeText(size)} ` +
+          `${size.rendering} in a ${size.stageWidth} x ${size.stageHeight} stage (${wanted})`);
+    if (whole) {
+      await page.evaluate(() => document.exitFullscreen());
+      await waitForFullscreen(page, false);
+    }
   }
-  check(sizes[0].endsWith('640x400 shown at 640x400, pixelated') &&
-        sizes[1].endsWith('640x400 shown at 1280x800, pixelated') &&
-        /640x400 shown at (\d+)x\d+, pixelated$/.test(sizes[2]) && Number(/at (\d+)x/.exec(sizes[2])[1]) < 500,
-        `the canvas fits the window (${sizes.join('; ')})`);
   await page.setViewport({ width: 800, height: 600 });
-  await page.click('#fullscreen');
-  const whole = await within(3000, 'full screen', page.waitForFunction(() => {
-    const stage = document.getElementById('stage'), canvas = document.getElementById('screen');
-    return document.fullscreenElement === stage && stage.clientWidth >= canvas.clientWidth &&
-           `${stage.clientWidth}x${stage.clientHeight}: the canvas at ${canvas.clientWidth}x${canvas.clientHeight}`;
-  }, { polling: 20, timeout: 0 }));
-  const wholeText = await whole.jsonValue();
-  const [stageX, stageY, shownX, shownY] = wholeText.match(/\d+/g).map(Number);
-  const multiple = Math.floor(Math.min(stageX / 640, stageY / 400));
-  check(shownX === 640 * multiple && shownY === 400 * multiple,
-        `the full screen button puts the stage on the whole screen, ${wholeText}`);
-  await page.evaluate(() => document.exitFullscreen());
+  // Double-click toggles full screen too.
+  await page.click('#screen', { count: 2 });
+  const doubleOn = await waitForFullscreen(page, true);
+  await page.click('#screen', { count: 2 });
+  check(doubleOn && await waitForFullscreen(page, false), 'a double-click enters full screen and another leaves it');
+  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('hint')).visibility);
+  check(hint === 'hidden', `after the end the key hint is gone (${hint})`);
   check((await page.cookies()).length === 0 && (await page.evaluate(() => document.cookie)) === '', 'no cookies');
+  // After the end, the page's keys are its own: Enter on "play it again".
+  await page.focus('#status a');
+  const reloaded = await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press('Enter')])
+    .then(() => true, () => false);
+  check(reloaded, 'after the end, Enter on the focused "play it again" plays it again');
   await page.close();
+
+  // --- leaving and coming back: the demo ends, nothing uncaught --------------
+  const away = await openPage(browser, url, problems, requests);
+  await waitForPictures(away, 10000, 'the group card (before leaving)', 1);
+  await away.goto('about:blank');
+  await away.goBack();
+  await sleep(1500);
+  const back = await away.evaluate(() => document.getElementById('status').textContent);
+  check(!/could not|stopped/.test(back), `left during the group card and back (history.back()): "${back}"`);
+  await away.close();
 
   // --- leaving the page ends the demo at once, without the end card -------
   const closing = await openPage(browser, url, problems, requests);
@@ -298,6 +399,56 @@ try {
   check(left.length === 1 && left[0].hash === groupCard.hash,
         'leaving the page during the group card ends the demo with the group card still shown, no end card');
   await closing.close();
+
+  // --- where the demo cannot run, the line says why, naming tic.wasm --------
+  const wasmBytes = fs.readFileSync(path.join(webFolder, 'tic.wasm'));
+  const corrupt = Buffer.from(wasmBytes);
+  corrupt.fill(0xff, 8, 64);
+  // [what, how tic.wasm is answered, what the line must say]
+  const kBroken = [
+    ['tic.wasm missing', { status: 404, contentType: 'text/plain', body: 'not found\n' }, /^tic\.wasm could not be loaded: the server answered 404/],
+    ['tic.wasm truncated', { status: 200, contentType: 'application/wasm', body: wasmBytes.subarray(0, 5000) },
+     /^tic\.wasm is damaged or incomplete \(5000 bytes\)/],
+    ['tic.wasm corrupt', { status: 200, contentType: 'application/wasm', body: corrupt }, /^tic\.wasm is damaged or incomplete/],
+    ['tic.wasm served as HTML', { status: 200, contentType: 'text/html', body: '<!doctype html><p>Not here</p>' },
+     /^tic\.wasm is not the program: the server sent a web page/],
+  ];
+  const statusLine = (page) => page.evaluate(() => document.getElementById('status').textContent);
+  const settled = (page) => within(10000, 'the line under the canvas', page.waitForFunction(
+    () => !['', 'Loading…'].includes(document.getElementById('status').textContent), { polling: 20, timeout: 0 }));
+  for (const [what, reply, wanted] of kBroken) {
+    const broken = await browser.newPage();
+    const uncaught = [];
+    broken.on('pageerror', (error) => uncaught.push(error.message));
+    await broken.setRequestInterception(true);
+    broken.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/tic.wasm') request.respond(reply);
+      else request.continue();
+    });
+    await broken.goto(url);
+    await settled(broken).catch(() => {});
+    const line = await statusLine(broken);
+    check(wanted.test(line) && !/ASSERTIONS|build|cmake/i.test(line) && uncaught.length === 0,
+          `${what}: "${line}"${uncaught.length ? ' and uncaught ' + uncaught.join('; ') : ''}`);
+    await broken.close();
+  }
+  const noScript = await browser.newPage();
+  await noScript.setJavaScriptEnabled(false);
+  await noScript.goto(url);
+  const noScriptText = await noScript.$eval('body', (body) => body.innerText);
+  check(/needs JavaScript/.test(noScriptText) && !/Loading/.test(noScriptText),
+        `JavaScript off: the noscript line alone ("${noScriptText.split('\n').filter((line) => /\S/.test(line)).join(' / ')}")`);
+  await noScript.close();
+  const jitless = await launchChromium(['--js-flags=--jitless']);
+  try {
+    const page = await jitless.newPage();
+    await page.goto(url);
+    await settled(page).catch(() => {});
+    const line = await statusLine(page);
+    check(/WebAssembly turned off/.test(line), `WebAssembly off (--js-flags=--jitless): "${line}"`);
+  } finally {
+    await jitless.close();
+  }
 
   const strangers = requests.filter((request) => !kPageFiles.includes(new URL(request).pathname) ||
                                                  new URL(request).origin !== origin);

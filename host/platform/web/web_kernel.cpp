@@ -21,6 +21,42 @@ int moduleToken;
 }
 
 // clang-format off
+// The demo's clock: the page's time less the time it spent hidden. A hidden
+// page gets about one timer a second, so a clock that ran on would come back
+// many ticks later; this one stops, and the run goes on with the frames it
+// would have shown. Made on first use; visible() resolves once the page shows.
+EM_JS(double, webClockNow, (), {
+    var clock = Module['ticClock'];
+    if (!clock) {
+        clock = Module['ticClock'] = {hiddenTotal: 0, hiddenSince: document.hidden ? performance.now() : -1, shown: []};
+        clock.visible = function() {
+            return document.hidden ? new Promise(function(resume) { clock.shown.push(resume); }) : Promise.resolve();
+        };
+        document.addEventListener('visibilitychange', function() {
+            var now = performance.now();
+            if (document.hidden) {
+                if (clock.hiddenSince < 0) clock.hiddenSince = now;
+                return;
+            }
+            if (clock.hiddenSince >= 0) clock.hiddenTotal += now - clock.hiddenSince;
+            clock.hiddenSince = -1;
+            clock.shown.splice(0).forEach(function(resume) { resume(); });
+        });
+    }
+    return (clock.hiddenSince >= 0 ? clock.hiddenSince : performance.now()) - clock.hiddenTotal;
+});
+
+// A card's sleep on the demo's clock: it too stops while the page is hidden.
+EM_ASYNC_JS(void, webSleepFor, (double milliseconds), {
+    var until = webClockNow() + milliseconds;
+    for (;;) {
+        await Module['ticClock'].visible();
+        var left = until - webClockNow();
+        if (left <= 0) return;
+        await new Promise(function(resume) { setTimeout(resume, left); });
+    }
+});
+
 // About a millisecond for the browser. A timer set from a timer's callback
 // waits at least 4 ms once five are nested, and the presenter's polls, each
 // set from the last, would then miss the end of a tick by up to 4 ms: 18 ms
@@ -37,15 +73,22 @@ EM_ASYNC_JS(void, webYieldBriefly, (), {
         turn.waiting.push(resume);
         turn.channel.port2.postMessage(0);
     });
+    await Module['ticClock'].visible();
+});
+
+// The end: the page's keys are the page's again.
+EM_JS(void, webEndInput, (), {
+    if (Module['ticWeb']) Module['ticWeb'].running = false;
 });
 // clang-format on
 
 void webYield(unsigned milliseconds) {
     webShowPicture();
+    webClockNow();  // the clock exists before the first wait looks at it
     if (milliseconds == 0)
         webYieldBriefly();
     else
-        emscripten_sleep(milliseconds);
+        webSleepFor(milliseconds);
 }
 
 void* platformModuleHandle() { return &moduleToken; }
@@ -58,7 +101,7 @@ void platformSleep(uint32_t milliseconds) { webYield(milliseconds); }
 
 uint32_t platformMilliseconds() {
     webYield(0);
-    const double now = emscripten_get_now();  // ms since the page began, fractional
+    const double now = webClockNow();  // ms, fractional
     return static_cast<uint32_t>(static_cast<uint64_t>(now));
 }
 
@@ -66,6 +109,7 @@ void platformExitProcess(int exitCode) {
     // The last picture stays on the canvas; the page's onExit says the demo
     // has ended.
     webShowPicture();
+    webEndInput();
     emscripten_force_exit(exitCode);
 }
 
