@@ -254,17 +254,22 @@ try {
 
   // The page's controls keep their keys: Enter and Space on the focused Full
   // screen button press it and do not cut the scene; F toggles too.
-  await page.focus('#fullscreen');
-  await page.keyboard.press('Enter');
-  const enterOnButton = await waitForFullscreen(page, true);
-  await page.keyboard.press('Space');
-  const spaceOnButton = await waitForFullscreen(page, false);
-  check(enterOnButton && spaceOnButton, 'Enter on the focused Full screen button enters full screen, Space leaves it');
+  const leaveFullscreen = async () => {
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+    return waitForFullscreen(page, false);
+  };
+  for (const key of ['Enter', 'Space']) {
+    await page.focus('#fullscreen');
+    await page.keyboard.press(key);
+    check(await waitForFullscreen(page, true), `${key} on the focused Full screen button presses it: full screen`);
+    await leaveFullscreen();
+  }
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('KeyF');
   const fOn = await waitForFullscreen(page, true);
   await page.keyboard.press('KeyF');
   check(fOn && await waitForFullscreen(page, false), 'F enters full screen and F again leaves it');
+  await leaveFullscreen();
   // Which keys the page gives up while the demo runs: Space on the page, not
   // on the button; no letter key.
   const prevented = await page.evaluate(() => {
