@@ -60,7 +60,19 @@
       window.location.reload();
     });
     say('The demo has ended. Reload the page to ');
-    status.append(again, '.');
+    status.append(again);
+    const log = globalThis.ticRunLog;
+    if (recording && log && log.lines.length > 0) {
+      // The run as it was seen, for tic-capture --replay.
+      const file = new Blob([log.lines.join('\n') + '\n'], { type: 'text/plain' });
+      const download = document.createElement('a');
+      download.id = 'runlog';
+      download.href = URL.createObjectURL(file);
+      download.download = kRunLogName;
+      download.textContent = 'download its run log';
+      status.append(', or ', download);
+    }
+    status.append('.');
   }
   // A line where the demo cannot go on; the key hint goes with it.
   function sayStopped(text) {
@@ -74,10 +86,16 @@
   window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
   window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
 
+  // ?record: the program keeps the run log (the demo's --record), offered
+  // for download at the end.
+  const kRunLogName = 'tic-run.txt';
+  const recording = new URLSearchParams(window.location.search).has('record');
+
   let lastError = '';
   let wasm = null;  // the compiled tic.wasm
   window.Module = {
     canvas: canvas,
+    arguments: recording ? ['--record', kRunLogName] : [],
     print: (text) => console.log(text),
     printErr: (text) => {
       console.error(text);

@@ -1,41 +1,41 @@
 // The web build end to end in headless Chromium, as a visitor gets it: the
 // page folder served on 127.0.0.1, every picture the page puts on its canvas
-// held against the frames tic-capture draws, Enter, Esc and leaving the page.
-//   node play.mjs WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
-// OUTPUT-FOLDER receives tic-capture's reference frames and page.png, a
+// held against tic-capture's replay of the page's own run log; Enter, Esc,
+// other keys, a hidden page, full screen, the page's sizes, leaving the page,
+// and the lines where the demo cannot run.
+//   node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
+// --hog keeps two busy processes running beside the browser (started and
+// stopped here) to show that the comparison holds under load. OUTPUT-FOLDER
+// receives the run log (tic-run.txt), the replay's frames and page.png, a
 // screenshot of the page during the embossed landscape.
 //
 // The page's putImageData is watched from the start (a script the test adds
 // before the page's own): for every picture it records the time and a hash,
 // so the whole run is known picture by picture. The web backend puts one
-// picture per present and one per card, so the run must read: the group
-// card, the presents card, the first frames of scene 1 up to the Enter, every
-// frame of scenes 2 and 3 (other keys, pressed during scene 2, change
-// nothing), the first frames of scene 4 up to the Esc, the end card.
-//
-// tic-capture's presents all return their minimum tick count, and so do the
-// browser's where the page keeps time. Scenes 2 and 3 take one step for a
-// present of up to 2 ticks and scene 4 counts only its measuring frame, so
-// their frames are held to tic-capture's whole. In scene 1 every tick is a
-// step: its frames are held to the reference up to the first gap of more
-// than 1.5 ticks between two pictures, and counted after it.
+// picture per present and one per card. The page runs with ?record, so at
+// the end it offers the run's log (every present's ticks, every key where it
+// was handled); tic-capture --replay renders that very run, and every
+// picture must equal the replay's: the group card, the presents card, each
+// present of the run in order (scene 1 cut by Enter, scenes 2 and 3 whole,
+// scenes 4 and 5 cut by Enter, scene 6 cut by Esc), the end card.
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 
 import { fnv1a32, launchChromium, readPng, serveFolder, within } from './browser.mjs';
 
-const [webFolder, capture, outFolder] = process.argv.slice(2);
-if (!outFolder) {
-  console.error('usage: node play.mjs WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER');
+const args = process.argv.slice(2);
+const hog = args[0] === '--hog';
+if (hog) args.shift();
+const [webFolder, capture, outFolder] = args;
+if (!outFolder || args.length !== 3) {
+  console.error('usage: node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER');
   process.exit(2);
 }
 
 const kEnterAfter = 30;    // scene 1 frames shown before Enter
-const kEscAfter = 8;       // scene 4 frames shown before Esc
-const kScene1Frames = 60;   // scene 1 frames kept for reference
-const kScene4Frames = 40;
+const kCutAfter = 20;      // frames of scenes 4 and 5 before Enter, of scene 6 before Esc
 const kPageFiles = ['/', '/style.css', '/page.js', '/tic.js', '/tic.wasm'];
 
 const failures = [];
@@ -45,46 +45,37 @@ const check = (ok, what) => {
   return ok;
 };
 const seconds = (ms) => (ms / 1000).toFixed(2) + ' s';
+const run = promisify(execFile);
 
-// --- the reference: tic-capture's frames and cards --------------------------
+// Two busy loops for the length of the test at most: with the browser on two
+// cores (taskset), they take half of what it would have.
+const hogs = hog ? [0, 1].map(() => spawn(process.execPath, ['-e', 'const end = Date.now() + 600000; while (Date.now() < end);'],
+                                          { stdio: 'ignore' })) : [];
+
+// --- what the page is waited for by: tic-capture's cards and scene 4's start -
 
 const started = Date.now();
 const reference = path.join(outFolder, 'reference');
-fs.rmSync(reference, { recursive: true, force: true });
+fs.rmSync(outFolder, { recursive: true, force: true });
 fs.mkdirSync(reference, { recursive: true });
-const run = promisify(execFile);
 const { stdout: hashLines } = await run(capture, ['--hashes', '--quiet', '--card-png', reference],
                                         { maxBuffer: 1 << 24 });
 const firstOf = {};
-let lastPresent = 0;
 for (const line of hashLines.split('\n')) {
   const words = line.split(' ');
-  if (words[0] !== 'present') continue;
-  const present = Number(words[1]), scene = Number(words[3]);
-  if (!(scene in firstOf)) firstOf[scene] = present;
-  lastPresent = present;
+  if (words[0] === 'present' && !(words[3] in firstOf)) firstOf[words[3]] = Number(words[1]);
 }
-for (const scene of [1, 2, 3, 4, 5])
-  if (!(scene in firstOf)) throw new Error(`tic-capture showed no scene ${scene}`);
-await Promise.all([
-  run(capture, ['--quiet', '--png', reference, '--from', '1', '--to', String(kScene1Frames)]),
-  run(capture, ['--quiet', '--png', reference, '--from', String(firstOf[2]), '--to', String(firstOf[4] + kScene4Frames - 1)]),
-]);
-
+// Scene 4's first frame is the same whatever scene 1 to 3 showed.
+await run(capture, ['--quiet', '--png', reference, '--png-at', String(firstOf[4])]);
 const load = (file) => {
-  const { width, height, rgba } = readPng(path.join(reference, file));
+  const { width, height, rgba } = readPng(file);
   return { width, height, rgba, hash: fnv1a32(rgba) };
 };
 const presentFile = (n) => `present-${String(n).padStart(5, '0')}.png`;
-const frames = (scene, count) => Array.from({ length: count }, (_, i) => load(presentFile(firstOf[scene] + i)));
-const groupCard = load('card-1.png'), presentsCard = load('card-2.png'), endCard = load('card-3.png');
-const scene1 = frames(1, kScene1Frames);
-const scene2 = frames(2, firstOf[3] - firstOf[2]);
-const scene3 = frames(3, firstOf[4] - firstOf[3]);
-const scene4 = frames(4, kScene4Frames);
-console.log(`reference: tic-capture's cards, scene 1 frames 1..${kScene1Frames}, all ${scene2.length} of scene 2, ` +
-            `all ${scene3.length} of scene 3, scene 4 frames 1..${kScene4Frames} (of ${lastPresent} presents), ` +
-            `made in ${seconds(Date.now() - started)}`);
+const groupCard = load(path.join(reference, 'card-1.png'));
+const presentsCard = load(path.join(reference, 'card-2.png'));
+const endCard = load(path.join(reference, 'card-3.png'));
+const scene4First = load(path.join(reference, presentFile(firstOf[4])));
 
 // --- the page --------------------------------------------------------------
 
@@ -208,8 +199,8 @@ const browser = await launchChromium();
 const problems = [];
 const requests = [];
 try {
-  // --- the whole way through, with Enter and Esc ---------------------------
-  const page = await openPage(browser, url, problems, requests);
+  // --- the whole way through, recorded, with Enter and Esc ------------------
+  const page = await openPage(browser, url + '?record', problems, requests);
 
   await waitForPictures(page, 10000, 'the group card', 1);
   let pictures = await pictureList(page);
@@ -227,20 +218,16 @@ try {
 
   await waitForPictures(page, 8000, `scene 1's frame ${kEnterAfter}`, 2 + kEnterAfter);
   await page.keyboard.press('Enter');
-  const enterAt = await page.evaluate(() => performance.now());
 
-  // Keys other than Enter and Esc change nothing: scene 2 still plays whole.
-  await waitForPicture(page, 5000, "scene 2's 20th frame", scene2[19].hash);
+  // Keys other than Enter and Esc change nothing (the replay holds the run
+  // to it); nor does Alt+Enter, which is the browser's.
+  await waitForPictures(page, 5000, 'scene 2', 2 + kEnterAfter + 20);
   for (const key of ['Space', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
-  // Alt+Enter is the browser's, not the demo's Enter.
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
-  await waitForPicture(page, 5000, "scene 2's 60th frame", scene2[59].hash);
   const midScene = await grab(page);
-  const shownNow = scene2.find((frame) => frame.hash === fnv1a32(midScene.rgba));
-  if (check(shownNow !== undefined, 'a frame grabbed during scene 2 is one of tic-capture\'s scene 2 frames'))
-    sameImage(midScene, shownNow, `scene 2 frame ${scene2.indexOf(shownNow) + 1}`);
+  const midPictures = await pictureList(page);
 
   // Hidden, the demo's clock stops: 2 s later it goes on with the very frames
   // it would have shown (scenes 2 and 3 are held whole below).
@@ -281,9 +268,9 @@ try {
   check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
         `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
 
-  await waitForPicture(page, 8000, "scene 4's first frame", scene4[0].hash);
-  const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4[0].hash);
-  await waitForPictures(page, 5000, `scene 4's frame ${kEscAfter}`, scene4Seen + kEscAfter);
+  await waitForPicture(page, 10000, "scene 4's first frame", scene4First.hash);
+  const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4First.hash);
+  await waitForPictures(page, 5000, `scene 4's frame ${kCutAfter}`, scene4Seen + kCutAfter);
   await page.screenshot({ path: path.join(outFolder, 'page.png') });
   const hintShown = await page.evaluate(() => document.getElementById('hint').textContent);
   check(/F or a double-click: full screen/.test(hintShown), `while the demo runs the hint says: "${hintShown.replace(/\s+/g, ' ')}"`);
@@ -291,7 +278,12 @@ try {
   await page.setViewport({ width: 1280, height: 900 });
   await sleep(150);
   const sizeBeforeEnd = sizeText(await shown(page));
-  await page.keyboard.press('Escape');
+  // Scenes 4 and 5 cut by Enter, scene 6 by Esc.
+  for (const [key, what] of [['Enter', 'scene 5'], ['Enter', 'scene 6'], ['Escape', '']]) {
+    const before = await pictureCount(page);
+    await page.keyboard.press(key);
+    if (what) await waitForPictures(page, 20000, `${kCutAfter} frames of ${what}`, before + 1 + kCutAfter);
+  }
 
   await waitForPicture(page, 5000, 'the end card', endCard.hash);
   sameImage(await grab(page), endCard, 'end card');
@@ -306,34 +298,49 @@ try {
   const sizeAfterEnd = sizeText(await shown(page));
   await page.setViewport({ width: 800, height: 600 });
 
-  // The run, picture by picture. Scene 2 opens with black frames, as scene 1
-  // does, so its start is looked for after the frames shown before Enter.
-  const scene2Start = pictures.findIndex((picture, i) => i >= 2 + kEnterAfter && picture.hash === scene2[0].hash);
-  const scene1Shown = scene2Start - 2;
-  check(scene2Start > 0 && scene1Shown < kEnterAfter + 10,
-        `Enter cut scene 1 after ${scene1Shown} of its ${firstOf[2] - 1} frames, ` +
-        `${seconds(pictures[scene2Start].time - enterAt)} after the press`);
-  // Every tick of scene 1 is a step: a frame that follows a present of two
-  // ticks differs from tic-capture's, so frames after a gap of more than 1.5
-  // ticks between pictures are counted but not held to the reference.
-  let scene1Held = 1;
-  while (scene1Held < scene1Shown && pictures[2 + scene1Held].time - pictures[1 + scene1Held].time <= 24)
-    ++scene1Held;
-  const scene1Same = matchingRun(pictures, 2, scene1);
-  check(scene1Same >= scene1Held, `the first ${scene1Held} frames of scene 1 equal tic-capture's, in order`);
-  if (scene1Held < scene1Shown)
-    console.log(`      (a gap of ${Math.round(pictures[2 + scene1Held].time - pictures[1 + scene1Held].time)} ms ` +
-                `after frame ${scene1Held}: ${scene1Same} of ${scene1Shown} equal)`);
-  check(matchingRun(pictures, scene2Start, scene2) === scene2.length,
-        `all ${scene2.length} frames of scene 2 equal tic-capture's, in order`);
-  const scene3Start = scene2Start + scene2.length;
-  check(matchingRun(pictures, scene3Start, scene3) === scene3.length,
-        `all ${scene3.length} frames of scene 3 equal tic-capture's, in order`);
-  const scene4Start = scene3Start + scene3.length;
-  const scene4Shown = endCardAt - scene4Start;
-  check(scene4Shown >= kEscAfter && matchingRun(pictures, scene4Start, scene4) === scene4Shown,
-        `the ${scene4Shown} frames of scene 4 before Esc equal tic-capture's, in order`);
-  check(endCardAt === pictures.length - 1, 'the end card is the last picture');
+  // The run, picture by picture, against tic-capture's replay of its log,
+  // read through the page's download link.
+  const logFile = path.join(outFolder, 'tic-run.txt');
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: outFolder, eventsEnabled: true });
+  const downloaded = new Promise((resolve) => session.on('Browser.downloadProgress', (event) => {
+    if (event.state !== 'inProgress') resolve(event.state);
+  }));
+  await page.click('#runlog');
+  const downloadState = await within(5000, 'the run log download', downloaded).catch((error) => error.message);
+  await session.detach();
+  const logText = downloadState === 'completed' && fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '';
+  const logLines = logText.split('\n');
+  check(logLines[0] === 'tic run log 1' && logLines.includes('end'),
+        `the page's link downloads its run log (${downloadState}: ${logLines.length - 1} lines, in ${logFile})`);
+  const replayed = path.join(outFolder, 'replay');
+  fs.mkdirSync(replayed);
+  const replayStarted = Date.now();
+  const { stdout: replayLines } = await run(capture, ['--replay', logFile, '--hashes', '--quiet', '--png', replayed,
+                                                     '--card-png', replayed], { maxBuffer: 1 << 24 });
+  const sceneOf = [];
+  for (const line of replayLines.split('\n')) {
+    const words = line.split(' ');
+    if (words[0] === 'present') sceneOf[Number(words[1])] = Number(words[3]);
+  }
+  const presents = sceneOf.length - 1;
+  const expected = [load(path.join(replayed, 'card-1.png')), load(path.join(replayed, 'card-2.png'))];
+  for (let n = 1; n <= presents; ++n) expected.push(load(path.join(replayed, presentFile(n))));
+  expected.push(load(path.join(replayed, 'card-3.png')));
+  console.log(`      the replay: ${presents} presents and 3 cards in ${seconds(Date.now() - replayStarted)}`);
+  const what = (i) => i < 2 ? `card ${i + 1}` : i - 2 < presents ? `present ${i - 1} (scene ${sceneOf[i - 1]})` : 'the end card';
+  const differing = pictures.findIndex((picture, i) => i >= expected.length || picture.hash !== expected[i].hash);
+  check(pictures.length === expected.length && differing < 0,
+        `every picture the page put equals the replay's: ${pictures.length} pictures, the replay has ${expected.length}` +
+        (differing >= 0 ? `; picture ${differing + 1} (${what(differing)}) differs` : ''));
+  const scenes = [...new Set(sceneOf.filter((scene) => scene !== undefined))].join(', ');
+  check(scenes === '1, 2, 3, 4, 5, 6', `the run went through scenes ${scenes}`);
+  const mostTicks = Math.max(...logLines.filter((line) => line.startsWith('present ')).map((line) => Number(line.split(' ')[1])));
+  check(mostTicks < 30, `no present took the 2 s the page was hidden: the most ticks a present returned is ${mostTicks}`);
+  // A read-back of the canvas is the picture put there.
+  const grabbed = midPictures.findLastIndex((picture) => picture.hash === fnv1a32(midScene.rgba));
+  if (check(grabbed >= 2 && grabbed < expected.length, `the canvas read back during scene 2 is picture ${grabbed + 1}`))
+    sameImage(midScene, expected[grabbed], `${what(grabbed)} read back`);
 
   // The page fits the canvas to the window by whole multiples of the 320 x
   // 200 frame, counted in device pixels, unsmoothed; a window smaller than
@@ -466,6 +473,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  for (const busy of hogs) busy.kill();
 }
 
 console.log(`browser test: ${failures.length === 0 ? 'passed' : failures.length + ' failed'} in ` +
