@@ -121,6 +121,8 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
             return fail(line, what);
         }
         if (ended) return fail(line, "a line after the end line");
+        // Far more than a whole run of presents and held keys makes.
+        if (log.records.size() == kMostRunLogRecords) return fail(line, "more lines than a run can have");
         record.line = line;
         if (record.kind == RunLogRecord::present) ++log.presents;
         if (record.kind == RunLogRecord::end) ended = true;

@@ -29,6 +29,9 @@ struct RunLog {
 // accumulator of milliseconds.
 constexpr uint32_t kMostTicks = 65535 / kTickMilliseconds;
 
+// The lines a log may have after its first: a whole run has about 3,500.
+constexpr size_t kMostRunLogRecords = 1000000;
+
 // One line of a log (without its line end) as a record. Blank lines and
 // lines that begin with '#' give false with what null. Otherwise false with
 // what saying what is wrong.
