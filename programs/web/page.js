@@ -35,13 +35,17 @@
     fullscreen.hidden = false;
     fullscreen.addEventListener('click', toggleFullscreen);
     stage.addEventListener('dblclick', toggleFullscreen);
-    // F, as video players have it; not while a control of the page has the
-    // key, nor with Ctrl, Alt or Meta (the browser's shortcuts).
+    // F, as video players have it, and Alt+Enter, as the demo's window has
+    // it (the program never sees it, so it is never Enter); not while a
+    // control of the page has the key, nor with Ctrl or Meta.
     window.addEventListener('keydown', (event) => {
-      if ((event.key === 'f' || event.key === 'F') && !event.ctrlKey && !event.altKey && !event.metaKey &&
-          !event.repeat && !(event.target.closest && event.target.closest('a[href], button, input, textarea'))) {
-        toggleFullscreen();
-      }
+      if (event.ctrlKey || event.metaKey || event.repeat ||
+          (event.target.closest && event.target.closest('a[href], button, input, textarea'))) return;
+      const letterF = (event.key === 'f' || event.key === 'F') && !event.altKey;
+      const altEnter = event.key === 'Enter' && event.altKey;
+      if (!letterF && !altEnter) return;
+      if (altEnter) event.preventDefault();
+      toggleFullscreen();
     });
   }
   keys.hidden = false;

@@ -226,6 +226,9 @@ try {
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
+  check(await waitForFullscreen(page, true), 'Alt+Enter turns full screen on (and is not Enter: the replay holds it)');
+  await page.evaluate(() => document.exitFullscreen());
+  await waitForFullscreen(page, false);
   const midScene = await grab(page);
   const midPictures = await pictureList(page);
 
