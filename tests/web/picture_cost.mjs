@@ -26,7 +26,47 @@ async function showPictures(way, frames) {
       }
   };
   let show, readBack;
-  if (way === 'putImageData') {
+  if (way === 'half-size putImageData + drawImage') {
+    // Each 2 x 2 block of the picture is one pixel of a 320 x 200 image,
+    // drawn at twice its size unsmoothed.
+    const context = canvas.getContext('2d', { alpha: false });
+    context.imageSmoothingEnabled = false;
+    const half = document.createElement('canvas');
+    half.width = width / 2, half.height = height / 2;
+    const halfContext = half.getContext('2d', { alpha: false });
+    const rgba = new Uint8ClampedArray(width * height);
+    const image = new ImageData(rgba, width / 2, height / 2);
+    show = () => {
+      for (let y = 0, o = 0; y < height; y += 2)
+        for (let x = 0; x < width; x += 2, o += 4) {
+          const i = (y * width + x) * 3;
+          rgba[o] = rgb[i], rgba[o + 1] = rgb[i + 1], rgba[o + 2] = rgb[i + 2], rgba[o + 3] = 255;
+        }
+      halfContext.putImageData(image, 0, 0);
+      context.drawImage(half, 0, 0, width, height);
+    };
+    readBack = () => context.getImageData(0, 0, width, height).data;
+  } else if (way === 'bitmaprenderer') {
+    const context = canvas.getContext('bitmaprenderer', { alpha: false });
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    const image = new ImageData(rgba, width, height);
+    let pending = Promise.resolve();
+    show = () => {
+      for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4)
+        rgba[o] = rgb[i], rgba[o + 1] = rgb[i + 1], rgba[o + 2] = rgb[i + 2], rgba[o + 3] = 255;
+      pending = createImageBitmap(image).then((bitmap) => context.transferFromImageBitmap(bitmap));
+    };
+    readBack = () => {
+      const copy = document.createElement('canvas');
+      copy.width = width, copy.height = height;
+      const copyContext = copy.getContext('2d');
+      copyContext.drawImage(canvas, 0, 0);
+      return copyContext.getImageData(0, 0, width, height).data;
+    };
+    const shownFirst = show;
+    show = () => shownFirst();
+    showPictures.pending = () => pending;
+  } else if (way === 'putImageData') {
     const context = canvas.getContext('2d', { alpha: false });
     const rgba = new Uint8ClampedArray(width * height * 4);
     const image = new ImageData(rgba, width, height);
@@ -88,6 +128,7 @@ async function showPictures(way, frames) {
     };
     next();
   });
+  if (showPictures.pending) await showPictures.pending();
   const shown = readBack();
   let wrong = 0;
   for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4)
@@ -102,7 +143,8 @@ try {
   // The picture-making and its loop cost the same for both ways: counted
   // once with a way that shows nothing.
   const results = [];
-  for (const way of ['putImageData', 'webgl texSubImage2D', 'putImageData', 'webgl texSubImage2D']) {
+  const kWays = ['putImageData', 'webgl texSubImage2D', 'half-size putImageData + drawImage', 'bitmaprenderer'];
+  for (const way of [...kWays, ...kWays]) {
     const before = await page.metrics();
     const wrong = await page.evaluate(showPictures, way, frames);
     const after = await page.metrics();
@@ -112,7 +154,8 @@ try {
                 `${wrong === 0 ? 'every pixel as given' : wrong + ' pixels differ'}`);
   }
   const mean = (way) => results.filter((r) => r.way === way).reduce((sum, r) => sum + r.perPicture, 0) / 2;
-  console.log(`webgl / putImageData: ${(mean('webgl texSubImage2D') / mean('putImageData')).toFixed(2)}`);
+  for (const way of kWays.slice(1))
+    console.log(`${way} / putImageData: ${(mean(way) / mean('putImageData')).toFixed(2)}`);
   if (results.some((r) => r.wrong !== 0)) process.exitCode = 1;
 } finally {
   await browser.close();

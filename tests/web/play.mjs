@@ -9,9 +9,9 @@
 // receives the run log (tic-run.txt), the replay's frames and page.png, a
 // screenshot of the page during the embossed landscape.
 //
-// The page's putImageData is watched from the start (a script the test adds
-// before the page's own): for every picture it records the time and a hash,
-// so the whole run is known picture by picture. The web backend puts one
+// The page's canvas is watched from the start (a script the test adds
+// before the page's own): for every picture put on it, the time and a hash of
+// the canvas's pixels, so the whole run is known picture by picture. The web backend puts one
 // picture per present and one per card. The page runs with ?record, so at
 // the end it offers the run's log (every present's ticks, every key where it
 // was handled); tic-capture --replay renders that very run, and every
@@ -79,18 +79,27 @@ const scene4First = load(path.join(reference, presentFile(firstOf[4])));
 
 // --- the page --------------------------------------------------------------
 
-// Runs in the page before its own scripts.
+// Runs in the page before its own scripts: after every picture the page
+// puts on its screen canvas (putImageData, or drawImage from an image of half
+// the size), the canvas's pixels are hashed as they now are.
 function watchCanvas() {
   const pictures = [];
   window.ticPictures = pictures;
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const data = image.data;
-    let hash = 0x811c9dc5;
-    for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
-    pictures.push({ time: performance.now(), hash: hash >>> 0 });
-    return put.call(this, image, ...rest);
-  };
+  const prototype = CanvasRenderingContext2D.prototype;
+  const getImageData = prototype.getImageData;
+  for (const name of ['putImageData', 'drawImage']) {
+    const original = prototype[name];
+    prototype[name] = function (...args) {
+      const result = original.apply(this, args);
+      if (this.canvas.id === 'screen') {
+        const data = getImageData.call(this, 0, 0, this.canvas.width, this.canvas.height).data;
+        let hash = 0x811c9dc5;
+        for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
+        pictures.push({ time: performance.now(), hash: hash >>> 0 });
+      }
+      return result;
+    };
+  }
 }
 
 async function openPage(browser, origin, problems, requests) {

@@ -99,10 +99,49 @@ void platformReleaseArena(void* block) { std::free(block); }
 
 void platformSleep(uint32_t milliseconds) { webYield(milliseconds); }
 
+namespace {
+
+uint32_t readMilliseconds() { return static_cast<uint32_t>(static_cast<uint64_t>(webClockNow())); }
+
+// The presenter's wait, seen from here: it reads the clock until a whole
+// number of ticks has passed since its last read of the present before (the
+// last read before a swap), and each read used to yield for a millisecond,
+// a dozen turns of the browser per tick. Knowing where the tick ends, a read
+// that comes too early sleeps until then: the same count of ticks, the same
+// frames, two turns of the browser a present.
+uint32_t intervalStart;  // the last value read before the latest swap
+uint32_t lastRead;
+bool waiting;            // a swap came, then reads: the presenter's wait
+bool readSinceSwap;
+
+}  // namespace
+
+void webNoteSwap() {
+    intervalStart = lastRead;
+    waiting = true;
+    readSinceSwap = false;
+}
+
 uint32_t platformMilliseconds() {
-    webYield(0);
-    const double now = webClockNow();  // ms, fractional
-    return static_cast<uint32_t>(static_cast<uint64_t>(now));
+    // The browser's turn once per picture (it shows it, keys arrive), and at
+    // every read outside the presenter's wait.
+    if (!waiting || !readSinceSwap) webYield(0);
+    uint32_t now = readMilliseconds();
+    if (waiting) {
+        // The first read asks for one tick; a read after a read asks for one
+        // more than the last one found. The sleep ends on the clock at or
+        // after the tick's end, never before it.
+        const uint32_t found = readSinceSwap ? (lastRead - intervalStart) / kWebTickMilliseconds : 0;
+        const uint32_t tickEnd = intervalStart + (found + 1) * kWebTickMilliseconds;
+        if (static_cast<int32_t>(tickEnd - now) > 0) {
+            webShowPicture();
+            webSleepFor(static_cast<double>(tickEnd) - webClockNow());
+            now = readMilliseconds();
+        }
+        readSinceSwap = true;
+    }
+    lastRead = now;
+    return now;
 }
 
 void platformExitProcess(int exitCode) {
