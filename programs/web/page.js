@@ -5,7 +5,9 @@
 // canvas in Module.canvas and ends through Module.onExit.
 'use strict';
 (function () {
-  const kFrameWidth = 320, kFrameHeight = 200;  // the demo's frame; the canvas shows it 2 x 2
+  // The demo's frame. The canvas holds it at 640 x 400 (the cards) or at
+  // 320 x 200 (the frames): either way it is shown at a size made here.
+  const kFrameWidth = 320, kFrameHeight = 200;
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const status = document.getElementById('status');

@@ -80,26 +80,35 @@ const scene4First = load(path.join(reference, presentFile(firstOf[4])));
 // --- the page --------------------------------------------------------------
 
 // Runs in the page before its own scripts: after every picture the page
-// puts on its screen canvas (putImageData, or drawImage from an image of half
-// the size), the canvas's pixels are hashed as they now are.
+// puts on its screen canvas, the canvas's pixels are hashed as they now are,
+// as a 640 x 400 picture (a canvas of 320 x 200, as frames are put, shows
+// each pixel as a 2 x 2 block).
 function watchCanvas() {
   const pictures = [];
   window.ticPictures = pictures;
-  const prototype = CanvasRenderingContext2D.prototype;
-  const getImageData = prototype.getImageData;
-  for (const name of ['putImageData', 'drawImage']) {
-    const original = prototype[name];
-    prototype[name] = function (...args) {
-      const result = original.apply(this, args);
-      if (this.canvas.id === 'screen') {
-        const data = getImageData.call(this, 0, 0, this.canvas.width, this.canvas.height).data;
-        let hash = 0x811c9dc5;
-        for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
-        pictures.push({ time: performance.now(), hash: hash >>> 0 });
+  const getImageData = CanvasRenderingContext2D.prototype.getImageData;
+  window.ticCanvasPixels = (canvas) => {
+    const data = getImageData.call(canvas.getContext('2d'), 0, 0, canvas.width, canvas.height).data;
+    if (canvas.width === 640) return data;
+    const whole = new Uint8ClampedArray(640 * 400 * 4);
+    for (let y = 0; y < 400; ++y)
+      for (let x = 0; x < 640; ++x) {
+        const from = ((y >> 1) * canvas.width + (x >> 1)) * 4, to = (y * 640 + x) * 4;
+        whole[to] = data[from], whole[to + 1] = data[from + 1], whole[to + 2] = data[from + 2], whole[to + 3] = data[from + 3];
       }
-      return result;
-    };
-  }
+    return whole;
+  };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    const result = put.apply(this, args);
+    if (this.canvas.id === 'screen') {
+      const data = window.ticCanvasPixels(this.canvas);
+      let hash = 0x811c9dc5;
+      for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
+      pictures.push({ time: performance.now(), hash: hash >>> 0 });
+    }
+    return result;
+  };
 }
 
 async function openPage(browser, origin, problems, requests) {
@@ -170,11 +179,10 @@ function waitForEnd(page, limit) {
 // What the canvas holds now, RGBA.
 async function grab(page) {
   const encoded = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = window.ticCanvasPixels(document.getElementById('screen'));
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return { width: canvas.width, height: canvas.height, pixels: btoa(text) };
+    return { width: 640, height: 400, pixels: btoa(text) };
   });
   return { width: encoded.width, height: encoded.height, rgba: Buffer.from(encoded.pixels, 'base64') };
 }

@@ -32,27 +32,20 @@ int contextToken;
 
 // clang-format off
 // The picture onto the canvas. A picture of whole 2 x 2 blocks (every
-// frame; the cards' text is not) comes as its 320 x 200 pixels and is drawn
-// at twice the size unsmoothed, the same pixels for a quarter of the
-// browser's work (docs/web.md has the figures).
+// frame; the cards' text is not) comes as its 320 x 200 pixels, and the
+// canvas takes that size: the page shows it at the same size on the screen
+// (unsmoothed), the same pixels for a quarter of the browser's work
+// (docs/web.md has the figures).
 EM_JS(void, webPutImage, (const uint8_t* rgba, int width, int height), {
     var web = Module['ticWeb'];
     if (!web) return;
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     var canvas = web.context.canvas;
-    if (width === canvas.width) {
-        web.context.putImageData(new ImageData(pixels, width, height), 0, 0);
-        return;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
     }
-    if (!web.half) {
-        var half = document.createElement('canvas');
-        half.width = width;
-        half.height = height;
-        web.half = half.getContext('2d', {alpha: false});
-    }
-    web.half.putImageData(new ImageData(pixels, width, height), 0, 0);
-    web.context.imageSmoothingEnabled = false;
-    web.context.drawImage(web.half.canvas, 0, 0, canvas.width, canvas.height);
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    web.context.putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 // clang-format on
 

@@ -57,6 +57,19 @@ EM_ASYNC_JS(void, webSleepFor, (double milliseconds), {
     }
 });
 
+// Until the demo's clock reaches a time. A timer ends most of a millisecond
+// after its time; that fraction is in the clock's next read, and the tick
+// after it is measured from that read's whole millisecond, so it is not lost
+// from the demo's time.
+EM_ASYNC_JS(void, webWaitUntil, (double time), {
+    for (;;) {
+        await Module['ticClock'].visible();
+        var left = time - webClockNow();
+        if (left <= 0) return;
+        await new Promise(function(resume) { setTimeout(resume, Math.ceil(left)); });
+    }
+});
+
 // About a millisecond for the browser. A timer set from a timer's callback
 // waits at least 4 ms once five are nested, and the presenter's polls, each
 // set from the last, would then miss the end of a tick by up to 4 ms: 18 ms
@@ -107,8 +120,8 @@ uint32_t readMilliseconds() { return static_cast<uint32_t>(static_cast<uint64_t>
 // number of ticks has passed since its last read of the present before (the
 // last read before a swap), and each read used to yield for a millisecond,
 // a dozen turns of the browser per tick. Knowing where the tick ends, a read
-// that comes too early sleeps until then: the same count of ticks, the same
-// frames, two turns of the browser a present.
+// that comes too early waits until then: the same count of ticks, the same
+// frames, one turn of the browser a present.
 uint32_t intervalStart;  // the last value read before the latest swap
 uint32_t lastRead;
 bool waiting;            // a swap came, then reads: the presenter's wait
@@ -123,25 +136,27 @@ void webNoteSwap() {
 }
 
 uint32_t platformMilliseconds() {
-    // The browser's turn once per picture (it shows it, keys arrive), and at
-    // every read outside the presenter's wait.
-    if (!waiting || !readSinceSwap) webYield(0);
-    uint32_t now = readMilliseconds();
-    if (waiting) {
-        // The first read asks for one tick; a read after a read asks for one
-        // more than the last one found. The sleep ends on the clock at or
-        // after the tick's end, never before it.
-        const uint32_t found = readSinceSwap ? (lastRead - intervalStart) / kWebTickMilliseconds : 0;
-        const uint32_t tickEnd = intervalStart + (found + 1) * kWebTickMilliseconds;
-        if (static_cast<int32_t>(tickEnd - now) > 0) {
-            webShowPicture();
-            webSleepFor(static_cast<double>(tickEnd) - webClockNow());
-            now = readMilliseconds();
-        }
-        readSinceSwap = true;
+    if (!waiting) {
+        webYield(0);
+        return lastRead = readMilliseconds();
     }
-    lastRead = now;
-    return now;
+    uint32_t now = readMilliseconds();
+    // The first read asks for one tick; a read after a read asks for one more
+    // than the last one found.
+    const uint32_t found = readSinceSwap ? (lastRead - intervalStart) / kWebTickMilliseconds : 0;
+    const uint32_t tickEnd = intervalStart + (found + 1) * kWebTickMilliseconds;
+    if (static_cast<int32_t>(tickEnd - now) > 0) {
+        // The wait is the browser's turn (it shows the picture, keys arrive).
+        webShowPicture();
+        webWaitUntil(static_cast<double>(tickEnd));
+        now = readMilliseconds();
+    } else if (!readSinceSwap) {
+        // A present that took longer than its tick still gives one turn.
+        webYield(0);
+        now = readMilliseconds();
+    }
+    readSinceSwap = true;
+    return lastRead = now;
 }
 
 void platformExitProcess(int exitCode) {
