@@ -124,7 +124,9 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
     }
     case msgKeyDown:
         // Written before it is handled: Esc's end card pumps again.
-        runLogInput(wParam == keyEscape ? RunLogInput::esc : wParam == keyEnter ? RunLogInput::enter : RunLogInput::other);
+        runLogInput(wParam == keyEscape  ? RunLogInput::esc
+                    : wParam == keyEnter ? RunLogInput::enter
+                                         : RunLogInput::other);
         if (wParam == keyEscape) {
             showEndCard();
             runLogOwnClosePosted();

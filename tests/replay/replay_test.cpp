@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,6 +186,48 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
     }
 }
 
+// Random scripts: keys and closes at presents, at times during the cards
+// and sleeps, and after keys (in Esc's end card), several in one pump,
+// at random frame costs. Each recorded run replays to the same hash lines
+// and the same log.
+TEST(RunLog, RandomKeyScriptsReplayToTheSameRun) {
+    std::mt19937 random(20021971);
+    const HeadlessEvent kEvents[] = {HeadlessEvent::enter, HeadlessEvent::enter, HeadlessEvent::enter,
+                                     HeadlessEvent::other, HeadlessEvent::esc,   HeadlessEvent::close};
+    auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+    auto event = [&] { return kEvents[pick(6)]; };
+    int withPumps = 0, withInputs = 0;
+    for (int run = 0; run < 16; ++run) {
+        RunScript script;
+        script.frameCostMs = pick(3) == 0 ? 0 : pick(120);
+        for (uint32_t i = pick(6); i > 0; --i) {
+            // Rarer ends, so that most runs go far.
+            const HeadlessEvent e = event();
+            if ((e == HeadlessEvent::esc || e == HeadlessEvent::close) && pick(3) != 0) continue;
+            script.events.push_back({pick(4) == 0 ? pick(3) : pick(1500), e});
+        }
+        for (uint32_t i = pick(3); i > 0; --i) script.timed.push_back({pick(7000), event()});
+        if (pick(2) == 0) script.followUps.push_back({pick(2) == 0 ? uint32_t{keyEscape} : uint32_t{keyEnter}, event()});
+        TempDir dir;
+        const std::string log = dir.file("run.txt"), again = dir.file("again.txt");
+        script.recordPath = log.c_str();
+        int status = -1;
+        const std::vector<TraceRecord> trace = tracedRun(script, status);
+        ASSERT_EQ(status, 0) << "run " << run;
+        const ToolRun replayed = runCaptureTool({"--hashes", "--quiet", "--replay", log, "--record", again});
+        ASSERT_EQ(replayed.exitCode, 0) << "run " << run << ": " << replayed.err << readFile(log).substr(0, 400);
+        EXPECT_TRUE(replayed.out == hashLinesOf(trace)) << "run " << run;
+        EXPECT_TRUE(readFile(again) == readFile(log)) << "run " << run;
+        const std::string text = readFile(log);
+        withPumps += text.find(" pump ") != std::string::npos;
+        withInputs += text.find("enter") != std::string::npos || text.find("other") != std::string::npos;
+    }
+    // The scripts reach what they are for: inputs, and inputs not in the
+    // first pump after their present.
+    EXPECT_GE(withInputs, 8);
+    EXPECT_GE(withPumps, 4);
+}
+
 // Every log that does not fit: one line naming the file, the line and what
 // is wrong; exit 2; no hash line, no file.
 TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
@@ -271,7 +314,7 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
     }
 }
 
-TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRun) {
+TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRunAndARecordThatCannotBeWritten) {
     TempDir dir;
     const std::string log = dir.file("run.txt");
     writeFile(log, joined(defaultRun().log));
@@ -292,6 +335,11 @@ TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRun) {
     EXPECT_EQ(unwritable.err,
               "tic-capture: --record " + dir.file("no/such/folder.txt") + ": No such file or directory\n");
     EXPECT_EQ(unwritable.out, "exit 1\n");
+    // A full disk: the run goes on, the failure ends it with exit code 1.
+    const ToolRun full = runCaptureTool({"--hashes", "--record", "/dev/full"});
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_EQ(full.err, "tic-capture: --record /dev/full: cannot write: No space left on device\n");
+    EXPECT_EQ(linesOf(full.out).back(), "exit 1");
 }
 
 // A log without its end line: replayed up to its last present (with the

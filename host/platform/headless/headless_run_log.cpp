@@ -1,8 +1,9 @@
-// The run log as a file, a write(2) per line, and every line handed to the
-// tool that watches them (a replay compares them with its log).
-#include <fcntl.h>
-#include <unistd.h>
-
+// The run log as a file, every line handed to the system as it is written
+// (one write(2) on POSIX), and every line handed to the tool that watches
+// them (a replay compares them with its log). The C library's streams, so
+// that the backend builds wherever the headless backend does (the Windows
+// kernel checker too); the stream's buffer is ours, so nothing is
+// allocated after the log is opened.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,8 +14,15 @@
 void (*headlessRunLogObserver)(const char* line, int32_t length) = nullptr;
 
 namespace {
-int logFile = -1;
+std::FILE* logFile;
+char logBuffer[512];
 int failure;  // errno of the first write that failed; the file is closed then
+
+void stop(int code) {
+    if (failure == 0) failure = code != 0 ? code : EIO;
+    std::fclose(logFile);
+    logFile = nullptr;
+}
 }  // namespace
 
 int headlessRunLogFailure() { return failure; }
@@ -22,37 +30,28 @@ int headlessRunLogFailure() { return failure; }
 bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize) {
     failure = 0;
     if (path == nullptr) return true;
-    const int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file < 0) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
         std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", std::strerror(errno));
         return false;
     }
+    std::setvbuf(file, logBuffer, _IOFBF, sizeof logBuffer);
     logFile = file;
     return true;
 }
 
 void platformWriteRunLog(const char* line, int32_t length) {
     if (headlessRunLogObserver != nullptr) headlessRunLogObserver(line, length);
-    if (logFile < 0) return;
-    char text[256];
-    const size_t size = length < 0 ? 0 : static_cast<size_t>(length) < sizeof text - 1 ? static_cast<size_t>(length) : sizeof text - 1;
-    std::memcpy(text, line, size);
-    text[size] = '\n';
-    for (size_t done = 0; done < size + 1;) {
-        const ssize_t written = write(logFile, text + done, size + 1 - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            failure = written < 0 ? errno : ENOSPC;
-            close(logFile);
-            logFile = -1;
-            return;
-        }
-        done += static_cast<size_t>(written);
-    }
+    if (logFile == nullptr) return;
+    const size_t size = length < 0 ? 0 : static_cast<size_t>(length);
+    errno = 0;
+    if (std::fwrite(line, 1, size, logFile) != size || std::fputc('\n', logFile) == EOF || std::fflush(logFile) != 0)
+        stop(errno);
 }
 
 void platformCloseRunLog() {
-    if (logFile < 0) return;
-    if (close(logFile) != 0 && failure == 0) failure = errno;
-    logFile = -1;
+    if (logFile == nullptr) return;
+    errno = 0;
+    if (std::fclose(logFile) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+    logFile = nullptr;
 }
