@@ -2,7 +2,8 @@
 // picture put on a canvas once every 16 ms by each way a page can, in one
 // browser, one after another, the renderer's task time per picture as the
 // browser counts it (page.metrics().TaskDuration), and the pixels read back
-// against the picture.
+// against the picture. Each way's time includes its own RGB-to-RGBA loop in
+// script (the backend does that in WebAssembly).
 //   node picture_cost.mjs [FRAMES]    (default 300 pictures a way)
 import { launchChromium } from './browser.mjs';
 
@@ -25,7 +26,7 @@ async function showPictures(way, frames) {
         rgb[i] = v, rgb[i + 1] = (v * 3) & 255, rgb[i + 2] = 255 - v;
       }
   };
-  let show, readBack;
+  let show, readBack, settle = null;
   if (way === 'half-size putImageData + drawImage') {
     // Each 2 x 2 block of the picture is one pixel of a 320 x 200 image,
     // drawn at twice its size unsmoothed.
@@ -63,9 +64,7 @@ async function showPictures(way, frames) {
       copyContext.drawImage(canvas, 0, 0);
       return copyContext.getImageData(0, 0, width, height).data;
     };
-    const shownFirst = show;
-    show = () => shownFirst();
-    showPictures.pending = () => pending;
+    settle = () => pending;
   } else if (way === 'putImageData') {
     const context = canvas.getContext('2d', { alpha: false });
     const rgba = new Uint8ClampedArray(width * height * 4);
@@ -128,7 +127,7 @@ async function showPictures(way, frames) {
     };
     next();
   });
-  if (showPictures.pending) await showPictures.pending();
+  if (settle) await settle();
   const shown = readBack();
   let wrong = 0;
   for (let i = 0, o = 0; i < rgb.length; i += 3, o += 4)
@@ -140,8 +139,8 @@ const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.goto('about:blank');
-  // The picture-making and its loop cost the same for both ways: counted
-  // once with a way that shows nothing.
+  // Each way twice, in turn, so that a change in the machine's load weighs
+  // on all of them.
   const results = [];
   const kWays = ['putImageData', 'webgl texSubImage2D', 'half-size putImageData + drawImage', 'bitmaprenderer'];
   for (const way of [...kWays, ...kWays]) {
