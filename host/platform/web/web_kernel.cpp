@@ -6,8 +6,9 @@
 // so a wait can hand the thread back to the browser and resume where it
 // stopped. Both waits of the host go through here: a card's sleep, and the
 // presenter's wait for its tick, which reads the clock until enough time has
-// passed. Each clock read therefore yields first, and the host's wait loop
-// stays as it is everywhere else.
+// passed. A read in that wait waits for the tick's end (see
+// platformMilliseconds), any other read yields briefly, and the host's wait
+// loop stays as it is everywhere else.
 #include <emscripten.h>
 
 #include <cstdio>
