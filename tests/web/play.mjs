@@ -251,8 +251,8 @@ try {
 
   // Hidden, the demo's clock stops: 2 s later it goes on with the very frames
   // it would have shown (scenes 2 and 3 are held whole below).
-  const hiddenAt = await pictureCount(page);
   await setHidden(page, true);
+  const hiddenAt = await pictureCount(page);
   await sleep(2000);
   const whileHidden = (await pictureCount(page)) - hiddenAt;
   await setHidden(page, false);
