@@ -7,6 +7,7 @@
 // redirected to it; no request, however odd, ends the server.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { pipeline } from 'node:stream';
 import { pathToFileURL } from 'node:url';
@@ -205,6 +206,8 @@ async function main(args) {
   const taken = server.address().port !== port ? ` (port ${port} is taken)` : '';
   console.log(`serving ${path.resolve(folder)} at ${url}${taken}`);
   if (host === kDefaultHost) console.log('only this machine can reach it (--host ADDR serves beyond it)');
+  else if (host === '0.0.0.0' || host === '::')
+    console.log(`every address of this machine: from another one, http://${os.hostname()}:${server.address().port}/`);
   console.log(`open ${url} in a browser; Ctrl+C stops the server`);
 }
 
