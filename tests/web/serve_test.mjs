@@ -11,7 +11,7 @@ import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
-const server = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../programs/web/serve.mjs');
+const theServer = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../programs/web/serve.mjs');
 const root = process.getuid?.() === 0;
 const failures = [];
 const check = (ok, what) => {
@@ -29,6 +29,11 @@ const outside = path.join(work, 'outside');
 fs.mkdirSync(path.join(folder, 'sub'), { recursive: true });
 fs.mkdirSync(path.join(folder, '.git'));
 fs.mkdirSync(outside);
+// Run from a copy beside the fixture: the user it runs as (nobody, when we
+// are root) may not be able to read the source tree (a checkout in /root).
+const server = path.join(work, 'serve.mjs');
+fs.copyFileSync(theServer, server);
+fs.chmodSync(server, 0o644);
 fs.writeFileSync(path.join(folder, 'index.html'), '<!doctype html><title>page</title>\n');
 fs.writeFileSync(path.join(folder, 'tic.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
 fs.writeFileSync(path.join(folder, 'sub', 'index.html'), 'sub\n');
