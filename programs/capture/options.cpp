@@ -56,8 +56,10 @@ int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
 
 void printCaptureHelp(std::FILE* out) {
     std::fprintf(out,
-        "usage: tic-capture [options]\n"
+        "Usage: tic-capture [options]\n"
         "Plays the whole demo on a virtual clock with no display.\n"
+        "\n"
+        "Options:\n"
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
@@ -77,7 +79,9 @@ void printCaptureHelp(std::FILE* out) {
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic\n"
+        "\n"
         "Files: each is written under a temporary name and renamed into place once complete.\n"
+        "\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
         "(a present that --from or --png-at names lies past the end of the run, a folder\n"
         "or the disk refuses a file, standard output is closed or full), 2 for a bad\n"
