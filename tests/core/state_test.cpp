@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/state.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 TEST(NoiseTable, FirstWordsAndCounts) {
     resetStateForTest();

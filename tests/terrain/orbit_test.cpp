@@ -2,7 +2,7 @@
 
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 TEST(Orbit, StateAfterOneLapAndAtTheEnd) {
     resetStateForTest();
