@@ -8,8 +8,9 @@
 namespace {
 
 const bool chosen = [] {
-    if (!chooseInstructionSet()) {
-        std::fprintf(stderr, "tic-bench: TIC_ISA names no instruction set this CPU runs\n");
+    char why[kIsaMessageBytes];
+    if (!chooseInstructionSet(why)) {
+        std::fprintf(stderr, "tic-bench: %s\n", why);
         std::exit(2);
     }
     std::fprintf(stderr, "tic-bench: fast paths on %s\n", instructionSetName(activeInstructionSet()));

@@ -1,5 +1,6 @@
 #include "core/cpu_features.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 namespace {
 
 InstructionSet active = InstructionSet::reference;
+uint8_t allowed = kEveryInstructionSet;
 
 constexpr const char* kNames[kInstructionSetCount] = {"reference", "sse2", "ssse3", "avx2"};
 
@@ -54,7 +56,9 @@ bool parseInstructionSet(const char* name, InstructionSet& set) {
     return false;
 }
 
-bool cpuRunsInstructionSet(InstructionSet set) {
+namespace {
+
+bool cpuReallyRuns(InstructionSet set) {
     switch (set) {
     case InstructionSet::reference: return true;
 #if TIC_X86_KERNELS
@@ -68,33 +72,82 @@ bool cpuRunsInstructionSet(InstructionSet set) {
     return false;
 }
 
+// A value from outside, as one line can show it: printable ASCII, at most
+// 32 characters, "..." for the rest.
+constexpr size_t kShownCharacters = 32;
+void showValue(const char* value, char (&shown)[kShownCharacters + 4]) {
+    size_t n = 0;
+    for (; value[n] != '\0' && n < kShownCharacters; ++n)
+        shown[n] = value[n] >= 0x20 && value[n] < 0x7F ? value[n] : '?';
+    if (value[n] != '\0') {
+        std::memcpy(shown + n, "...", 3);
+        n += 3;
+    }
+    shown[n] = '\0';
+}
+
+// "reference, sse2, ..." for the sets this CPU runs.
+void listRunnableSets(char (&list)[48]) {
+    size_t used = 0;
+    list[0] = '\0';
+    for (int i = 0; i < kInstructionSetCount; ++i) {
+        if (!cpuRunsInstructionSet(static_cast<InstructionSet>(i))) continue;
+        used += static_cast<size_t>(std::snprintf(list + used, sizeof list - used, "%s%s", used == 0 ? "" : ", ", kNames[i]));
+    }
+}
+
+}  // namespace
+
+bool cpuRunsInstructionSet(InstructionSet set) {
+    if (set == InstructionSet::reference) return true;
+    return (allowed & (1u << static_cast<int>(set))) != 0 && cpuReallyRuns(set);
+}
+
 InstructionSet bestInstructionSet() {
     for (int i = kInstructionSetCount - 1; i > 0; --i)
         if (cpuRunsInstructionSet(static_cast<InstructionSet>(i))) return static_cast<InstructionSet>(i);
     return InstructionSet::reference;
 }
 
+void limitCpuInstructionSets(uint8_t sets) { allowed = sets; }
+
 InstructionSet activeInstructionSet() { return active; }
 
 void setInstructionSet(InstructionSet set) { active = set; }
 
-bool chooseInstructionSet() {
+bool chooseInstructionSet(char (&why)[kIsaMessageBytes]) {
+    why[0] = '\0';
     const char* requested = nullptr;
 #if defined(_MSC_VER)
-    // getenv_s copies into our buffer: no allocation, no deprecation warning.
-    char buffer[16];
+    // _dupenv_s, not getenv, for no deprecation warning; once, at start-up.
+    static char copy[64];
+    char* value = nullptr;
     size_t length = 0;
-    if (getenv_s(&length, buffer, sizeof buffer, "TIC_ISA") == 0 && length > 0) requested = buffer;
-    else if (length > sizeof buffer) return false;  // too long to be a name
+    if (_dupenv_s(&value, &length, "TIC_ISA") == 0 && value != nullptr) {
+        strncpy_s(copy, value, _TRUNCATE);
+        std::free(value);
+        requested = copy;
+    }
 #else
     requested = std::getenv("TIC_ISA");
 #endif
-    if (requested == nullptr) {
+    if (requested == nullptr || requested[0] == '\0') {
         active = bestInstructionSet();
         return true;
     }
     InstructionSet set;
-    if (!parseInstructionSet(requested, set) || !cpuRunsInstructionSet(set)) return false;
-    active = set;
-    return true;
+    const bool known = parseInstructionSet(requested, set);
+    if (known && cpuRunsInstructionSet(set)) {
+        active = set;
+        return true;
+    }
+    char shown[kShownCharacters + 4];
+    showValue(requested, shown);
+    char runs[48];
+    listRunnableSets(runs);
+    if (!known)
+        std::snprintf(why, sizeof why, "TIC_ISA=\"%s\" names no instruction set; this CPU runs %s", shown, runs);
+    else
+        std::snprintf(why, sizeof why, "TIC_ISA=\"%s\" names a set this CPU does not run; it runs %s", shown, runs);
+    return false;
 }

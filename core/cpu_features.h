@@ -32,10 +32,19 @@ bool cpuRunsInstructionSet(InstructionSet set);
 // The fastest set this CPU runs.
 InstructionSet bestInstructionSet();
 
+// Tests: the CPU is taken to run only the sets whose bits (1 << set) are in
+// `sets`, and of those only the ones it really runs; the reference always
+// runs. kEveryInstructionSet puts the real CPU back.
+constexpr uint8_t kEveryInstructionSet = 0xFF;
+void limitCpuInstructionSets(uint8_t sets);
+
 // The set the kernels use now: reference until chosen.
 InstructionSet activeInstructionSet();
 // For tests and tools; the set must be one the CPU runs.
 void setInstructionSet(InstructionSet set);
-// Start-up: the set TIC_ISA names if it is set, else the best one. false
-// (and the set left alone) when TIC_ISA names no set this CPU runs.
-bool chooseInstructionSet();
+// Start-up: the set TIC_ISA names if it is set and not empty, else the best
+// one. When TIC_ISA names no set, or a set this CPU does not run, the set is
+// left alone and the result is false, with one line for the user in `why`
+// that shows the value and the sets this CPU runs.
+constexpr int kIsaMessageBytes = 160;
+bool chooseInstructionSet(char (&why)[kIsaMessageBytes]);

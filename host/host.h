@@ -15,6 +15,27 @@ void pumpMessages();
 [[noreturn]] void quitProgram();
 // Start-up failure: one line saying what could not be had, exit code 1.
 [[noreturn]] void failStartup(const char* what);
+// Set before runDemo: the window goes full screen as soon as it is shown.
+extern bool startFullScreen;
+// Alt+Enter and F11: full screen on or off.
+void toggleFullScreen(PlatformWindow window);
+
+// --- the picture on the screen ---
+// Where the 640 x 400 picture is drawn in a drawable of a given size, in
+// OpenGL's terms (x, y from the bottom left): the largest whole multiple N of
+// the 320 x 200 frame that fits, centred, each frame pixel an N x N block
+// (a pixel zoom of N/2 on the PresentImage's 2 x 2 blocks); where not even
+// 1x fits, as large as fits keeping 16:10. At 640 x 400 it is the whole
+// drawable at zoom 1.
+struct PictureLayout {
+    int32_t x, y, width, height;
+    float zoomX, zoomY;
+    int32_t scale;  // N; 0 when shrunk below 1x
+    bool fillsDrawable;
+};
+PictureLayout pictureLayout(int32_t drawableWidth, int32_t drawableHeight);
+// The layout the viewport was last set to.
+extern PictureLayout shownLayout;
 
 // --- presenting frames and the tick clock ---
 constexpr uint32_t kTickMilliseconds = 16;
@@ -39,6 +60,11 @@ using ExpansionKernel = void (*)(int half);
 ExpansionKernel expansionKernel(InstructionSet set);
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);
+// The four quadrants of the PresentImage into the viewport, then the swap;
+// black around the picture first where it does not fill the drawable.
+void drawQuadrants();
+// presentFrame tells the window procedure that a frame is on screen.
+void noteFramePresented();
 
 // --- text cards ---
 constexpr uint32_t kTitleCardMilliseconds = 3000;

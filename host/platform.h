@@ -33,10 +33,29 @@ enum : uint32_t {
     msgKeyDown = 0x0100,
     msgKeyUp = 0x0101,
     msgChar = 0x0102,
+    // A key pressed with Alt held (and F10, and Alt itself), as the system
+    // delivers it: never a msgKeyDown, so Alt+Enter is not Enter.
+    msgSysKeyDown = 0x0104,
+    msgSysKeyUp = 0x0105,
+    msgSysCommand = 0x0112,
 };
 
-// Virtual key codes the window procedure tells apart.
-enum : uint32_t { keyEnter = 13, keyEscape = 27, keySpace = 32 };
+// Virtual key codes the window procedure tells apart or the backends deliver.
+enum : uint32_t {
+    keyEnter = 13,
+    keyAlt = 0x12,  // the system's VK_MENU
+    keyEscape = 27,
+    keySpace = 32,
+    keyF1 = 0x70,
+    keyF4 = 0x73,
+    keyF10 = 0x79,
+    keyF11 = 0x7A,
+    keyF12 = 0x7B,
+};
+
+// msgSysCommand's wParam for a close (the system's SC_CLOSE): what the
+// default procedure makes of Alt+F4, and then a close request.
+constexpr uintptr_t kSysCommandClose = 0xF060;
 
 using PlatformWindowProcedure = intptr_t (*)(PlatformWindow window, uint32_t message,
                                              uintptr_t wParam, intptr_t lParam);
@@ -145,6 +164,24 @@ void platformEndPaint(PlatformWindow window);
 PlatformRect platformClientRect(PlatformWindow window);
 void platformRestoreDisplayMode();
 
+// --- viewing on today's screens ---
+// The client area in the pixels OpenGL draws in: the client rectangle, or a
+// larger one where the display has more pixels than the window system's
+// units (a high-DPI screen). The host scales its picture to this.
+PlatformRect platformDrawableRect(PlatformWindow window);
+// Full screen is a state of the window, never a display-mode change: on,
+// the window covers the whole monitor it is on (borderless) and the mouse
+// pointer is hidden over it; off, the window gets back the size, place and
+// style it had. The resulting size change reaches the window procedure as a
+// size message, as any other does. A request for the state the window is in
+// does nothing. False when the display cannot do it (the state stays).
+bool platformSetFullScreen(PlatformWindow window, bool fullScreen);
+bool platformIsFullScreen(PlatformWindow window);
+// A few lines a user asked for (--help, --version): on standard output
+// where the program has one; in a message box where it has none (a program
+// of the Windows GUI subsystem), which returns when the user closes it.
+void platformShowText(const char* title, const char* text);
+
 // --- pixel format and rendering context ---
 // 0 when no format matches.
 int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format);
@@ -163,9 +200,20 @@ void gfxPixelTransfer(uint32_t name, int32_t value);
 void gfxPixelStore(uint32_t name, int32_t value);
 void gfxRasterPos(int32_t x, int32_t y);
 void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels);
+// glPixelZoom: from now on each pixel of a rectangle that gfxDrawPixels draws
+// covers x by y window pixels from the raster position (fractions allowed,
+// 1 by 1 at start). Never smoothed: a window pixel shows the one source
+// pixel whose zoomed rectangle holds the window pixel's centre. With the
+// host's pictures, whose frame pixels are uniform 2 x 2 blocks, a zoom of
+// N/2 shows each frame pixel as an exact N x N block.
+void gfxPixelZoom(float x, float y);
 void platformSwapBuffers(PlatformDevice device);
 
 // --- text (colours as 0x00BBGGRR) ---
+// (x, y) is a point of the 640 x 400 picture, counted from its top left:
+// at the default client area that is the client area's own point; where the
+// host shows the picture scaled and centred, the text is shown at its place
+// on the picture and at the picture's scale.
 void platformSetTextColor(PlatformDevice device, uint32_t color);
 void platformSetBackgroundColor(PlatformDevice device, uint32_t color);
 void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count);

@@ -84,8 +84,11 @@ ExpansionKernel expansionKernel(InstructionSet set) {
 
 void expandHalfFrame(int half) { expansionKernel(activeInstructionSet())(half); }
 
-static void drawQuadrants() {
+void drawQuadrants() {
     static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
+    // The swap leaves the back buffer undefined: black around the picture
+    // again on every frame (at 640 x 400 the quadrants cover it all).
+    if (!shownLayout.fillsDrawable) gfxClear(glColorBufferBit | glDepthBufferBit);
     gfxPixelStore(glUnpackAlignment, 1);
     for (int q = 0; q < 4; ++q) {
         gfxRasterPos(kRasterPositions[q][0], kRasterPositions[q][1]);
@@ -98,6 +101,7 @@ uint16_t presentFrame(uint8_t minimumTicks) {
     expandHalfFrame(0);
     expandHalfFrame(1);
     drawQuadrants();
+    noteFramePresented();
 
     // Busy-wait on the millisecond clock: no sleep, no yield, no messages.
     uint16_t ticks;

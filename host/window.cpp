@@ -1,8 +1,19 @@
+#include <algorithm>
+
 #include "core/state.h"
 #include "host/host.h"
 
 static PlatformWindow mainWindow() { return static_cast<PlatformWindow>(state.mainWindow); }
 static PlatformDevice windowDC() { return static_cast<PlatformDevice>(state.windowDC); }
+
+bool startFullScreen = false;
+PictureLayout shownLayout;
+
+// What the window shows, so that a size change, whose erase wipes the
+// client area, can be followed by the same picture at its new scale.
+enum : uint8_t { shownNothing = 0, shownGroupCard = 1, shownPresentsCard = 2, shownEndCard = 3, shownFrame = 4 };
+static uint8_t shownPicture;
+static bool pictureWiped;
 
 static const PlatformPixelFormat kPixelFormat = {
     pixelDrawToWindow | pixelSupportOpenGL | pixelDoubleBuffer, 1, 16, 16, 1,
@@ -28,13 +39,52 @@ static void setupRenderingContext(PlatformWindow window) {
     if (context == nullptr) failStartup("cannot create the OpenGL rendering context");
     state.glContext = context;
     if (!platformMakeCurrent(device, context)) failStartup("cannot make the OpenGL rendering context current");
+    shownLayout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};  // the context's zoom
+    shownPicture = shownNothing;
+    pictureWiped = false;
     gfxClearColor(0, 0, 0, 0);
     for (uint32_t capability : kDisabledCapabilities) gfxDisable(capability);
     for (const auto& transfer : kPixelTransfers) gfxPixelTransfer(static_cast<uint32_t>(transfer[0]), transfer[1]);
 }
 
-static void resetViewport(int32_t width, int32_t height) {
-    gfxViewport(0, 0, width, height);
+
+PictureLayout pictureLayout(int32_t drawableWidth, int32_t drawableHeight) {
+    const int32_t width = drawableWidth > 0 ? drawableWidth : 0;
+    const int32_t height = drawableHeight > 0 ? drawableHeight : 0;
+    PictureLayout layout{};
+    layout.scale = std::min(width / kFrameWidth, height / kFrameHeight);
+    if (layout.scale > 0) {
+        layout.width = layout.scale * kFrameWidth;
+        layout.height = layout.scale * kFrameHeight;
+    } else if (width * kFrameHeight <= height * kFrameWidth) {
+        // Smaller than the frame: as wide as the drawable, or as high, keeping
+        // 16:10, in whole pairs of pixels so that the centre is a pixel edge.
+        layout.width = width / 2 * 2;
+        layout.height = width * kFrameHeight / kFrameWidth / 2 * 2;
+    } else {
+        layout.height = height / 2 * 2;
+        layout.width = height * kFrameWidth / kFrameHeight / 2 * 2;
+    }
+    layout.x = (width - layout.width) / 2;
+    layout.y = (height - layout.height) / 2;
+    // The PresentImage shows each frame pixel as 2 x 2 pixels already.
+    layout.zoomX = layout.scale > 0 ? static_cast<float>(layout.scale) / 2
+                                    : static_cast<float>(layout.width) / static_cast<float>(kClientWidth);
+    layout.zoomY = layout.scale > 0 ? layout.zoomX
+                                    : static_cast<float>(layout.height) / static_cast<float>(kClientHeight);
+    layout.fillsDrawable = layout.width == width && layout.height == height;
+    return layout;
+}
+
+// The viewport on the picture's rectangle, so that the quadrants' raster
+// positions and the cleared buffer stay what they are at 640 x 400; the
+// zoom is set only when it changes (it starts at 1 with the context).
+static void resetViewport(PlatformWindow window) {
+    const PlatformRect drawable = platformDrawableRect(window);
+    const PictureLayout layout = pictureLayout(drawable.right, drawable.bottom);
+    gfxViewport(layout.x, layout.y, layout.width, layout.height);
+    if (layout.zoomX != shownLayout.zoomX || layout.zoomY != shownLayout.zoomY) gfxPixelZoom(layout.zoomX, layout.zoomY);
+    shownLayout = layout;
     gfxClear(glColorBufferBit | glDepthBufferBit);
 }
 
@@ -46,12 +96,30 @@ static void releaseRenderingContext() {
     platformRestoreDisplayMode();
 }
 
+void toggleFullScreen(PlatformWindow window) { platformSetFullScreen(window, !platformIsFullScreen(window)); }
+
+// After a size change the erase has wiped what the window showed: draw it
+// again, the cards at their places on the picture, or the last frame.
+static void redrawWipedPicture(uint8_t selector) {
+    if (!pictureWiped) return;
+    pictureWiped = false;
+    // The presents card draws over the group card.
+    if (selector == shownPresentsCard) drawGroupCard();
+    if (selector != 0) return;
+    switch (shownPicture) {
+    case shownGroupCard: drawGroupCard(); break;
+    case shownPresentsCard: drawGroupCard(), drawPresentsCard(); break;
+    case shownEndCard: drawEndCard(); break;
+    case shownFrame: drawQuadrants(); break;
+    default: break;
+    }
+}
+
 intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case msgCreate: {
         setupRenderingContext(window);
-        const PlatformRect client = platformClientRect(window);
-        resetViewport(client.right, client.bottom);
+        resetViewport(window);
         return 0;
     }
     case msgKeyDown:
@@ -60,8 +128,17 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
             platformPostMessage(window, msgClose, 0, 0);
         } else if (wParam == keyEnter) {
             state.SkipFlag = 1;
+        } else if (wParam == keyF11) {
+            toggleFullScreen(window);
         }
         return 0;
+    case msgSysKeyDown:
+        // Alt+Enter is not Enter: it arrives as a system key.
+        if (wParam == keyEnter) {
+            toggleFullScreen(window);
+            return 0;
+        }
+        return platformDefaultProcedure(window, message, wParam, lParam);
     case msgDestroy:
         releaseRenderingContext();
         platformPostQuit(0);
@@ -70,24 +147,34 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         return 0;
     case msgSize:
         if (state.glContext != nullptr) {
-            const PlatformRect client = platformClientRect(window);
-            resetViewport(client.right, client.bottom);
+            const PictureLayout before = shownLayout;
+            resetViewport(window);
+            const PictureLayout& after = shownLayout;
+            if (after.x != before.x || after.y != before.y || after.width != before.width ||
+                after.height != before.height || !after.fillsDrawable)
+                pictureWiped = true;
         }
         return 0;
-    case msgPaint:
+    case msgPaint: {
         platformBeginPaint(window);
-        switch (state.CardSelector) {
+        const uint8_t selector = state.CardSelector;
+        redrawWipedPicture(selector);
+        switch (selector) {
         case 1: drawGroupCard(); break;
         case 2: drawPresentsCard(); break;
         case 3: drawEndCard(); break;
         default: break;
         }
+        if (selector >= shownGroupCard && selector <= shownEndCard) shownPicture = selector;
         platformEndPaint(window);
         return 0;
+    }
     default:
         return platformDefaultProcedure(window, message, wParam, lParam);
     }
 }
+
+void noteFramePresented() { shownPicture = shownFrame; }
 
 void createMainWindow(void* moduleHandle) {
     PlatformWindowClass windowClass{};
@@ -113,6 +200,7 @@ void createMainWindow(void* moduleHandle) {
     state.mainWindow = window;
     platformShowWindow(window);
     platformUpdateWindow(window);
+    if (startFullScreen) platformSetFullScreen(window, true);
 }
 
 void pumpMessages() {

@@ -44,7 +44,8 @@ void runDemo() {
     uint8_t* arena = static_cast<uint8_t*>(platformObtainArena(kWorkArenaSize));
     if (arena == nullptr) failStartup("cannot obtain the work arena");
     initCore(arena);
-    if (!chooseInstructionSet()) failStartup("TIC_ISA names no instruction set this CPU runs (reference, sse2, ssse3, avx2)");
+    char why[kIsaMessageBytes];
+    if (!chooseInstructionSet(why)) failStartup(why);
     createMainWindow(platformModuleHandle());
     showTitleCards();
     state.tickLastTime = platformMilliseconds();

@@ -8,6 +8,8 @@
 
 // --- tables ---
 constexpr int kRippleColumns = 160;        // each also draws its mirror column
+// Rows of the RippleDistanceTable: depths 79..253 by 2, then 255..510 by 3.
+constexpr int kDistanceTableRows = 174;
 constexpr int kDampedWaveEntries = 4096;
 // Entry k of the RootTable is round(sqrt(kRootScale * k)) = round(163 sqrt(k)).
 constexpr uint32_t kRootScale = 163 * 163;
@@ -64,10 +66,13 @@ uint32_t rippleDepthReciprocal(uint16_t depth);
 // (n + 1/2) times the rounded 1 / depth, truncated, is n div depth for every
 // 16-bit n and every depth a line has (a test tries them all). The half
 // keeps each product at least 1/1016 from an integer; rounding moves it by
-// less than 1/10,000.
+// less than 1/10,000, so any offset well inside 0..1 would do, and 0 or 1
+// would not.
 inline float rippleInverseDepth(uint16_t depth) { return 1.0f / static_cast<float>(depth); }
+// n + 1/2, exact in single precision: the fast paths tabulate it per frame.
+inline float rippleRaisedHalf(uint16_t n) { return static_cast<float>(n) + 0.5f; }
 inline uint32_t rippleQuotient(uint16_t n, float inverseDepth) {
-    return static_cast<uint32_t>((static_cast<float>(n) + 0.5f) * inverseDepth);
+    return static_cast<uint32_t>(rippleRaisedHalf(n) * inverseDepth);
 }
 // Column groups at once: the same bytes.
 void renderRipplesSse2();

@@ -4,12 +4,13 @@
 // Line by line near to far as the reference goes, each line's rows first
 // for 16 (SSE2) or 32 (AVX2) columns together: the distance index, the
 // raised height from a table made once per frame, the division by the
-// line's depth as a single-precision multiply (exact, see rippleQuotient),
-// clamped so that a point below the screen gets row 200, which no top is
-// above. A column shows the line on the rows from that row up to the top
-// drawn so far; those spans never overlap, so each group of columns fills
-// the rows its spans cover with a compare and a blend per row, and its
-// mirrored columns the same way with the order of the columns reversed.
+// line's depth as a single-precision multiply (exact, see rippleQuotient).
+// A point below the screen gets a row of 200 or more (the 8-bit pack
+// saturates at 255), which no top is above, so it draws nothing. A column
+// shows the line on the rows from that row up to the top drawn so far;
+// those spans never overlap, so each group of columns fills the rows its
+// spans cover with a compare and a blend per row, and its mirrored columns
+// the same way with the order of the columns reversed.
 #include "core/cpu_features.h"
 
 #if TIC_X86_KERNELS
@@ -23,13 +24,10 @@
 
 namespace {
 
-constexpr int kLowestRow = kFrameHeight - kHorizonRow;  // q from here on is below the screen
-
 // Every distance index's raised height 16,384 - w, plus one half, as floats.
 void raisedHalves(float raised[kRootTableEntries]) {
     for (uint32_t k = 0; k < kRootTableEntries; ++k)
-        raised[k] =
-            static_cast<float>(static_cast<uint16_t>(kEyeHeight - state.WaveHistory[state.RootTable[k]])) + 0.5f;
+        raised[k] = rippleRaisedHalf(static_cast<uint16_t>(kEyeHeight - state.WaveHistory[state.RootTable[k]]));
 }
 
 // --- SSE2 ------------------------------------------------------------------
@@ -67,7 +65,7 @@ inline __m128i rows8(__m128i indices, const float* raised, __m128 inverseDepth) 
                                     raised[_mm_extract_epi16(indices, 6)], raised[_mm_extract_epi16(indices, 7)]);
     const __m128i q = _mm_packs_epi32(_mm_cvttps_epi32(_mm_mul_ps(low, inverseDepth)),
                                       _mm_cvttps_epi32(_mm_mul_ps(high, inverseDepth)));
-    return _mm_add_epi16(_mm_min_epi16(q, _mm_set1_epi16(kLowestRow)), _mm_set1_epi16(kHorizonRow));
+    return _mm_add_epi16(q, _mm_set1_epi16(kHorizonRow));
 }
 
 void renderRipplesSse2Body() {
@@ -156,7 +154,7 @@ TIC_TARGET_AVX2 void renderRipplesAvx2Body() {
     raisedHalves(raised);
     const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i inOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i lowest = _mm256_set1_epi16(kLowestRow), horizon = _mm256_set1_epi16(kHorizonRow);
+    const __m256i horizon = _mm256_set1_epi16(kHorizonRow);
     __m256i tops[kChunks];
     for (__m256i& top : tops) top = _mm256_set1_epi8(static_cast<char>(kFrameHeight));
 
@@ -174,8 +172,7 @@ TIC_TARGET_AVX2 void renderRipplesAvx2Body() {
             const __m256i a = _mm256_packs_epi32(rows8(k, raised, inverseDepth), rows8(k + 8, raised, inverseDepth));
             const __m256i b = _mm256_packs_epi32(rows8(k + 16, raised, inverseDepth), rows8(k + 24, raised, inverseDepth));
             const __m256i y = _mm256_permutevar8x32_epi32(
-                _mm256_packus_epi16(_mm256_add_epi16(_mm256_min_epi16(a, lowest), horizon),
-                                    _mm256_add_epi16(_mm256_min_epi16(b, lowest), horizon)),
+                _mm256_packus_epi16(_mm256_add_epi16(a, horizon), _mm256_add_epi16(b, horizon)),
                 inOrder);
             const __m256i top = tops[j];
             const __m256i yFlipped = _mm256_xor_si256(y, flip), topFlipped = _mm256_xor_si256(top, flip);

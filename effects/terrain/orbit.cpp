@@ -3,15 +3,15 @@
 #include "effects/terrain/terrain.h"
 
 bool turnViewHeading() {
-    state.viewHeading = static_cast<uint16_t>(state.viewHeading + 2);
-    if (state.viewHeading < 360) return false;
-    state.viewHeading = static_cast<uint16_t>(state.viewHeading - 360);
+    state.viewHeading = static_cast<uint16_t>(state.viewHeading + kHeadingStep);
+    if (state.viewHeading < kHeadingsPerTurn) return false;
+    state.viewHeading = static_cast<uint16_t>(state.viewHeading - kHeadingsPerTurn);
     return true;
 }
 
 bool stepOrbit() {
     if (turnViewHeading()) ++state.orbitLaps;
-    state.viewX = static_cast<uint16_t>(state.viewX + 2);
-    state.viewY = static_cast<uint16_t>(state.viewY + 3);
+    state.viewX = static_cast<uint16_t>(state.viewX + kOrbitDriftX);
+    state.viewY = static_cast<uint16_t>(state.viewY + kOrbitDriftY);
     return state.orbitLaps == kOrbitLapsToEnd;
 }

@@ -55,10 +55,15 @@ void renderVoxelTerrainAvx2();
 using VoxelKernel = void (*)();
 // The form that runs for a set: its own, or the fastest one below it.
 VoxelKernel voxelKernel(InstructionSet set);
+constexpr uint16_t kHeadingsPerTurn = 360;  // degrees, one SinCosTable entry each
+constexpr uint16_t kHeadingStep = 2;        // degrees per step
 // Turns viewHeading by 2 degrees; true when it wrapped past 359 to 0.
 bool turnViewHeading();
 
 // --- plasma orbit (scene 5) ---
 constexpr uint16_t kOrbitLapsToEnd = 3;
+// The view point's drift per step, in map columns and rows.
+constexpr uint16_t kOrbitDriftX = 2;
+constexpr uint16_t kOrbitDriftY = 3;
 // One update step; true when the third lap is complete.
 bool stepOrbit();

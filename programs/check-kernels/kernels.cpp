@@ -249,9 +249,18 @@ void runFractalTexture(InstructionSet set) {
 }
 
 // Input 0 is the demo's own: the start values the texture is made from.
+// Input 1 puts the point -1 in column 0 of row 0 with the bail-out at 1:
+// its |z|^2 runs 1, 0, 1, ..., on the circle, where it must not escape.
 void makeFractalTextureInput(CheckRandom& random, int n, char* what, int size) {
     if (n == 0) {
         std::snprintf(what, static_cast<size_t>(size), "the demo's start values");
+        return;
+    }
+    if (n == 1) {
+        state.textureImCounter = 0;
+        state.textureScale = -kTextureReStart;
+        state.textureBailout = 1;
+        std::snprintf(what, static_cast<size_t>(size), "the point -1 on the circle |z|^2 = 1");
         return;
     }
     state.textureImCounter = random.between(-40000, 40000);
@@ -259,6 +268,18 @@ void makeFractalTextureInput(CheckRandom& random, int n, char* what, int size) {
     state.textureBailout = random.between(1, 16);
     std::snprintf(what, static_cast<size_t>(size), "rows from %d, scale %d, bailout %d", state.textureImCounter,
                   state.textureScale, state.textureBailout);
+}
+
+// The demo makes the texture once, between scenes 5 and 6, so its states
+// hold two inputs: the start values, and the counters the two halves leave.
+// Each is checked at the first present checked that holds it.
+bool fractalTextureReady() {
+    static bool checkedOnce = false;
+    static int32_t checkedRow = 0;
+    if (checkedOnce && state.textureImCounter == checkedRow) return false;
+    checkedOnce = true;
+    checkedRow = state.textureImCounter;
+    return true;
 }
 
 bool always() { return true; }
@@ -275,7 +296,7 @@ const Kernel kKernels[] = {
     {"ripples", runRipples, [](InstructionSet set) { return formValue(rippleKernel(set)); }, ripplesReady, 40,
      makeRipplesInput},
     {"fractal-texture", runFractalTexture, [](InstructionSet set) { return formValue(fractalTextureKernel(set)); },
-     nullptr, 6, makeFractalTextureInput},
+     fractalTextureReady, 7, makeFractalTextureInput},
 };
 const int kKernelCount = sizeof kKernels / sizeof kKernels[0];
 

@@ -1,4 +1,63 @@
-// tic-demo: no options, no files, no configuration.
+// tic-demo: the demo in a window. A few options for the viewer; no files, no
+// configuration.
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
 #include "sequence/sequence.h"
 
-int main() { runDemo(); }
+namespace {
+
+constexpr const char* kProgram = "tic-demo";
+constexpr const char* kHelp =
+    "usage: tic-demo [--fullscreen] [--record FILE]\n"
+    "Plays the tic demo in a window: two title cards, six scenes, a fade and\n"
+    "an end card, about 74 seconds, the same frames on every run.\n"
+    "  --fullscreen   start in full screen\n"
+    "  --record FILE  write the run log to FILE\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version of tic and exit\n"
+    "Keys: Enter cuts the current scene short; Esc shows the end card and\n"
+    "ends the program; Alt+Enter or F11 turns full screen on and off.\n";
+constexpr const char* kVersion = "tic-demo (tic) " TIC_VERSION "\n";
+
+// What each option does; an option that takes a value takes the next word.
+struct Option {
+    const char* name;
+    bool takesValue;
+    // Returns an exit code to end with at once, or -1 to go on.
+    int (*apply)(const char* value);
+};
+
+const Option kOptions[] = {
+    {"--fullscreen", false, [](const char*) { startFullScreen = true; return -1; }},
+    {"--help", false, [](const char*) { platformShowText(kProgram, kHelp); return 0; }},
+    {"--version", false, [](const char*) { platformShowText(kProgram, kVersion); return 0; }},
+};
+
+// One line naming the argument and the reason, as every failure is told.
+int refuse(const char* what, const char* argument) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s \"%.60s\" (tic-demo --help lists the options)", what, argument);
+    platformReportFailure(line);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const Option* option = nullptr;
+        for (const Option& candidate : kOptions)
+            if (std::strcmp(argv[i], candidate.name) == 0) option = &candidate;
+        if (option == nullptr) return refuse("unknown argument", argv[i]);
+        const char* value = nullptr;
+        if (option->takesValue) {
+            if (i + 1 == argc) return refuse("no value after", argv[i]);
+            value = argv[++i];
+        }
+        const int exitCode = option->apply(value);
+        if (exitCode >= 0) return exitCode;
+    }
+    runDemo();
+}

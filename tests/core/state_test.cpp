@@ -1,8 +1,19 @@
+// The state block and the work arena: what initCore must do, and a layout
+// in which no buffer overlaps another or runs past the arena. The values
+// the state starts with are held by the whole-run digests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/state.h"
+#include "effects/fire/fire.h"
+#include "effects/fractal/escape_fractal.h"
+#include "effects/fractal/fractal_texture.h"
+#include "effects/ripple/ripple.h"
+#include "effects/terrain/terrain.h"
 #include "setups/fresh_state.h"
 
 TEST(NoiseTable, FirstWordsAndCounts) {
@@ -18,7 +29,7 @@ TEST(NoiseTable, FirstWordsAndCounts) {
     EXPECT_EQ(zeros, 16381);
 }
 
-TEST(InitCore, ZeroedStateIsZeroAndInitialisedStateHoldsItsValues) {
+TEST(InitCore, ClearsTheZeroedPart) {
     resetStateForTest();
     // Dirty the zeroed part, then start again: initCore must clear it.
     state.Palette[5] = 7;
@@ -33,30 +44,6 @@ TEST(InitCore, ZeroedStateIsZeroAndInitialisedStateHoldsItsValues) {
     EXPECT_EQ(state.CardSelector, 0);
     EXPECT_EQ(state.tickAccumulator, 0);
     EXPECT_EQ(state.sparkX, 0);
-
-    EXPECT_EQ(state.fractalPixelSize, 190u);
-    EXPECT_EQ(state.juliaRe, -158000);
-    EXPECT_EQ(state.juliaReStep, 1000);
-    EXPECT_EQ(state.textureImCounter, 9901);
-    EXPECT_EQ(state.textureScale, 32768);
-    EXPECT_EQ(state.textureBailout, 4);
-    EXPECT_EQ(state.SparkDriftTable[0], -100);
-    EXPECT_EQ(state.SparkDriftTable[1], 30);
-    EXPECT_EQ(state.SparkDriftTable[2], 225);
-    EXPECT_EQ(state.JuliaPath[5][1], -1000);
-    EXPECT_EQ(state.JuliaPath[7][2], 500);
-    EXPECT_EQ(state.sparkY, 25600);
-    EXPECT_EQ(state.zoomStepsLeft, 132);
-    EXPECT_EQ(state.interiorLeft, 20);
-    EXPECT_EQ(state.interiorRight, 309);
-    EXPECT_EQ(state.interiorTop, -20);
-    EXPECT_EQ(state.interiorBottom, 219);
-    EXPECT_EQ(state.pathStepsLeft, 67);
-    EXPECT_EQ(state.viewX, 128);
-    EXPECT_EQ(state.viewY, 128);
-    EXPECT_EQ(state.tracerIdle, 1);
-    EXPECT_STREQ(state.ClassName, "Asm");
-    EXPECT_STREQ(state.WindowTitle, "Tic");
 }
 
 TEST(CardTexts, CountsAndGroupNameAtTheEndOfTheCreditLine) {
@@ -68,21 +55,50 @@ TEST(CardTexts, CountsAndGroupNameAtTheEndOfTheCreditLine) {
     EXPECT_EQ(groupName() + kGroupNameLength, creditLine() + kCreditLineLength);
 }
 
-TEST(WorkArena, SlotsSitAtTheirOffsetsAndReadAsZero) {
+// Every buffer in the arena with the bytes its users reach, from their own
+// constants: inside the arena, aligned for its words, and clear of every
+// other buffer, so that no offset can hand two users the same bytes.
+TEST(WorkArena, NoBufferOverlapsAnotherOrRunsPastTheEnd) {
     resetStateForTest();
-    uint8_t* base = state.WorkArena;
-    EXPECT_EQ(state.PresentImage - base, 65536);
-    EXPECT_EQ(state.HeightMap - base, 851968);
-    EXPECT_EQ(state.FractalTexture - base, 917504);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(state.NoiseTable) - base, 983040);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(state.SquareTable) - base, 1048576);
-    EXPECT_EQ(state.RippleWaveBlock - base, 1100592);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(state.RootTable) - state.RippleWaveBlock, 16444);
-    EXPECT_EQ(state.RippleYBuffer - state.RippleWaveBlock, 21510);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(state.RippleDistanceTable) - base, 1122272);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(state.FireBuffer) - base, 1177952);
-    EXPECT_EQ(reinterpret_cast<uint8_t*>(state.DampedWaveTable) - base, 1209952);
-    // Everything but the noise table reads as zero before its owner writes it.
+    struct Buffer {
+        const char* name;
+        const void* base;
+        size_t bytes;
+        size_t alignment;  // of its elements
+    };
+    std::vector<Buffer> buffers = {
+        {"FrameBuffer", state.FrameBuffer, kFrameBytes, 1},
+        {"PresentImage", state.PresentImage, kPresentImageBytes, 1},
+        {"HeightMap", state.HeightMap, kHeightMapBytes, 1},
+        {"FractalTexture", state.FractalTexture, kFractalTextureBytes, 1},
+        {"NoiseTable", state.NoiseTable, kNoiseTableWords * sizeof(uint16_t), alignof(uint16_t)},
+        {"SquareTable", state.SquareTable, kSquareTableEntries * sizeof(int32_t), alignof(int32_t)},
+        {"WaveHistory", state.WaveHistory, kWaveHistoryEntries * sizeof(int16_t), alignof(int16_t)},
+        {"RootTable", state.RootTable, kRootTableEntries * sizeof(uint16_t), alignof(uint16_t)},
+        {"RippleYBuffer", state.RippleYBuffer, kRippleColumns, 1},
+        {"RippleDistanceTable", state.RippleDistanceTable, kDistanceTableRows * kRippleColumns * sizeof(uint16_t),
+         alignof(uint16_t)},
+        {"FireBuffer", state.FireBuffer, kFireColumns * kFireRows * sizeof(uint16_t), alignof(uint16_t)},
+        {"DampedWaveTable", state.DampedWaveTable, kDampedWaveEntries * sizeof(int16_t), alignof(int16_t)},
+    };
+    const auto offsetOf = [](const void* p) { return static_cast<size_t>(static_cast<const uint8_t*>(p) - state.WorkArena); };
+    std::sort(buffers.begin(), buffers.end(), [&](const Buffer& a, const Buffer& b) { return offsetOf(a.base) < offsetOf(b.base); });
+    size_t end = 0;
+    const char* previous = "the arena's start";
+    for (const Buffer& b : buffers) {
+        const size_t at = offsetOf(b.base);
+        EXPECT_GE(at, end) << b.name << " at " << at << " overlaps " << previous << ", which ends at " << end;
+        EXPECT_EQ(at % b.alignment, 0u) << b.name << " at " << at;
+        end = at + b.bytes;
+        previous = b.name;
+    }
+    EXPECT_LE(end, kWorkArenaSize) << previous << " runs past the arena's end";
+}
+
+TEST(WorkArena, EverySlotReadsAsZeroBeforeItsOwnerWritesIt) {
+    resetStateForTest();
+    const uint8_t* base = state.WorkArena;
+    // Everything but the noise table, which initCore fills.
     const uint8_t* noise = reinterpret_cast<uint8_t*>(state.NoiseTable);
     for (uint32_t i = 0; i < kWorkArenaSize; ++i) {
         if (base + i >= noise && base + i < noise + 2 * kNoiseTableWords) continue;

@@ -1,51 +1,77 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
 #include "core/state.h"
 #include "host/host.h"
+#include "host/platform/headless/headless.h"
+#include "tests/support/card_text.h"
 #include "tests/support/headless_host.h"
-#include "tests/support/window_image.h"
 
 namespace {
 
-bool allBlack(int x, int y, int width, int height) {
-    for (int j = y; j < y + height; ++j)
-        for (int i = x; i < x + width; ++i) {
-            const uint8_t* p = windowPixel(i, j);
-            if (p[0] != 0 || p[1] != 0 || p[2] != 0) return false;
-        }
-    return true;
+struct CardText {
+    TextBox box;
+    const char* text;
+};
+
+// The whole client area as a card shows it: black, with these texts drawn
+// by the software picture the backends that draw text themselves share.
+std::vector<uint8_t> cardImage(std::initializer_list<CardText> texts) {
+    std::vector<uint8_t> rgb(kClientImageBytes, 0);
+    for (const CardText& t : texts) drawCardText(rgb.data(), RowOrder::topFirst, t.box, t.text);
+    return rgb;
+}
+
+// The number of window pixels that differ from the expected image, and the
+// first of them.
+::testing::AssertionResult windowShows(const std::vector<uint8_t>& expected) {
+    const uint8_t* shown = headlessWindowImage();
+    int differing = 0, first = -1;
+    for (int i = 0; i < kClientWidth * kClientHeight; ++i) {
+        const uint8_t* a = shown + 3 * i;
+        const uint8_t* b = expected.data() + 3 * i;
+        if (a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) continue;
+        if (differing++ == 0) first = i;
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const uint8_t* a = shown + 3 * first;
+    return ::testing::AssertionFailure() << differing << " pixels differ, the first at (" << first % kClientWidth << ", "
+                                         << first / kClientWidth << "): shown " << int{a[0]} << "," << int{a[1]} << ","
+                                         << int{a[2]} << ", expected " << int{expected[3 * static_cast<size_t>(first)]};
+}
+
+void showCard(uint8_t selector) {
+    state.CardSelector = selector;
+    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
+    pumpMessages();
 }
 
 }  // namespace
 
 TEST(Cards, TitleCardsShowTheGroupNameThenPresentsBelowIt) {
     startHeadlessHost();
-    state.CardSelector = 1;
-    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
-    pumpMessages();
+    showCard(1);
     EXPECT_EQ(state.CardSelector, 0);
-    EXPECT_TRUE(hasCardText(kGroupNameBox));
-    EXPECT_FALSE(hasCardText(kPresentsBox));
-    // Black around the text: the clear and swap came first.
-    EXPECT_TRUE(allBlack(0, 0, kClientWidth, 140));
+    EXPECT_TRUE(windowShows(cardImage({{kGroupNameBox, groupName()}})));
 
-    state.CardSelector = 2;
-    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
-    pumpMessages();
-    EXPECT_TRUE(hasCardText(kGroupNameBox)) << "the group name stays";
-    EXPECT_TRUE(hasCardText(kPresentsBox));
+    // The presents card adds its text and leaves the group name standing.
+    showCard(2);
+    EXPECT_EQ(state.CardSelector, 0);
+    EXPECT_TRUE(windowShows(cardImage({{kGroupNameBox, groupName()}, {kPresentsBox, presentsText()}})));
+
+    // A paint request with no card selected draws nothing.
+    showCard(0);
+    EXPECT_TRUE(windowShows(cardImage({{kGroupNameBox, groupName()}, {kPresentsBox, presentsText()}})));
 }
 
 TEST(Cards, EndCardClearsAndDrawsTwoLines) {
     startHeadlessHost();
-    state.CardSelector = 1;
-    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
-    pumpMessages();
-    state.CardSelector = 3;
-    platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
-    pumpMessages();
-    EXPECT_TRUE(hasCardText(kCreditLineBox));
-    EXPECT_TRUE(hasCardText(kVersionLineBox));
-    EXPECT_TRUE(allBlack(0, 40, kClientWidth, kClientHeight - 40)) << "the group card is gone";
+    showCard(1);
+    showCard(3);
+    EXPECT_EQ(state.CardSelector, 0);
+    EXPECT_TRUE(windowShows(cardImage({{kCreditLineBox, creditLine()}, {kVersionLineBox, versionLine()}})))
+        << "the group card is gone";
 }
-

@@ -37,8 +37,9 @@ TEST(FractalTexture, CornersAndRowStarts) {
         {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50},
     }};
     const int rows[3] = {0, 128, 255};
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 16; ++k) EXPECT_EQ(texel(rows[r], k), starts[r][k]) << "row " << rows[r] << " column " << k;
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t k = 0; k < 16; ++k)
+            EXPECT_EQ(texel(rows[r], static_cast<int>(k)), starts[r][k]) << "row " << rows[r] << " column " << k;
 }
 
 TEST(FractalTexture, Histogram) {
@@ -50,7 +51,7 @@ TEST(FractalTexture, Histogram) {
     EXPECT_EQ(count[1], 14504);
     EXPECT_EQ(count[2], 517);
     EXPECT_EQ(count[50], 292);
-    for (int v = 51; v < 256; ++v) EXPECT_EQ(count[v], 0) << "value " << v;
+    for (size_t v = 51; v < 256; ++v) EXPECT_EQ(count[v], 0) << "value " << v;
 }
 
 // The same bits under every compiler, optimisation level and machine; this
@@ -80,19 +81,24 @@ TEST(FractalTexture, TheSecondCallContinuesTheCounters) {
 
 // c = -1 exactly (scale 23693, row counter 0): |z|^2 runs 1, 0, 1, 0, ...
 // With the bail-out at 1 a point on the circle goes on and never escapes;
-// at 0 it escapes in the first iteration.
+// at 0 it escapes in the first iteration. Under every set this CPU runs:
+// the fast paths compare in lanes of their own.
 TEST(FractalTexture, ThePointOnTheCircleDoesNotEscape) {
     std::vector<uint8_t> half(kFractalTextureHalfBytes);
     struct Case {
         int32_t bailout;
         uint8_t texel;
     };
-    for (const Case c : {Case{1, 1}, Case{0, 64}}) {
-        resetStateForTest();
-        state.textureScale = -kTextureReStart;
-        state.textureImCounter = 0;
-        state.textureBailout = c.bailout;
-        computeFractalTextureHalf(half.data());
-        EXPECT_EQ(half[0], c.texel) << "bail-out " << c.bailout;
+    for (int s = 0; s < kInstructionSetCount; ++s) {
+        const auto set = static_cast<InstructionSet>(s);
+        if (!cpuRunsInstructionSet(set)) continue;
+        for (const Case c : {Case{1, 1}, Case{0, 64}}) {
+            resetStateForTest();
+            state.textureScale = -kTextureReStart;
+            state.textureImCounter = 0;
+            state.textureBailout = c.bailout;
+            fractalTextureKernel(set)(half.data());
+            EXPECT_EQ(half[0], c.texel) << instructionSetName(set) << ", bail-out " << c.bailout;
+        }
     }
 }

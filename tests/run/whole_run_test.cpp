@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/cpu_features.h"
 #include "host/platform.h"
 #include "sequence/scene_table.h"
 #include "tests/support/traced_run.h"
@@ -183,18 +184,29 @@ TEST(StartUpFailure, EachMissingPieceIsReportedWithExitCodeOne) {
     }
 }
 
-// TIC_ISA forces an instruction set for tests and benchmarks; one the CPU
-// cannot run, or no set at all, stops the start before the first card.
+// TIC_ISA forces an instruction set for tests and benchmarks; a value that
+// names no set, or a set the CPU does not run (here a CPU limited to the
+// reference), stops the start before the first card with the value and the
+// sets the CPU runs.
 TEST(StartUpFailure, AnInstructionSetTheCpuDoesNotRunIsReportedBeforeAnyCard) {
-    for (const char* name : {"none-such", ""}) {
+    const struct {
+        const char* value;
+        uint8_t sets;
+        const char* line;
+    } cases[] = {
+        {"none-such", kEveryInstructionSet, "tic: TIC_ISA=\"none-such\" names no instruction set; this CPU runs reference"},
+        {"sse2", 0, "tic: TIC_ISA=\"sse2\" names a set this CPU does not run; it runs reference\n"},
+    };
+    for (const auto& c : cases) {
         EXPECT_EXIT(
             {
-                setenv("TIC_ISA", name, 1);
+                setenv("TIC_ISA", c.value, 1);
+                limitCpuInstructionSets(c.sets);
                 int status = 0;
                 const std::vector<TraceRecord> trace = tracedRun(RunScript{}, status);
                 const bool quiet = countKind(trace, TraceRecord::present) == 0 && countKind(trace, TraceRecord::slept) == 0;
                 std::_Exit(status == 1 && quiet ? 1 : 3);
             },
-            testing::ExitedWithCode(1), "tic: TIC_ISA names no instruction set this CPU runs");
+            testing::ExitedWithCode(1), c.line);
     }
 }

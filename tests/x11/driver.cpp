@@ -2,12 +2,26 @@
 // $DISPLAY) and checks what a user sees and what the keys and the close box
 // do, from screenshots alone.
 //
-//   tic-x11-driver walk DEMO         cards, then Enter through every scene, end card, exit 0
-//   tic-x11-driver esc DEMO          Esc in the first scene: end card, exit 0 about 4 s later
-//   tic-x11-driver close DEMO        close request in the first scene: exit 0, no end card
-//   tic-x11-driver close-during CARD DEMO   close request while CARD (group, presents or end)
-//                                    is shown: the card is held its time, nothing follows it, exit 0
-//   tic-x11-driver snapshot DEMO MS OUT.png   a PNG of the window MS ms into the first scene
+//   tic-x11-driver [OPTIONS] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]
+//
+// starts PROGRAM with its ARGUMENTS (for example `-- wine tic-demo.exe`),
+// finds its window by the title, and runs MODE:
+//   walk                 cards, then Enter through every scene, end card, exit 0
+//   esc                  Esc in the first scene: end card, exit 0 about 4 s later
+//   close                close request in the first scene: exit 0, no end card
+//   close-during CARD    close request while CARD (group, presents or end) is
+//                        shown: the card is held its time, nothing follows it, exit 0
+//   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
+//   screens [WM]         in the first scene: the window resized to 1280x800,
+//                        800x600 and 300x180, then (with the window manager
+//                        WM started, which full screen needs) Alt+Enter and
+//                        F11: each picture at its scale and place; close
+// Options:
+//   --client child       the client area is the window's first child window
+//                        (Wine's OpenGL windows), not the window itself
+//   --focus              give the window the input focus before every key
+//                        (Wine does not take it by itself)
+// And without a program:
 //   tic-x11-driver xwd2png IN.xwd OUT.png
 #include <signal.h>
 #include <spawn.h>
@@ -26,6 +40,7 @@
 #include "programs/capture/png_writer.h"
 #include "sequence/scene_table.h"
 #include "tests/support/card_text.h"
+#include "tests/x11/scaled_picture.h"
 #include "tests/x11/x11_probe.h"
 
 extern char** environ;
@@ -60,6 +75,8 @@ struct Demo {
 };
 Demo demo;
 
+void stopWindowManagerAtExit();
+
 [[noreturn]] void fail(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
@@ -69,6 +86,7 @@ Demo demo;
     std::fflush(stdout);
     va_end(arguments);
     if (demo.pid != 0 && !demo.exited) kill(demo.pid, SIGKILL);
+    stopWindowManagerAtExit();
     std::exit(1);
 }
 
@@ -94,19 +112,43 @@ void stopDemo(int signal) {
     _exit(128 + signal);
 }
 
-void startDemo(const char* path) {
+struct Options {
+    bool clientIsChild = false;
+    bool focusBeforeKeys = false;
+};
+Options options;
+// The window screenshots are taken of: the window, or its client-area child.
+unsigned long clientWindow = 0;
+
+void startDemo(const std::vector<std::string>& program) {
     signal(SIGTERM, stopDemo);
     signal(SIGINT, stopDemo);
-    char* argv[] = {const_cast<char*>(path), nullptr};
-    if (posix_spawn(&demo.pid, path, nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", path);
-    note("started %s (pid %d)", path, static_cast<int>(demo.pid));
-    while (demo.window == 0) {
+    std::vector<char*> argv;
+    for (const std::string& argument : program) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    // Searched on PATH, so that `wine` (or any launcher) can be named alone.
+    if (posix_spawnp(&demo.pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        fail("cannot start %s", argv[0]);
+    std::string line;
+    for (const std::string& argument : program) line += (line.empty() ? "" : " ") + argument;
+    note("started %s (pid %d)", line.c_str(), static_cast<int>(demo.pid));
+    while (clientWindow == 0) {
         if (pollExit()) fail("the program ended before its window appeared");
         if (secondsNow() - startTime > kWindowTimeout) fail("no window titled \"%s\" appeared", state.WindowTitle);
-        demo.window = findWindow(state.WindowTitle);
-        if (demo.window == 0) usleep(20000);
+        if (demo.window == 0) demo.window = findWindow(state.WindowTitle);
+        if (demo.window != 0) clientWindow = options.clientIsChild ? firstChildWindow(demo.window) : demo.window;
+        if (clientWindow == 0) usleep(20000);
     }
-    note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
+    if (clientWindow != demo.window)
+        note("window 0x%lx \"%s\", client area 0x%lx", demo.window, state.WindowTitle, clientWindow);
+    else
+        note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
+}
+
+// A key to the window, as a user's key press reaches it.
+bool pressKey(const char* key) {
+    if (options.focusBeforeKeys && !focusWindow(demo.window)) return false;
+    return sendKey(demo.window, key);
 }
 
 // --- what the screen may show ---
@@ -153,7 +195,11 @@ struct Observation {
     double time = 0;
 };
 
+// Whether the window may have other sizes than the default (the screens mode).
+bool anySize = false;
+
 Picture classify(const Screenshot& image) {
+    if (anySize && (image.width != kClientWidth || image.height != kClientHeight)) return Picture::other;
     if (image.width != kClientWidth || image.height != kClientHeight)
         fail("the window is %dx%d, not %dx%d", image.width, image.height, kClientWidth, kClientHeight);
     if (image.rgb == expected->background.rgb) return Picture::background;
@@ -187,7 +233,7 @@ void keepShot(const Observation& observation) {
 // One screenshot; false when the window is gone (then the program is ending).
 bool observe(Observation& observation) {
     std::string error;
-    if (!takeScreenshot(demo.window, observation.image, error)) return false;
+    if (!takeScreenshot(clientWindow, observation.image, error)) return false;
     observation.hash = imageHash(observation.image);
     observation.picture = classify(observation.image);
     observation.time = secondsNow();
@@ -287,7 +333,7 @@ int walk() {
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
-        if (!sendKey(demo.window, "Return")) fail("xdotool could not send Return");
+        if (!pressKey("Return")) fail("xdotool could not send Return");
         ++presses;
         note("Enter %d", presses);
         // At most one more frame of the old scene can follow the press (the
@@ -321,7 +367,7 @@ int escape() {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
     if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
-    if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+    if (!pressKey("Escape")) fail("xdotool could not send Escape");
     const double pressed = secondsNow();
     note("Esc");
     int pictures = 0;
@@ -388,7 +434,7 @@ int closeDuringCard(const std::string& card) {
     } else if (card == "end") {
         Observation current = watchTitleCards();
         if (current.picture != Picture::endCard) {
-            if (!sendKey(demo.window, "Escape")) fail("xdotool could not send Escape");
+            if (!pressKey("Escape")) fail("xdotool could not send Escape");
             note("Esc");
             int pictures = 0;
             current = waitForEndCard(current, pictures);
@@ -453,11 +499,129 @@ int xwdToPng(const char* in, const char* out) {
     return 0;
 }
 
+// --- the picture at any size ---
+
+// Whether a screenshot of the client area shows a frame as the host places
+// it at its size: at a scale N >= 1, every frame pixel one N x N block of
+// one colour at its place, black around; below 1x, black around a picture
+// that is not.
+bool frameShownRight(const Screenshot& image, std::string& why) {
+    const PicturePlace place = expectedPlace(image.width, image.height);
+    if (place.scale >= 1) {
+        std::vector<uint8_t> frame(320 * 200 * 3);
+        if (!readFrameBack(image.rgb.data(), image.width, image.height, frame.data(), why)) return false;
+        std::vector<uint8_t> picture(static_cast<size_t>(kClientImageBytes));
+        for (int y = 0; y < kClientHeight; ++y)
+            for (int x = 0; x < kClientWidth; ++x)
+                std::memcpy(&picture[(static_cast<size_t>(y) * kClientWidth + x) * 3], &frame[((y / 2) * 320 + x / 2) * 3], 3);
+        why = scaledPictureDifference(image.rgb.data(), image.width, image.height, picture.data());
+        return why.empty();
+    }
+    bool lit = false;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+            const bool inside = x >= place.x && x < place.x + place.width && y >= place.y && y < place.y + place.height;
+            if (!inside && !black) {
+                why = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") outside the picture is not black";
+                return false;
+            }
+            lit = lit || !black;
+        }
+    if (!lit) why = "the picture is all black";
+    return lit;
+}
+
+// The next screenshots until one of the given size shows a frame right;
+// fails on a picture of that size that is wrong twice in a row (one may be
+// caught while the window is being redrawn).
+Observation waitForFrameAt(int width, int height, const char* what) {
+    const double began = secondsNow();
+    Observation observation;
+    int wrong = 0;
+    std::string why;
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", what);
+        if (secondsNow() - began > kWindowTimeout) fail("no %dx%d frame for %s (%s)", width, height, what, why.c_str());
+        if (observe(observation) && observation.image.width == width && observation.image.height == height) {
+            if (frameShownRight(observation.image, why)) return observation;
+            if (++wrong == 3) fail("%s: %s", what, why.c_str());
+        }
+        usleep(20000);
+    }
+}
+
+pid_t windowManager = 0;
+
+void stopWindowManager() {
+    if (windowManager == 0) return;
+    kill(windowManager, SIGTERM);
+    waitpid(windowManager, nullptr, 0);
+    windowManager = 0;
+}
+
+// Resized by the display to sizes that scale by 4, 2 and below 1, then full
+// screen by Alt+Enter and back by F11 (full screen needs a window manager,
+// started then, which may refuse the sizes the window's hints forbid); every
+// screenshot on the way shows a frame at its scale and place. The keys cut
+// no scene; a close request ends it all.
+int screens(const std::string& windowManagerCommand) {
+    anySize = true;
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::other) fail("%s in place of the first frame", pictureName(current.picture));
+    const struct {
+        int width, height;
+    } sizes[] = {{1280, 800}, {800, 600}, {300, 180}};
+    for (const auto& size : sizes) {
+        if (!resizeWindow(demo.window, size.width, size.height)) fail("xdotool could not resize the window");
+        const Observation shown = waitForFrameAt(size.width, size.height, "the resized window");
+        note("%dx%d: the frame at scale %d at (%d, %d)", size.width, size.height,
+             expectedPlace(size.width, size.height).scale, expectedPlace(size.width, size.height).x,
+             expectedPlace(size.width, size.height).y);
+        (void)shown;
+    }
+    if (!windowManagerCommand.empty()) {
+        char* argv[] = {const_cast<char*>(windowManagerCommand.c_str()), const_cast<char*>("--sm-disable"), nullptr};
+        if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0)
+            fail("cannot start %s", argv[0]);
+        note("started the window manager %s", argv[0]);
+        usleep(1000000);
+    }
+    Observation before;
+    while (!observe(before)) usleep(20000);
+    note("before full screen: %dx%d", before.image.width, before.image.height);
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
+    note("Alt+Enter");
+    const Observation full = waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
+    note("full screen %dx%d: the frame at scale %d", full.image.width, full.image.height,
+         expectedPlace(full.image.width, full.image.height).scale);
+    if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
+    note("the pointer is hidden");
+    if (!pressKey("F11")) fail("xdotool could not send F11");
+    note("F11");
+    waitForFrameAt(before.image.width, before.image.height, "the window back from full screen");
+    note("back to %dx%d", before.image.width, before.image.height);
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    while (!pollExit()) {
+        if (secondsNow() - full.time > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    stopWindowManager();
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
+void stopWindowManagerAtExit() { stopWindowManager(); }
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: tic-x11-driver walk|esc|close DEMO\n"
-                 "       tic-x11-driver close-during group|presents|end DEMO\n"
-                 "       tic-x11-driver snapshot DEMO MILLISECONDS OUT.png\n"
+                 "usage: tic-x11-driver [--client child] [--focus] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
+                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM]\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -466,17 +630,38 @@ int usage() {
 
 int main(int argc, char** argv) {
     startTime = secondsNow();
-    if (argc < 2) return usage();
-    const std::string mode = argv[1];
-    if (mode == "xwd2png") return argc == 4 ? xwdToPng(argv[2], argv[3]) : usage();
-    if (argc < 3) return usage();
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.size() == 3 && words[0] == "xwd2png") return xwdToPng(words[1].c_str(), words[2].c_str());
+    size_t at = 0;
+    for (; at < words.size() && words[at].rfind("--", 0) == 0 && words[at] != "--"; ++at) {
+        if (words[at] == "--focus") {
+            options.focusBeforeKeys = true;
+        } else if (words[at] == "--client" && at + 1 < words.size() && words[at + 1] == "child") {
+            options.clientIsChild = true;
+            ++at;
+        } else {
+            std::fprintf(stderr, "tic-x11-driver: unknown option %s\n", words[at].c_str());
+            return usage();
+        }
+    }
+    std::vector<std::string> mode;
+    for (; at < words.size() && words[at] != "--"; ++at) mode.push_back(words[at]);
+    if (at == words.size() || at + 1 == words.size() || mode.empty()) return usage();
+    const std::vector<std::string> program(words.begin() + static_cast<std::ptrdiff_t>(at) + 1, words.end());
     if (std::getenv("DISPLAY") == nullptr) fail("DISPLAY is not set");
     static const Expected pictures;
     expected = &pictures;
-    if (mode == "walk" && argc == 3) return startDemo(argv[2]), walk();
-    if (mode == "esc" && argc == 3) return startDemo(argv[2]), escape();
-    if (mode == "close" && argc == 3) return startDemo(argv[2]), closeWindow();
-    if (mode == "close-during" && argc == 4) return startDemo(argv[3]), closeDuringCard(argv[2]);
-    if (mode == "snapshot" && argc == 5) return startDemo(argv[2]), snapshot(std::atof(argv[3]), argv[4]);
+    const std::string& name = mode[0];
+    if (name == "walk" && mode.size() == 1) return startDemo(program), walk();
+    if (name == "esc" && mode.size() == 1) return startDemo(program), escape();
+    if (name == "close" && mode.size() == 1) return startDemo(program), closeWindow();
+    if (name == "close-during" && mode.size() == 2) return startDemo(program), closeDuringCard(mode[1]);
+    if (name == "screens" && mode.size() <= 2) {
+        const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
+        stopWindowManager();
+        return code;
+    }
+    if (name == "snapshot" && mode.size() == 3)
+        return startDemo(program), snapshot(std::atof(mode[1].c_str()), mode[2].c_str());
     return usage();
 }

@@ -14,6 +14,7 @@
 #include "host/platform/sdl/sdl.h"
 #include "tests/support/card_text.h"
 #include "setups/fresh_state.h"
+#include "tests/x11/scaled_picture.h"
 #include "tests/x11/x11_probe.h"
 
 namespace {
@@ -114,7 +115,7 @@ protected:
 };
 std::vector<std::vector<uint8_t>> SdlBackend::afterCreation;
 
-TEST_F(SdlBackend, WindowIsTicWithA640By400ClientAreaThatDoesNotResize) {
+TEST_F(SdlBackend, WindowIsTicWithA640By400ClientAreaAndNoSizingBorder) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Tic");
@@ -182,20 +183,38 @@ TEST_F(SdlBackend, EndCardClearsWhatWasShownAndDrawsBothLines) {
     EXPECT_IMAGE(swapped.back(), end);
 }
 
-TEST_F(SdlBackend, ReturnAndEscapeBecomeTheirKeysAndOtherKeysNeither) {
+// Keys become the messages the system delivers: with Alt held (and for F10
+// and Alt itself) the system-key messages, so that Alt+Enter is not Enter.
+TEST_F(SdlBackend, KeysBecomeTheirMessagesAsTheSystemDeliversThem) {
     const struct {
         SDL_Keycode key;
-        uint32_t virtualKey;
-    } cases[] = {{SDLK_RETURN, keyEnter}, {SDLK_KP_ENTER, keyEnter}, {SDLK_ESCAPE, keyEscape},
-                 {SDLK_a, 'A'},          {SDLK_SPACE, keySpace},   {SDLK_F1, 0}};
+        uint16_t modifiers;
+        bool released;
+        uint32_t message, virtualKey;
+    } cases[] = {
+        {SDLK_RETURN, KMOD_NONE, false, msgKeyDown, keyEnter},   {SDLK_KP_ENTER, KMOD_NONE, false, msgKeyDown, keyEnter},
+        {SDLK_ESCAPE, KMOD_NONE, false, msgKeyDown, keyEscape},  {SDLK_a, KMOD_NONE, false, msgKeyDown, 'A'},
+        {SDLK_SPACE, KMOD_NONE, false, msgKeyDown, keySpace},    {SDLK_F11, KMOD_NONE, false, msgKeyDown, keyF11},
+        {SDLK_PAUSE, KMOD_NONE, false, msgKeyDown, 0},           {SDLK_RETURN, KMOD_NONE, true, msgKeyUp, keyEnter},
+        {SDLK_RETURN, KMOD_LALT, false, msgSysKeyDown, keyEnter}, {SDLK_RETURN, KMOD_RALT, false, msgSysKeyDown, keyEnter},
+        {SDLK_RETURN, KMOD_LALT, true, msgSysKeyUp, keyEnter},   {SDLK_ESCAPE, KMOD_LALT, false, msgSysKeyDown, keyEscape},
+        {SDLK_F4, KMOD_LALT, false, msgSysKeyDown, keyF4},       {SDLK_F10, KMOD_NONE, false, msgSysKeyDown, keyF10},
+        {SDLK_LALT, KMOD_LALT, false, msgSysKeyDown, keyAlt},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + (c.modifiers != KMOD_NONE ? " with Alt" : "") + (c.released ? " up" : ""));
         SDL_Event event = keyEvent(c.key);
+        event.key.keysym.mod = c.modifiers;
+        if (c.released) {
+            event.type = SDL_KEYUP;
+            event.key.state = SDL_RELEASED;
+        }
         ASSERT_EQ(SDL_PushEvent(&event), 1);
         PlatformMessage message{};
-        ASSERT_TRUE(platformPeekMessage(message)) << c.key;
-        EXPECT_EQ(message.message, msgKeyDown) << c.key;
-        EXPECT_EQ(message.wParam, c.virtualKey) << c.key;
-        EXPECT_FALSE(platformPeekMessage(message)) << c.key;
+        ASSERT_TRUE(platformPeekMessage(message));
+        EXPECT_EQ(message.message, c.message);
+        EXPECT_EQ(message.wParam, c.virtualKey);
+        EXPECT_FALSE(platformPeekMessage(message));
     }
 }
 
@@ -254,43 +273,15 @@ void recordWholeSwap() {
     wholeSwaps.push_back(std::move(image));
 }
 
-// Black everywhere (what the size message's clear leaves), with a 640 x 400
-// picture, rows top first, placed as OpenGL places its four 320 x 200
-// quadrants: at the lower left, above the centre line on the left, right of
-// it at the bottom, and at the centre, in that order, clipped to the window.
-ClientImage presentedInto(int width, int height, const std::vector<uint8_t>& picture) {
-    ClientImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 0)};
-    for (int quadrant = 0; quadrant < 4; ++quadrant) {
-        const int right = quadrant / 2, upper = quadrant % 2;
-        const int toX = right * (width / 2), toBottom = upper * (height / 2);
-        for (int row = 0; row < 200; ++row)      // from the quadrant's bottom
-            for (int column = 0; column < 320; ++column) {
-                const int x = toX + column, yFromBottom = toBottom + row;
-                if (x >= width || yFromBottom >= height) continue;
-                const int pictureX = right * 320 + column, pictureY = 399 - (upper * 200 + row);
-                std::memcpy(image.rgb.data() + ((height - 1 - yFromBottom) * width + x) * 3,
-                            picture.data() + (pictureY * 640 + pictureX) * 3, 3);
-            }
-    }
-    return image;
-}
-
-// Black, with a 640 x 400 card, rows top first, at the client area's top left.
-ClientImage cardInto(int width, int height, const std::vector<uint8_t>& card) {
-    ClientImage image{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 3, 0)};
-    for (int y = 0; y < height && y < 400; ++y)
-        std::memcpy(image.rgb.data() + y * width * 3, card.data() + y * 640 * 3, std::min(width, 640) * 3);
-    return image;
-}
-
-std::string imageDifference(const ClientImage& actual, const ClientImage& wanted) {
-    if (actual.width != wanted.width || actual.height != wanted.height)
-        return "the drawable is " + std::to_string(actual.width) + " x " + std::to_string(actual.height);
-    return firstDifference(actual.rgb, wanted.rgb, static_cast<size_t>(actual.width));
-}
-
-#define EXPECT_CLIENT_IMAGE(actual, wanted) \
-    EXPECT_TRUE((actual).rgb == (wanted).rgb) << imageDifference(actual, wanted)
+// The picture at its scale and place in a whole client image, black around.
+#define EXPECT_SCALED(actual, clientWidth, clientHeight, picture)                                  \
+    do {                                                                                          \
+        ASSERT_EQ((actual).width, clientWidth);                                                   \
+        ASSERT_EQ((actual).height, clientHeight);                                                 \
+        const std::string difference =                                                            \
+            scaledPictureDifference((actual).rgb.data(), clientWidth, clientHeight, (picture).data()); \
+        EXPECT_TRUE(difference.empty()) << difference;                                            \
+    } while (0)
 
 // Pumps as the demo does until the client area has the given size, then a
 // little longer for the exposures that come with it.
@@ -309,11 +300,12 @@ bool pumpUntilClientIs(int width, int height) {
 
 // The window has no sizing border, but the display may still resize it (a
 // window manager, or xdotool here). The size change reaches the window
-// procedure as a size message, which resets the viewport to the new client
-// area: the presented picture then lies at the viewport's lower left and
-// centre, and a card's text keeps its place from the top left. Back at
-// 640 x 400 everything is as before.
-TEST_F(SdlBackend, ZResizedFromOutsideTheViewportFollowsTheClientArea) {
+// procedure as a size message: the picture is then drawn at the largest
+// whole multiple of the frame that fits, centred, black around it (shrunk
+// to fit below 1x), frames and cards alike, and stays so through the
+// double buffering and exposures; the picture that was on screen is drawn
+// again at its new size. Back at 640 x 400 everything is as before.
+TEST_F(SdlBackend, ZResizedFromOutsideThePictureIsScaledAndCentred) {
     const unsigned long window = findWindow(state.WindowTitle);
     ASSERT_NE(window, 0u);
     for (int i = 0; i < 256; ++i) {
@@ -329,35 +321,46 @@ TEST_F(SdlBackend, ZResizedFromOutsideTheViewportFollowsTheClientArea) {
     sdlSwapObserver = recordWholeSwap;
     const struct {
         int width, height;
-    } sizes[] = {{800, 600}, {480, 300}, {640, 400}};
+        int viewport[4];  // the picture's rectangle, from the bottom left
+    } sizes[] = {
+        {1280, 800, {0, 0, 1280, 800}},   // 4x, filled
+        {800, 600, {80, 100, 640, 400}},  // 2x, black all round
+        {1000, 700, {20, 50, 960, 600}},  // 3x: frame pixels of 3 x 3
+        {480, 300, {80, 50, 320, 200}},   // 1x
+        {300, 180, {6, 0, 288, 180}},     // below 1x: 16:10 shrunk to the height
+        {640, 400, {0, 0, 640, 400}},
+    };
+    presentFrame(1);
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        wholeSwaps.clear();
         ASSERT_TRUE(resizeWindow(window, size.width, size.height));
         EXPECT_TRUE(pumpUntilClientIs(size.width, size.height)) << "no size message came";
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[0], 0);
-        EXPECT_EQ(viewport[1], 0);
-        EXPECT_EQ(viewport[2], size.width);
-        EXPECT_EQ(viewport[3], size.height);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(viewport[k], size.viewport[k]) << k;
+        // The frame on screen is drawn again at the new size.
+        ASSERT_FALSE(wholeSwaps.empty());
+        EXPECT_SCALED(wholeSwaps.back(), size.width, size.height, picture);
 
-        wholeSwaps.clear();
-        presentFrame(1);
-        ASSERT_EQ(wholeSwaps.size(), 1u);
-        const ClientImage presented = presentedInto(size.width, size.height, picture);
-        EXPECT_CLIENT_IMAGE(wholeSwaps[0], presented);
-        // An exposure puts back the same picture.
+        // Presents into both buffers in turn, and exposures, keep it so.
+        for (int present = 0; present < 3; ++present) {
+            wholeSwaps.clear();
+            presentFrame(1);
+            ASSERT_EQ(wholeSwaps.size(), 1u);
+            EXPECT_SCALED(wholeSwaps[0], size.width, size.height, picture);
+        }
         SDL_Event exposure = windowEvent(SDL_WINDOWEVENT_EXPOSED);
         SDL_PushEvent(&exposure);
         pumpMessages();
         ASSERT_GE(wholeSwaps.size(), 2u);
-        for (size_t i = 1; i < wholeSwaps.size(); ++i) EXPECT_CLIENT_IMAGE(wholeSwaps[i], presented);
+        for (size_t i = 1; i < wholeSwaps.size(); ++i) EXPECT_SCALED(wholeSwaps[i], size.width, size.height, picture);
 
         wholeSwaps.clear();
         paintCard(1);
         ASSERT_GE(wholeSwaps.size(), 2u);
-        const ClientImage card = cardInto(size.width, size.height, group);
-        EXPECT_CLIENT_IMAGE(wholeSwaps.back(), card);
+        EXPECT_SCALED(wholeSwaps.back(), size.width, size.height, group);
+        presentFrame(1);
     }
 }
 

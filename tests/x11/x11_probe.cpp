@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,41 @@ unsigned long findWindow(const char* title) {
     Display* connection = display();
     if (connection == nullptr) return 0;
     return searchTree(connection, DefaultRootWindow(connection), title);
+}
+
+unsigned long firstChildWindow(unsigned long window) {
+    Display* connection = display();
+    if (connection == nullptr) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(connection, window, &root, &parent, &children, &count) == 0) return 0;
+    const unsigned long first = count > 0 ? children[0] : 0;
+    if (children != nullptr) XFree(children);
+    return first;
+}
+
+unsigned long rootWindow() {
+    Display* connection = display();
+    return connection == nullptr ? 0 : DefaultRootWindow(connection);
+}
+
+bool pointerHidden(unsigned long window) {
+    Display* connection = display();
+    if (connection == nullptr) return false;
+    // The pointer over the window, then the cursor the server shows there.
+    XWarpPointer(connection, None, window, 0, 0, 0, 0, 10, 10);
+    XSync(connection, False);
+    XFixesCursorImage* cursor = XFixesGetCursorImage(connection);
+    if (cursor == nullptr) return false;
+    bool blank = true;
+    for (int i = 0; i < cursor->width * cursor->height; ++i)
+        if ((cursor->pixels[i] >> 24) != 0) blank = false;
+    XFree(cursor);
+    return blank;
+}
+
+bool focusWindow(unsigned long window) {
+    return runProgram({"xdotool", "windowfocus", "--sync", std::to_string(window)}) == 0;
 }
 
 bool sendDeleteWindow(unsigned long window) {

@@ -26,6 +26,20 @@ bool takeScreenshot(unsigned long window, Screenshot& image, std::string& error)
 // is exactly title; 0 when there is none.
 unsigned long findWindow(const char* title);
 
+// The window's first child window (Wine gives an OpenGL window's client
+// area one of its own); 0 when it has none yet.
+unsigned long firstChildWindow(unsigned long window);
+
+// The screen's root window.
+unsigned long rootWindow();
+
+// Whether the window's cursor is one with no visible pixel (SDL hides the
+// pointer by giving the window a blank cursor).
+bool pointerHidden(unsigned long window);
+
+// `xdotool windowfocus --sync WINDOW`; true when xdotool succeeded.
+bool focusWindow(unsigned long window);
+
 // What a window manager sends when the user closes the window: the
 // WM_DELETE_WINDOW client message.
 bool sendDeleteWindow(unsigned long window);

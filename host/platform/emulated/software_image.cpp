@@ -1,5 +1,6 @@
 #include "host/platform/emulated/software_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/platform/font/card_font.h"
@@ -43,10 +44,43 @@ void softClear(const SoftwareState& soft, uint8_t* image) {
     softFill(image, uint32_t{soft.clear[0]} | uint32_t{soft.clear[1]} << 8 | uint32_t{soft.clear[2]} << 16);
 }
 
+void softPixelZoom(SoftwareState& soft, float x, float y) { soft.zoomX = x, soft.zoomY = y; }
+
+namespace {
+
+// The source index shown at window pixel `at` of a zoomed run starting at
+// `from`: the one whose rectangle [from + i z, from + (i + 1) z) holds the
+// pixel's centre; -1 or count where none does.
+int32_t zoomedSource(int32_t at, int32_t from, float zoom, int32_t count) {
+    const double i = (at + 0.5 - from) / static_cast<double>(zoom);
+    if (i < 0) return -1;
+    return i >= count ? count : static_cast<int32_t>(i);
+}
+
+void drawZoomed(const SoftwareState& soft, uint8_t* image, RowOrder order, int32_t width, int32_t height,
+                const uint8_t* pixels, int32_t rowBytes) {
+    if (soft.zoomX <= 0 || soft.zoomY <= 0) return;  // mirrored draws are left out
+    const int32_t right = soft.rasterX + static_cast<int32_t>(static_cast<double>(width) * soft.zoomX) + 1;
+    const int32_t top = soft.rasterY + static_cast<int32_t>(static_cast<double>(height) * soft.zoomY) + 1;
+    for (int32_t fromBottom = std::max(soft.rasterY, 0); fromBottom < std::min(top, kClientHeight); ++fromBottom) {
+        const int32_t row = zoomedSource(fromBottom, soft.rasterY, soft.zoomY, height);
+        if (row < 0 || row >= height) continue;
+        uint8_t* out = rowOf(image, order, fromBottom);
+        const uint8_t* in = pixels + row * rowBytes;
+        for (int32_t x = std::max(soft.rasterX, 0); x < std::min(right, kClientWidth); ++x) {
+            const int32_t column = zoomedSource(x, soft.rasterX, soft.zoomX, width);
+            if (column >= 0 && column < width) std::memcpy(out + x * 3, in + column * 3, 3);
+        }
+    }
+}
+
+}  // namespace
+
 void softDrawPixels(const SoftwareState& soft, uint8_t* image, RowOrder order, int32_t width, int32_t height,
                     const uint8_t* pixels) {
     const int32_t align = soft.unpackAlignment > 0 ? soft.unpackAlignment : 1;
     const int32_t rowBytes = (width * 3 + align - 1) / align * align;
+    if (soft.zoomX != 1 || soft.zoomY != 1) return drawZoomed(soft, image, order, width, height, pixels, rowBytes);
     const int32_t first = soft.rasterX < 0 ? -soft.rasterX : 0;
     const int32_t last = soft.rasterX + width > kClientWidth ? kClientWidth - soft.rasterX : width;
     if (first >= last) return;

@@ -9,6 +9,9 @@ struct WindowRecord {
     uintptr_t backgroundBrush;
     int32_t clientWidth;
     int32_t clientHeight;
+    int32_t drawableWidth;  // the client area in OpenGL's pixels
+    int32_t drawableHeight;
+    bool fullScreen;
     bool created;
     bool alive;
     bool invalid;
@@ -101,6 +104,8 @@ PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
     window.backgroundBrush = registeredClass.backgroundBrush;
     window.clientWidth = newWindow.width - 2 * kEmulatedFrameSide;
     window.clientHeight = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    window.drawableWidth = window.clientWidth;
+    window.drawableHeight = window.clientHeight;
     window.created = true;
     window.alive = true;
     send(msgCreate, 0, 0);
@@ -151,12 +156,20 @@ intptr_t platformDispatchMessage(const PlatformMessage& message) {
     return send(message.message, message.wParam, message.lParam);
 }
 
-intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintptr_t, intptr_t) {
+intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintptr_t wParam, intptr_t) {
     if (emulatedDefaultObserver != nullptr) emulatedDefaultObserver(message);
     if (!isOurs(handle)) return 0;
     switch (message) {
     case msgClose:
         destroyWindow();
+        return 0;
+    case msgSysKeyDown:
+        // Alt+F4 is the system menu's Close, sent to the window procedure
+        // as a command, which passes it on here in turn.
+        if (wParam == keyF4) send(msgSysCommand, kSysCommandClose, 0);
+        return 0;
+    case msgSysCommand:
+        if ((wParam & 0xFFF0u) == kSysCommandClose) send(msgClose, 0, 0);
         return 0;
     case msgPaint:
         platformBeginPaint(handle);
@@ -202,20 +215,57 @@ PlatformRect platformClientRect(PlatformWindow handle) {
 
 void platformRestoreDisplayMode() {}
 
-void emulatedQueueKey(uint32_t virtualKey) {
-    if (window.alive) input.push(PlatformMessage{windowHandle(), msgKeyDown, virtualKey, 0});
+PlatformRect platformDrawableRect(PlatformWindow handle) {
+    if (handle != windowHandle()) return PlatformRect{0, 0, 0, 0};
+    return PlatformRect{0, 0, window.drawableWidth, window.drawableHeight};
+}
+
+bool platformSetFullScreen(PlatformWindow handle, bool fullScreen) {
+    if (!isOurs(handle)) return false;
+    if (fullScreen == window.fullScreen) return true;
+    if (!emulatedSetNativeFullScreen(fullScreen)) return false;
+    window.fullScreen = fullScreen;
+    return true;
+}
+
+bool platformIsFullScreen(PlatformWindow handle) { return isOurs(handle) && window.fullScreen; }
+
+void emulatedQueueKey(uint32_t virtualKey, bool altHeld, bool released) {
+    if (!window.alive) return;
+    // As the system delivers them: with Alt held, and for F10 and Alt
+    // itself, the system-key messages; the window procedure never sees
+    // these as the key alone.
+    const bool system = altHeld || virtualKey == keyF10 || virtualKey == keyAlt;
+    const uint32_t message = system ? (released ? msgSysKeyUp : msgSysKeyDown) : (released ? msgKeyUp : msgKeyDown);
+    // lParam bit 29 is the system's "context code": Alt was held.
+    const intptr_t lParam = altHeld ? intptr_t{1} << 29 : 0;
+    input.push(PlatformMessage{windowHandle(), message, virtualKey, lParam});
 }
 
 void emulatedQueueCloseRequest() {
     if (window.alive) posted.push(PlatformMessage{windowHandle(), msgClose, 0, 0});
 }
 
-void emulatedResizeClient(int32_t width, int32_t height) {
-    if (!window.alive || (width == window.clientWidth && height == window.clientHeight)) return;
+void emulatedResizeClient(int32_t width, int32_t height) { emulatedResizeClient(width, height, width, height); }
+
+void emulatedResizeClient(int32_t width, int32_t height, int32_t drawableWidth, int32_t drawableHeight) {
+    if (!window.alive) return;
+    if (width == window.clientWidth && height == window.clientHeight) {
+        if (drawableWidth == window.drawableWidth && drawableHeight == window.drawableHeight) return;
+        // Only the pixels changed (the window moved to a screen of another
+        // density): the size message still tells the procedure.
+        window.drawableWidth = drawableWidth;
+        window.drawableHeight = drawableHeight;
+        send(msgSize, 0, clientSize());
+        if (window.alive) platformInvalidate(windowHandle(), true);
+        return;
+    }
     const bool redraw = (width != window.clientWidth && (registeredClass.style & classHorizontalRedraw) != 0) ||
                         (height != window.clientHeight && (registeredClass.style & classVerticalRedraw) != 0);
     window.clientWidth = width;
     window.clientHeight = height;
+    window.drawableWidth = drawableWidth;
+    window.drawableHeight = drawableHeight;
     send(msgSize, 0, clientSize());
     if (redraw && window.alive) platformInvalidate(windowHandle(), true);
 }

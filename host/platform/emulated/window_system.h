@@ -26,14 +26,25 @@ void emulatedPollInput();
 bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow);
 // Fill the whole client area with a colour (0x00BBGGRR): background erase.
 void emulatedFillClientArea(uint32_t color);
+// Put the native window into full screen or back (platformSetFullScreen
+// calls it only for a change); false when the display cannot. The size
+// change is reported afterwards through emulatedResizeClient, whenever the
+// display makes it.
+bool emulatedSetNativeFullScreen(bool fullScreen);
 
 // For the backends: put outside events into the queue.
-void emulatedQueueKey(uint32_t virtualKey);
+// A key pressed (or released), with or without Alt held: queued as the
+// system delivers it (msgKeyDown/Up, or msgSysKeyDown/Up with Alt, for F10
+// and for Alt itself).
+void emulatedQueueKey(uint32_t virtualKey, bool altHeld = false, bool released = false);
 void emulatedQueueCloseRequest();  // the window manager's close: posted
 // The client area changed size from outside (the display resized the
 // window): the size message is sent to the procedure with the new size, and
-// the class's redraw styles invalidate the window with its background.
+// the class's redraw styles invalidate the window with its background. The
+// drawable size is the client area in OpenGL's pixels where the display
+// has more of them than window units (high DPI); by default the same.
 void emulatedResizeClient(int32_t width, int32_t height);
+void emulatedResizeClient(int32_t width, int32_t height, int32_t drawableWidth, int32_t drawableHeight);
 void emulatedInvalidateWindow(bool erase);
 
 // Tools and tests may watch every message dispatched to the window, and

@@ -8,6 +8,7 @@
 // read from the caller's pixels at that moment: the host rewrites its
 // PresentImage only while drawing the next frame, when nothing looks.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "host/platform.h"
@@ -53,9 +54,16 @@ struct Span {
 
 // Where a draw lands: its columns and its rows counted from the bottom,
 // clipped to the image (as softDrawPixels clips it).
+// The pixels whose centres lie in [from, from + count * zoom).
+Span zoomedSpan(int32_t from, int32_t count, float zoom, int32_t limit) {
+    const int32_t last = zoom == 1 ? from + count
+                                   : static_cast<int32_t>(std::ceil(from + count * static_cast<double>(zoom) - 0.5));
+    return Span{std::max(from, 0), std::min(last, limit)};
+}
+
 void placeOf(const PendingDraw& draw, Span& columns, Span& rows) {
-    columns = Span{std::max(draw.soft.rasterX, 0), std::min(draw.soft.rasterX + draw.width, kClientWidth)};
-    rows = Span{std::max(draw.soft.rasterY, 0), std::min(draw.soft.rasterY + draw.height, kClientHeight)};
+    columns = zoomedSpan(draw.soft.rasterX, draw.width, draw.soft.zoomX, kClientWidth);
+    rows = zoomedSpan(draw.soft.rasterY, draw.height, draw.soft.zoomY, kClientHeight);
 }
 
 bool covers(const PendingDraw& outer, const PendingDraw& inner) {
@@ -142,6 +150,10 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;
 }
 
+// No display: full screen is a state the window keeps, and what it shows
+// (the client area) stays as it is.
+bool emulatedSetNativeFullScreen(bool) { return true; }
+
 void emulatedFillClientArea(uint32_t color) { clearTo(*windowPicture, color); }
 
 int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat&) {
@@ -188,6 +200,8 @@ void gfxPixelStore(uint32_t name, int32_t value) {
 void gfxRasterPos(int32_t x, int32_t y) {
     softRasterPos(soft, x, y);
 }
+
+void gfxPixelZoom(float x, float y) { softPixelZoom(soft, x, y); }
 
 void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
     if (!contextCurrent || format != glRGB || type != glUnsignedByte) return;

@@ -125,3 +125,8 @@ void platformExitProcess(int exitCode) {
 }
 
 void platformReportFailure(const char* what) { std::fprintf(stderr, "tic: %s\n", what); }
+
+void platformShowText(const char*, const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}

@@ -12,12 +12,11 @@
 extern void (*sdlSwapObserver)();
 
 // Reads the OpenGL back buffer as RGB, rows bottom first (OpenGL's order):
-// the client area's top kClientWidth x kClientHeight, which is the
-// whole client area unless the display resized the window; kClientImageBytes
-// bytes.
+// kClientWidth x kClientHeight from the viewport's lower left, which is the
+// whole picture at the default size; kClientImageBytes bytes.
 void sdlReadBackBuffer(uint8_t* rgb);
 
 // The backend's copy of what the window shows (what the last swap showed,
-// with any text drawn since) in the same part of the client area, RGB, rows
-// bottom first.
+// with any text drawn since): the picture at 640 x 400 whatever its scale on
+// the screen, RGB, rows bottom first.
 const uint8_t* sdlShownImage();

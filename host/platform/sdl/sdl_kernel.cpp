@@ -35,3 +35,8 @@ void platformReportFailure(const char* what) {
     else
         std::fprintf(stderr, "tic: %s\n", what);
 }
+
+void platformShowText(const char*, const char* text) {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}

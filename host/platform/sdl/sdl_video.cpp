@@ -10,11 +10,10 @@
 // into it and shows it again. Later text lands on the same copy, so the group
 // name stays when "presents" is added below it.
 //
-// The copy covers the client area's top 640 x 400, where the card text is: a
-// window made larger from outside (the window has no sizing border, but the
-// display may resize it) keeps its text where the system would draw it,
-// counted from the top left, while the presented picture stays anchored to
-// the viewport's lower left and centre.
+// The copy holds the picture at 640 x 400, as the host draws it into its
+// viewport (the picture's rectangle, with the pixel zoom that fills it):
+// redisplayed, it is drawn into the same rectangle at the same zoom, with
+// black around it, so a card's text keeps its place on a scaled picture.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <sys/socket.h>
@@ -46,17 +45,28 @@ namespace {
 SDL_Window* sdlWindow = nullptr;
 bool contextCurrent;
 
-// The client area as the display last reported it.
-int32_t clientWidth = kClientWidth;
-int32_t clientHeight = kClientHeight;
+// The drawable (the client area in OpenGL's pixels) as the display last
+// reported it.
+int32_t drawableWidth = kClientWidth;
+int32_t drawableHeight = kClientHeight;
 
-// Two mirrors, rows bottom first as OpenGL stores them: one follows the back
-// buffer, the other is what the window shows. A swap trades their roles.
+// Two mirrors of the picture, 640 x 400, rows bottom first as OpenGL stores
+// them: one follows the back buffer, the other is what the window shows. A
+// swap trades their roles.
 uint8_t Mirror[2][kClientImageBytes];
 int backMirror = 0;
 
-SoftwareState soft;
-int32_t viewport[4];  // as the host set it, in client pixels from the bottom left
+// The mirrors' own drawing state: the host's, with the viewport taken as the
+// picture's 640 x 400 and no zoom.
+SoftwareState pictureSpace() {
+    SoftwareState state;
+    state.viewportWidth = kClientWidth;
+    state.viewportHeight = kClientHeight;
+    return state;
+}
+SoftwareState soft = pictureSpace();
+int32_t viewport[4];  // as the host set it, in drawable pixels from the bottom left
+float zoom[2] = {1, 1};
 
 char failureDetail[256];
 
@@ -171,29 +181,27 @@ void swapWindow() {
     SDL_GL_SwapWindow(sdlWindow);
 }
 
-// The client rows below the top 640 x 400 that the mirrors cover (negative
-// when the client area is lower than that).
-int32_t rowsBelowMirror() { return clientHeight - kClientHeight; }
-
-void setSoftViewport() {
-    soft.viewportX = viewport[0];
-    soft.viewportY = viewport[1] - rowsBelowMirror();
-    soft.viewportWidth = viewport[2];
-    soft.viewportHeight = viewport[3];
+// Whether the picture leaves part of the drawable uncovered.
+bool pictureLeavesBorder() {
+    return viewport[0] != 0 || viewport[1] != 0 || viewport[2] != drawableWidth || viewport[3] != drawableHeight ||
+           zoom[0] * kClientWidth != static_cast<float>(viewport[2]) ||
+           zoom[1] * kClientHeight != static_cast<float>(viewport[3]);
 }
 
-// Draws a mirror into the part of the back buffer it covers. Leaves the
-// host's viewport, raster position and unpack state as they were.
+// Draws a mirror into the back buffer where the host's picture goes, black
+// around it. Leaves the host's raster position and unpack state as they were.
 void drawMirror(const uint8_t* image) {
-    const int32_t rows = std::min(kClientHeight, clientHeight);
-    if (rows <= 0) return;
-    glPushAttrib(GL_CURRENT_BIT | GL_VIEWPORT_BIT);
+    if (pictureLeavesBorder()) {
+        glPushAttrib(GL_COLOR_BUFFER_BIT);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glPopAttrib();
+    }
+    glPushAttrib(GL_CURRENT_BIT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glViewport(0, clientHeight - rows, kClientWidth, rows);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, kClientHeight - rows);
     glRasterPos2i(-1, -1);
-    glDrawPixels(kClientWidth, rows, GL_RGB, GL_UNSIGNED_BYTE, image);
+    glDrawPixels(kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, image);
     glPopClientAttrib();
     glPopAttrib();
 }
@@ -204,8 +212,8 @@ void redisplay() {
     if (!contextCurrent) return;
     drawMirror(shown());
     swapWindow();
-    // The back buffer goes back to what the host drew: a present into a
-    // larger window covers only part of it, and must not uncover this.
+    // The back buffer goes back to what the host drew: a present that
+    // draws only its picture must not uncover this.
     drawMirror(Mirror[backMirror]);
 }
 
@@ -215,13 +223,32 @@ uint32_t virtualKey(SDL_Keycode key) {
     case SDLK_KP_ENTER: return keyEnter;
     case SDLK_ESCAPE: return keyEscape;
     case SDLK_SPACE: return keySpace;
+    case SDLK_LALT:
+    case SDLK_RALT: return keyAlt;
     default: break;
     }
     // Letters and digits carry their upper-case character, as virtual keys
     // do; the window procedure ignores them like every other key.
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>(key - SDLK_a + 'A');
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>(key);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return keyF1 + static_cast<uint32_t>(key - SDLK_F1);
     return 0;
+}
+
+void queueKey(const SDL_KeyboardEvent& event, bool released) {
+    // Either Alt (AltGr, where a layout has it, is a key of its own to SDL).
+    const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+    emulatedQueueKey(virtualKey(event.keysym.sym), alt, released);
+}
+
+// The window's size and its drawable's, to the window system.
+void reportSize() {
+    int width = 0, height = 0, pixelsWide = 0, pixelsHigh = 0;
+    SDL_GetWindowSize(sdlWindow, &width, &height);
+    SDL_GL_GetDrawableSize(sdlWindow, &pixelsWide, &pixelsHigh);
+    drawableWidth = pixelsWide;
+    drawableHeight = pixelsHigh;
+    emulatedResizeClient(width, height, pixelsWide, pixelsHigh);
 }
 
 void handleWindowEvent(const SDL_WindowEvent& event) {
@@ -235,14 +262,24 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         // The size message, as the system sends it; the window procedure
-        // resets the viewport to the new client area.
-        clientWidth = event.data1;
-        clientHeight = event.data2;
-        setSoftViewport();
-        emulatedResizeClient(clientWidth, clientHeight);
+        // sets the viewport to the picture's place in the new client area.
+        reportSize();
         break;
     default: break;
     }
+}
+
+// TIC_VSYNC: -1 (unset or empty: the driver's default), 0 or 1; false for
+// any other value.
+bool vsyncChoice(int& choice) {
+    const char* value = std::getenv("TIC_VSYNC");
+    choice = -1;
+    if (!hasValue(value)) return true;
+    if (std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) {
+        choice = value[0] - '0';
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -279,6 +316,12 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     if (!hasWayland) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
 #endif
 
+    int vsync;
+    if (!vsyncChoice(vsync)) {
+        setFailure("TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)", std::getenv("TIC_VSYNC"));
+        return false;
+    }
+
     // Ctrl+C and kill end the process at once, as they do for any program,
     // rather than turning into a close request that waits for the next pump.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -302,24 +345,39 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdlWindow == nullptr) {
         setFailure("SDL: %s", whatFailed());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
-    clientWidth = width;
-    clientHeight = height;
+    return true;
+}
+
+bool emulatedSetNativeFullScreen(bool fullScreen) {
+    if (sdlWindow == nullptr) return false;
+    // Desktop full screen: the window over the whole monitor, the display
+    // mode untouched. SDL keeps the window's size and place for the way back.
+    if (SDL_SetWindowFullscreen(sdlWindow, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return false;
+    SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
     return true;
 }
 
 void emulatedPollInput() {
     if (sdlWindow == nullptr) return;
+    // A high-DPI display gives the window more pixels than its size says:
+    // told once the window is there, then with every size change.
+    static bool drawableReported = false;
+    if (!drawableReported && emulatedWindowAlive()) {
+        drawableReported = true;
+        reportSize();
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT: emulatedQueueCloseRequest(); break;
-        case SDL_KEYDOWN: emulatedQueueKey(virtualKey(event.key.keysym.sym)); break;
+        case SDL_KEYDOWN: queueKey(event.key, false); break;
+        case SDL_KEYUP: queueKey(event.key, true); break;
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
         default: break;
         }
@@ -356,9 +414,11 @@ PlatformContext platformCreateContext(PlatformDevice device) {
     }
     if (context == nullptr) return nullptr;
     contextCurrent = true;
-    // The presenter paces itself; a swap that waited for the display's
-    // refresh would add to every frame. Not every display can turn it off.
-    SDL_GL_SetSwapInterval(0);
+    // The swap interval is the driver's, as for a Windows program that sets
+    // none (vertical sync on most displays: no tearing); TIC_VSYNC chooses.
+    // Not every display can have either: the result is not needed.
+    int vsync;
+    if (vsyncChoice(vsync) && vsync >= 0) SDL_GL_SetSwapInterval(vsync);
     return static_cast<PlatformContext>(context);
 }
 
@@ -380,7 +440,6 @@ void platformDeleteContext(PlatformContext context) {
 
 void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     viewport[0] = x, viewport[1] = y, viewport[2] = width, viewport[3] = height;
-    setSoftViewport();
     if (contextCurrent) glViewport(x, y, width, height);
 }
 
@@ -411,6 +470,12 @@ void gfxPixelStore(uint32_t name, int32_t value) {
 void gfxRasterPos(int32_t x, int32_t y) {
     softRasterPos(soft, x, y);
     if (contextCurrent) glRasterPos2i(x, y);
+}
+
+// The mirrors hold the picture at 640 x 400: they keep no zoom of their own.
+void gfxPixelZoom(float x, float y) {
+    zoom[0] = x, zoom[1] = y;
+    if (contextCurrent) glPixelZoom(x, y);
 }
 
 void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
@@ -457,7 +522,7 @@ void sdlReadBackBuffer(uint8_t* rgb) {
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, rowsBelowMirror(), kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glReadPixels(viewport[0], viewport[1], kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb);
     glPopClientAttrib();
     glPopAttrib();
 }

@@ -99,6 +99,8 @@ void gfxPixelStore(uint32_t name, int32_t value) {
 
 void gfxRasterPos(int32_t x, int32_t y) { softRasterPos(soft, x, y); }
 
+void gfxPixelZoom(float x, float y) { softPixelZoom(soft, x, y); }
+
 void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
     if (!contextCurrent || format != glRGB || type != glUnsignedByte) return;
     softDrawPixels(soft, backBuffer, RowOrder::topFirst, width, height, static_cast<const uint8_t*>(pixels));

@@ -70,3 +70,5 @@ void platformExitProcess(int exitCode) {
 }
 
 void platformReportFailure(const char* what) { std::fprintf(stderr, "tic: %s\n", what); }
+
+void platformShowText(const char*, const char* text) { std::fputs(text, stdout); }

@@ -72,6 +72,10 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     return webOpenCanvas(width, height, kCloseRequest) != 0;
 }
 
+// The canvas keeps its size: the page lays it out, and the browser's own
+// full screen (F11) is the viewer's.
+bool emulatedSetNativeFullScreen(bool) { return false; }
+
 void emulatedPollInput() {
     for (int input = webTakeInput(kNoInput); input != kNoInput; input = webTakeInput(kNoInput)) {
         if (input == kCloseRequest)

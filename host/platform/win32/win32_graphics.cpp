@@ -53,6 +53,8 @@ void gfxPixelStore(uint32_t name, int32_t value) { glPixelStorei(name, value); }
 
 void gfxRasterPos(int32_t x, int32_t y) { glRasterPos2i(x, y); }
 
+void gfxPixelZoom(float x, float y) { glPixelZoom(x, y); }
+
 void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
     glDrawPixels(width, height, format, type, pixels);
 }

@@ -32,3 +32,6 @@ void platformReportFailure(const char* what) {
     DWORD written = 0;
     WriteFile(error, line, length, &written, nullptr);
 }
+
+// A GUI-subsystem program has no console: the text in a message box.
+void platformShowText(const char* title, const char* text) { MessageBoxA(nullptr, text, title, MB_OK | MB_ICONINFORMATION); }

@@ -106,3 +106,13 @@ PlatformRect platformClientRect(PlatformWindow window) {
 }
 
 void platformRestoreDisplayMode() { ChangeDisplaySettingsA(nullptr, 0); }
+
+// The program is not marked DPI-aware, so the system scales it and the
+// client area is the drawable.
+PlatformRect platformDrawableRect(PlatformWindow window) { return platformClientRect(window); }
+
+// Full screen on Windows (a borderless window over MonitorFromWindow's
+// monitor, style and placement restored) comes with the Win32 viewing work;
+// until then the window stays as it is.
+bool platformSetFullScreen(PlatformWindow, bool) { return false; }
+bool platformIsFullScreen(PlatformWindow) { return false; }
