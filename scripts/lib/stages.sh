@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The stages and failures of our test scripts, written once. Source it:
 #   . "$(dirname "$0")/lib/stages.sh"
 # stage NAME   begins a stage: a heading with the time of day; the stage
