@@ -74,3 +74,48 @@ void showEndCard();
 void drawGroupCard();
 void drawPresentsCard();
 void drawEndCard();
+
+// --- run log ---
+// A run is fixed by what the host sees: the ticks each present returned and
+// the input the window procedure handled. Recording writes those down as
+// lines of text through the platform's run log, after each present's wait
+// and as each message arrives; tic-capture plays such a log back.
+//
+// The lines, after the first:
+//   present T      a present returned T ticks
+//   enter | esc | other | close [pump K]
+//                  a key, or a close from the user, handled in the K-th
+//                  pump begun since the last present (since the start before
+//                  the first present; nested pumps count); K = 1 is not written
+//   end            the program ended (any of its three ways)
+// A log without its end line is a cut run.
+constexpr const char* kRunLogHeader = "tic run log 1";
+constexpr int kRunLogLineBytes = 64;  // the longest line with room to spare
+enum class RunLogInput : uint8_t { enter, esc, other, close };
+// The words of the lines above, in RunLogInput's order.
+constexpr const char* kRunLogInputWords[] = {"enter", "esc", "other", "close"};
+constexpr const char* kRunLogPresentWord = "present";
+constexpr const char* kRunLogPumpWord = "pump";
+constexpr const char* kRunLogEndLine = "end";
+
+// Opens the log (path null: the backend keeps no file, but may still watch
+// the lines) and writes its first line. False with the reason when the
+// file cannot be had. Call before runDemo.
+bool startRunLog(const char* path, char* reason, int32_t reasonSize);
+// Where the run stands, as the log places its lines.
+struct RunLogPosition {
+    uint32_t presents;     // presents so far
+    uint32_t pumpsBegun;   // pumps begun since the last present
+    uint32_t pump;         // the ordinal of the pump running now (0: none)
+    uint8_t minimumTicks;  // what the last present waited for at least
+};
+RunLogPosition runLogPosition();
+// The host's own calls.
+void runLogPresent(uint16_t ticks, uint8_t minimumTicks);
+uint32_t runLogPumpBegins();  // returns the ordinal of the pump it interrupts
+void runLogPumpEnds(uint32_t interrupted);
+void runLogInput(RunLogInput input);
+// The close the host posts itself after Esc's end card: not the user's, so
+// not written (a replay's Esc posts it again).
+void runLogOwnClosePosted();
+void runLogEnd();

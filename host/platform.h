@@ -230,3 +230,15 @@ uint32_t platformMilliseconds();
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code.
 void platformReportFailure(const char* what);
+
+// --- run log (the lines that record a run; see host/host.h) ---
+// Opens the log, replacing a file of that name; path null keeps no file (a
+// backend may still watch the lines). False with the system's reason in
+// reason (reasonSize bytes) when it cannot. A backend that keeps no logs
+// accepts and drops every line.
+bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize);
+// Appends one line (length bytes, without its newline) straight away, so a
+// process killed later leaves it in the log. A failure is reported once and
+// ends the recording, never the run.
+void platformWriteRunLog(const char* line, int32_t length);
+void platformCloseRunLog();

@@ -114,6 +114,7 @@ uint16_t presentFrame(uint8_t minimumTicks) {
     } while (static_cast<uint8_t>(ticks) < minimumTicks);
     state.tickAccumulator = 0;  // the milliseconds beyond the last whole tick are dropped
 
+    runLogPresent(ticks, minimumTicks);
     if (presentObserver != nullptr) presentObserver(ticks);
     return ticks;
 }

@@ -123,8 +123,13 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         return 0;
     }
     case msgKeyDown:
+        // Written before it is handled: Esc's end card pumps again.
+        runLogInput(wParam == keyEscape  ? RunLogInput::esc
+                    : wParam == keyEnter ? RunLogInput::enter
+                                         : RunLogInput::other);
         if (wParam == keyEscape) {
             showEndCard();
+            runLogOwnClosePosted();
             platformPostMessage(window, msgClose, 0, 0);
         } else if (wParam == keyEnter) {
             state.SkipFlag = 1;
@@ -169,6 +174,9 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         platformEndPaint(window);
         return 0;
     }
+    case msgClose:
+        runLogInput(RunLogInput::close);
+        return platformDefaultProcedure(window, message, wParam, lParam);
     default:
         return platformDefaultProcedure(window, message, wParam, lParam);
     }
@@ -204,15 +212,18 @@ void createMainWindow(void* moduleHandle) {
 }
 
 void pumpMessages() {
+    const uint32_t interrupted = runLogPumpBegins();
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();
         platformTranslateMessage(message);
         platformDispatchMessage(message);
     }
+    runLogPumpEnds(interrupted);
 }
 
 void quitProgram() {
+    runLogEnd();
     platformReleaseArena(state.WorkArena);
     platformExitProcess(0);
 }

@@ -31,6 +31,12 @@ struct CaptureOptions {
     const char* cardPngDirectory = nullptr;
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;
+    // --record FILE, --replay FILE (programs/capture/replay.h).
+    bool frameCostGiven = false;
+    const char* recordPath = nullptr;
+    const char* replayPath = nullptr;
+    const struct RunLog* replayLog = nullptr;  // read before the run
+    int misfitFd = -1;                         // the trial run before a replay: where a misfit is told
 };
 
 // The files that --png and --card-png write into their folders, as

@@ -10,6 +10,7 @@
 #include "programs/capture/capture.h"
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
+#include "programs/capture/replay_run.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.hashes && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
+    // A log that does not fit is refused before anything is written.
+    static RunLog replayLog;
+    if (options.replayPath != nullptr)
+        if (const int code = checkReplay(options, replayLog, error, sizeof error); code != 0)
+            return refuse(options, error, code);
     // Every output's folder is looked at before the run, so that a long
     // capture cannot fail at its first file.
     for (const char* folder : {options.pngDirectory, options.cardPngDirectory})
@@ -106,6 +112,10 @@ int main(int argc, char** argv) {
             return refuse(options, error, 2);
         }
         if (!openVideo(options.videoPath, options.videoFormat, error, sizeof error)) return refuse(options, error, 1);
+    }
+    if (!startCaptureRunLog(options, error, sizeof error)) {
+        abandonVideo();
+        return refuse(options, error, 1);
     }
     catchInterruptions();
     runCapture(options);

@@ -4,6 +4,7 @@
 
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
+#include "programs/capture/replay_run.h"
 
 namespace {
 
@@ -75,6 +76,10 @@ void printCaptureHelp(std::FILE* out) {
         "                    (encoded by ffmpeg, which must be on PATH) or .y4m (raw, about 0.4 MB\n"
         "                    a frame, for other tools); with --from/--to only that stretch, and a\n"
         "                    card only between presents of it (title cards need --from 1)\n"
+        "  --record FILE     write this run's run log (docs/run-log.md) into FILE as it goes\n"
+        "  --replay FILE     play the run log FILE: every present with its logged ticks, every\n"
+        "                    key and close in its logged pump (not with --frame-ms, --key or --fail);\n"
+        "                    a log that does not fit is refused with its line number, nothing written\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
@@ -108,6 +113,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         } else if (std::strcmp(option, "--frame-ms") == 0) {
             if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
                 return fail("expects a number of milliseconds from 0 to 60000");
+            options.frameCostGiven = true;
             ++i;
         } else if (std::strcmp(option, "--key") == 0) {
             const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
@@ -156,6 +162,14 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             }
             options.videoPath = value;
             ++i;
+        } else if (std::strcmp(option, "--record") == 0) {
+            if (value == nullptr || *value == '\0') return fail("expects a file name");
+            options.recordPath = value;
+            ++i;
+        } else if (std::strcmp(option, "--replay") == 0) {
+            if (value == nullptr || *value == '\0') return fail("expects a file name");
+            options.replayPath = value;
+            ++i;
         } else if (std::strcmp(option, "--quiet") == 0) {
             options.quiet = true;
         } else if (std::strcmp(option, "--fail") == 0) {
@@ -167,6 +181,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             return false;
         }
     }
+    if (options.replayPath != nullptr && !replayOptionsFit(options, error, errorSize)) return false;
     if (options.pngAtCount > 0 && options.pngDirectory == nullptr) {
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --png-at needs --png DIR");
         return false;

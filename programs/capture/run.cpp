@@ -19,6 +19,7 @@
 #include "programs/capture/output_worker.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
+#include "programs/capture/replay_run.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -38,15 +39,19 @@ ProgressState progressNow() {
 
 // Ends the run on an output failure: every output taken down, the reason,
 // then the exit line.
-[[noreturn]] void failCapture(const char* reason) {
+[[noreturn]] void failCapture(const char* reason, int code = 1) {
     endOutputWorker(false);
     abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
-    if (options->hashes) std::printf("exit 1\n");
+    if (options->hashes) std::printf("exit %d\n", code);
     std::fflush(nullptr);
-    std::_Exit(1);
+    std::_Exit(code);
 }
+
+// The trial run found the log to fit; this one cannot leave it, but if it
+// did, it says where.
+[[noreturn]] void failReplay(const char* line) { failCapture(line, 2); }
 
 // Standard output failed under the hash lines. A reader that has gone away
 // (a pipe into `head`) ends the run quietly, as command-line tools end.
@@ -208,7 +213,7 @@ void onExit(int exitCode) {
     if (endOutputWorker(true) != OutputResult::written) failFromWorker();
     if (exitCode != 0) {
         abandonVideo();  // the demo failed: no output of it is complete
-    } else if (presentPastTheEnd(error, sizeof error)) {
+    } else if (presentPastTheEnd(error, sizeof error) || !recordingWritten(*options, error, sizeof error)) {
         failCapture(error);
     }
     // The hash lines so far must be out before the video is put in place.
@@ -218,12 +223,17 @@ void onExit(int exitCode) {
         if (!closeVideo(error, sizeof error)) failCapture(error);
     }
     endProgress(progressNow());
-    if (options->hashes && (std::printf("exit %d\n", exitCode) < 0 || std::fflush(stdout) != 0))
-        failHashLines(errno);
+    noteReplayEnd(*options, presentCount);
+    if (options->hashes) {
+        // A replay stopped at the end of a cut log: the demo did not end.
+        const int written = replayStoppedCut() ? std::printf("cut\n") : std::printf("exit %d\n", exitCode);
+        if (written < 0 || std::fflush(stdout) != 0) failHashLines(errno);
+    }
 }
 
 // A known total only for the run it was counted on.
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
+    if (captureOptions.replayLog != nullptr) return captureOptions.replayLog->presents;
     const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
     return wholeRun ? kWholeRunPresents : 0;
@@ -244,6 +254,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     presentObserver = onPresent;
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
+    startCaptureReplay(captureOptions, failReplay);
     queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());
     // After the video is open: ffmpeg is started (forked) while we have one thread.

@@ -1,5 +1,5 @@
-// tic-demo: the demo in a window. A few options for the viewer; no files, no
-// configuration.
+// tic-demo: the demo in a window. A few options for the viewer; no
+// configuration. The one file it writes is the run log --record asks for.
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +14,8 @@ constexpr const char* kHelp =
     "Plays the tic demo in a window: two title cards, six scenes, a fade and\n"
     "an end card, about 74 seconds, the same frames on every run.\n"
     "  --fullscreen   start in full screen\n"
-    "  --record FILE  write the run log to FILE\n"
+    "  --record FILE  write the run log to FILE as the run goes (docs/run-log.md);\n"
+    "                 tic-capture --replay FILE makes a video of it\n"
     "  --help         show this help and exit\n"
     "  --version      show the version of tic and exit\n"
     "Keys: Enter cuts the current scene short; Esc shows the end card and\n"
@@ -29,7 +30,10 @@ struct Option {
     int (*apply)(const char* value);
 };
 
+const char* recordPath = nullptr;
+
 const Option kOptions[] = {
+    {"--record", true, [](const char* value) { recordPath = value; return -1; }},
     {"--fullscreen", false, [](const char*) { startFullScreen = true; return -1; }},
     {"--help", false, [](const char*) { platformShowText(kProgram, kHelp); return 0; }},
     {"--version", false, [](const char*) { platformShowText(kProgram, kVersion); return 0; }},
@@ -58,6 +62,15 @@ int main(int argc, char** argv) {
         }
         const int exitCode = option->apply(value);
         if (exitCode >= 0) return exitCode;
+    }
+    if (recordPath != nullptr) {
+        char reason[256];
+        if (!startRunLog(recordPath, reason, sizeof reason)) {
+            char what[4400];
+            std::snprintf(what, sizeof what, "cannot write the run log %s: %s", recordPath, reason);
+            platformReportFailure(what);
+            return 1;
+        }
     }
     runDemo();
 }

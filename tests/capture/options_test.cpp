@@ -14,7 +14,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--hashes"},           {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
-    {"--version"},
+    {"--version"},          {"--record", "run.txt"}, {"--replay", "run.txt"},
 };
 
 // The options point into the words, which therefore outlive the call.

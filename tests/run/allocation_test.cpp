@@ -6,6 +6,7 @@
 // Each forwards to glibc's allocator under its internal name.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -95,7 +96,7 @@ void reportAtExit(int code) {
     std::fprintf(stderr, "exit %d, allocations after start-up: %lu\n", code, allocations.load());
 }
 
-void runWholeDemoCounting(uint32_t frameCostMs) {
+void runWholeDemoCounting(uint32_t frameCostMs, const char* recordPath = nullptr) {
     resetStateForTest();
     HeadlessConfig config;
     config.frameCostMs = frameCostMs;
@@ -110,6 +111,8 @@ void runWholeDemoCounting(uint32_t frameCostMs) {
     // library's stream buffers are not counted.
     std::fprintf(stderr, "whole run, frame cost %u ms\n", frameCostMs);
     std::fflush(stderr);
+    char reason[256];
+    if (recordPath != nullptr && !startRunLog(recordPath, reason, sizeof reason)) std::_Exit(3);
     runDemo();
 }
 
@@ -157,4 +160,24 @@ TEST(Allocation, WholeRunAllocatesNothingAfterStartUp) {
     allocations = 7;
     EXPECT_EXIT(runWholeDemoCounting(0), testing::ExitedWithCode(0), "exit 0, allocations after start-up: 0\n");
     EXPECT_EXIT(runWholeDemoCounting(100), testing::ExitedWithCode(0), "exit 0, allocations after start-up: 0\n");
+}
+
+// Recording writes a line per present and per key from fixed buffers.
+TEST(Allocation, ARecordedRunAllocatesNothingAfterStartUp) {
+    char path[] = "/tmp/tic-allocation-run-log-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    close(file);
+    EXPECT_EXIT(runWholeDemoCounting(0, path), testing::ExitedWithCode(0), "exit 0, allocations after start-up: 0\n");
+    EXPECT_EXIT(runWholeDemoCounting(100, path), testing::ExitedWithCode(0), "exit 0, allocations after start-up: 0\n");
+    // The log is whole: its end line came after the counted run.
+    std::FILE* log = std::fopen(path, "r");
+    ASSERT_NE(log, nullptr);
+    char line[64] = "", last[64] = "";
+    int lines = 0;
+    while (std::fgets(line, sizeof line, log) != nullptr) std::memcpy(last, line, sizeof line), ++lines;
+    std::fclose(log);
+    unlink(path);
+    EXPECT_GT(lines, 1000);
+    EXPECT_STREQ(last, "end\n");
 }

@@ -103,6 +103,11 @@ void onExit(int code) {
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
     alarm(kTimeoutSeconds);
+    for (const TimedScriptEvent& timed : childScript.timed)
+        if (!headlessQueueEventAt(timed.at, timed.event)) std::_Exit(91);
+    char reason[256];
+    if (childScript.recordPath != nullptr && !startRunLog(childScript.recordPath, reason, sizeof reason))
+        std::_Exit(92);
     queueFor(0);  // in the queue from the start: the group card's pump meets it
     runDemo();
 }

@@ -16,11 +16,20 @@ struct FollowUpEvent {
     HeadlessEvent event;
 };
 
+// An event that enters the queue at the first look at it once the virtual
+// clock has reached the time (during a card's sleep, for instance).
+struct TimedScriptEvent {
+    uint32_t at;
+    HeadlessEvent event;
+};
+
 struct RunScript {
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
-    std::vector<ScriptedEvent> events;
+    std::vector<ScriptedEvent> events = {};
     std::vector<FollowUpEvent> followUps = {};  // each enters the queue once
+    std::vector<TimedScriptEvent> timed = {};
+    const char* recordPath = nullptr;  // the run's run log goes here
 };
 
 struct TraceRecord {

@@ -55,3 +55,17 @@ extern void (*headlessSleepObserver)(uint32_t milliseconds);
 
 // Parses "enter", "esc", "close", "other"; false for anything else.
 bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
+
+// --- replay and the run log ---
+// The next clock read that follows another returns that read's value plus
+// this many milliseconds (never less than the clock stands at): the wait of
+// the next present measures exactly that. A tool arms it between presents;
+// it is used once.
+void headlessArmNextWait(uint32_t milliseconds);
+// Called at every look at the queue while the window exists, before the
+// timed events enter: a tool may queue events there.
+extern void (*headlessInputSource)();
+// Every line the host writes into the run log, whether or not a file is kept.
+extern void (*headlessRunLogObserver)(const char* line, int32_t length);
+// errno of the run log's first failed write (the file is closed then), or 0.
+int headlessRunLogFailure();

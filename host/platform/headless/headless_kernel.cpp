@@ -19,13 +19,21 @@ struct TimedEvent {
 };
 uint32_t virtualNow;
 TimedEvent timedEvents[kHeadlessTimedEvents];
+uint32_t lastRead;
+bool readBefore;
+uint32_t armedWait;
 }  // namespace
+
+void (*headlessInputSource)() = nullptr;
 
 HeadlessConfig headlessConfig;
 
 void headlessResetKernel() {
     virtualNow = 0;
     for (TimedEvent& timed : timedEvents) timed = TimedEvent{};
+    lastRead = 0;
+    readBefore = false;
+    armedWait = 0;
 }
 
 // Here rather than beside the pictures: whatever links the kernel links the
@@ -85,8 +93,11 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
     return false;
 }
 
+void headlessArmNextWait(uint32_t milliseconds) { armedWait = milliseconds; }
+
 void emulatedPollInput() {
     if (emulatedWindow() == nullptr) return;
+    if (headlessInputSource != nullptr) headlessInputSource();
     // Timed events whose moment has come enter in the order of their times.
     for (;;) {
         TimedEvent* next = nullptr;
@@ -115,6 +126,13 @@ void platformSleep(uint32_t milliseconds) {
 uint32_t platformMilliseconds() {
     // Every read returns the current value and then moves the clock on by
     // 1 ms, so a busy-wait always ends.
+    if (armedWait != 0 && readBefore) {
+        const uint32_t target = lastRead + armedWait;
+        if (target - virtualNow < 0x80000000u) virtualNow = target;  // never back
+        armedWait = 0;
+    }
+    lastRead = virtualNow;
+    readBefore = true;
     return virtualNow++;
 }
 
