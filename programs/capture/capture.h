@@ -5,15 +5,22 @@
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/output_size.h"
 #include "programs/capture/scripted_event.h"
 #include "programs/capture/video_writer.h"
 
 struct CaptureOptions {
     bool hashes = false;
+    // A line per present with a digest of the 640 x 400 picture the window
+    // shows (the PresentImage), after the hash line when both are asked for.
+    bool pictureHashes = false;
+    // Lines on standard output that end with the exit line.
+    bool linesOut() const { return hashes || pictureHashes; }
     bool help = false;
     bool version = false;
     bool quiet = false;
     uint32_t frameCostMs = 0;
+    uint32_t refreshHz = 0;  // --refresh: a display with vertical sync; 0: none
     HeadlessFailure failure = HeadlessFailure::none;
     // Those for present 0 all wait in the backend until the window exists.
     static constexpr int kMaxEvents = kHeadlessTimedEvents;
@@ -21,7 +28,7 @@ struct CaptureOptions {
     int eventCount = 0;
     const char* pngDirectory = nullptr;
     // --from/--to: the presents that --png and --video write.
-    bool fromGiven = false;
+    bool fromGiven = false, toGiven = false;
     uint32_t from = 1;
     uint32_t to = UINT32_MAX;
     // --png-at: single presents for --png, in place of the range.
@@ -29,8 +36,12 @@ struct CaptureOptions {
     uint32_t pngAt[kMaxPngAt];
     int pngAtCount = 0;
     const char* cardPngDirectory = nullptr;
+    uint32_t pngThreads = 0;  // --png-threads; 0: defaultPngThreads()
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;
+    // --scale/--size: the size of the PNGs and the video.
+    OutputSize outputSize;
+    const char* sizeOption = nullptr;  // the one given, for messages
     // --record FILE, --replay FILE (programs/capture/replay.h).
     bool frameCostGiven = false;
     const char* recordPath = nullptr;
@@ -51,7 +62,8 @@ constexpr int kLongestCardPngName = sizeof "/card-4294967295.png" - 1;
 // line naming it into error (of errorSize bytes) and returns false.
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize);
 void printCaptureHelp(std::FILE* out);
-// One line, "tic-capture VERSION", the version being the project's.
+// "tic-capture VERSION", the version being the project's, then a line naming
+// the instruction set the fast paths use (chosen first) and those the CPU runs.
 void printCaptureVersion(std::FILE* out);
 
 // Runs the whole sequence; never returns (the process ends with the demo).

@@ -1,6 +1,7 @@
 // The ffmpeg child process and the pipe that feeds it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "programs/capture/ffmpeg_pipe.h"
 
@@ -32,7 +34,7 @@ bool waitForFfmpeg(char* error, int errorSize) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg could not be started");
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg could not be started (exit code 127)");
     else if (WIFEXITED(status))
         std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg failed with exit code %d",
                       WEXITSTATUS(status));
@@ -52,40 +54,67 @@ bool startFfmpeg(const char* const* arguments, char* error, int errorSize) {
                       std::strerror(errno));
         return false;
     }
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        std::snprintf(error, static_cast<size_t>(errorSize), "cannot start ffmpeg: %s",
+    // The child writes exec's errno here if exec fails; a successful exec
+    // closes it, and the parent reads nothing.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "cannot make a pipe for ffmpeg: %s",
                       std::strerror(errno));
         close(ends[0]);
         close(ends[1]);
         return false;
     }
+    std::fflush(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "cannot start ffmpeg: %s",
+                      std::strerror(errno));
+        for (const int fd : {ends[0], ends[1], report[0], report[1]}) close(fd);
+        return false;
+    }
     if (pid == 0) {
-        // Whatever number the reading end got, it becomes descriptor 0
-        // without the close-on-exec flag.
-        if (ends[0] == 0) fcntl(0, F_SETFD, 0);
-        else dup2(ends[0], 0);
+        // Killed with us, even when we are killed by SIGKILL: an encoder
+        // left alone would finish a video nobody asked for.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);  // we died before the line above
+        // The standard streams are open (main reopens closed ones first), so
+        // the reading end is never descriptor 0 already; dup2 leaves the new
+        // descriptor without the close-on-exec flag.
+        dup2(ends[0], 0);
         dup2(2, 1);
         signal(SIGPIPE, SIG_DFL);  // as any program starts, not as we run
         execvp(arguments[0], const_cast<char* const*>(arguments));
-        const char message[] = "tic-capture: cannot run ffmpeg\n";
-        (void)!write(2, message, sizeof message - 1);
+        const int code = errno;
+        (void)!write(report[1], &code, sizeof code);
         _exit(127);
     }
     close(ends[0]);
+    close(report[1]);
+    int code = 0;
+    ssize_t got;
+    do got = read(report[0], &code, sizeof code);
+    while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (got > 0) {
+        close(ends[1]);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg could not be started: %s", std::strerror(code));
+        return false;
+    }
     ffmpegPid = pid;
     ffmpegInput = ends[1];
     return true;
 }
 
-bool writeToFfmpeg(const uint8_t* bytes, uint32_t count) {
+bool writeToFfmpeg(const uint8_t* bytes, uint64_t count) {
     while (count > 0) {
-        const ssize_t written = write(ffmpegInput.load(), bytes, count);
+        const ssize_t written = write(ffmpegInput.load(), bytes, static_cast<size_t>(count));
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes += written;
-        count -= static_cast<uint32_t>(written);
+        count -= static_cast<uint64_t>(written);
     }
     return true;
 }

@@ -9,7 +9,7 @@ bool programOnPath(const char* name);
 // with the lines on ours. One child at a time. On failure, error holds the
 // reason ("ffmpeg failed with exit code 1"), for a line naming the video.
 bool startFfmpeg(const char* const* arguments, char* error, int errorSize);
-bool writeToFfmpeg(const uint8_t* bytes, uint32_t count);
+bool writeToFfmpeg(const uint8_t* bytes, uint64_t count);
 // Closes the pipe and waits; false (with the reason) unless ffmpeg exited 0.
 bool finishFfmpeg(char* error, int errorSize);
 // Kills ffmpeg and waits for it. Safe in a signal handler.

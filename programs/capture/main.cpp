@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
@@ -18,7 +19,7 @@ namespace {
 // of --hashes wait for.
 int refuse(const CaptureOptions& options, const char* message, int code) {
     std::fprintf(stderr, "%s\n", message);
-    if (options.hashes) std::printf("exit %d\n", code);
+    if (options.linesOut()) std::printf("exit %d\n", code);
     return code;
 }
 
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     if (!parseCaptureOptions(argc, argv, options, error, sizeof error)) {
         // The hash readers need the exit line even when the options are bad.
         for (int i = 1; i < argc; ++i)
-            if (std::strcmp(argv[i], "--hashes") == 0) options.hashes = true;
+            if (std::strcmp(argv[i], "--hashes") == 0 || std::strcmp(argv[i], "--picture-hashes") == 0)
+                options.hashes = true;
         return refuse(options, error, 2);
     }
     const bool stdoutClosed = (closedStreams & 2u) != 0;
@@ -90,11 +92,16 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         if (stdoutClosed) return failStandardOutput("the version", EBADF);
+        char why[kIsaMessageBytes];
+        if (!chooseInstructionSet(why)) {
+            std::snprintf(error, sizeof error, "tic-capture: %s", why);
+            return refuse(options, error, 1);
+        }
         printCaptureVersion(stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failStandardOutput("the version", errno);
         return 0;
     }
-    if (options.hashes && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
+    if (options.linesOut() && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
     // A log that does not fit is refused before anything is written.
     static RunLog replayLog;
     if (options.replayPath != nullptr)
@@ -109,9 +116,11 @@ int main(int argc, char** argv) {
             std::snprintf(error, sizeof error,
                           "tic-capture: writing %s video needs the ffmpeg program, which is not on PATH",
                           videoFormatExtension(options.videoFormat));
-            return refuse(options, error, 2);
+            // An output that cannot be written, not a bad command line.
+            return refuse(options, error, 1);
         }
-        if (!openVideo(options.videoPath, options.videoFormat, error, sizeof error)) return refuse(options, error, 1);
+        const FrameRate rate = options.refreshHz != 0 ? FrameRate{options.refreshHz, 1} : videoFrameRate();
+        if (!openVideo(options.videoPath, options.videoFormat, options.outputSize, rate, error, sizeof error)) return refuse(options, error, 1);
     }
     if (!startCaptureRunLog(options, error, sizeof error)) {
         abandonVideo();

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/replay_run.h"
@@ -62,20 +63,33 @@ void printCaptureHelp(std::FILE* out) {
         "\n"
         "Options:\n"
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
+        "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
+        "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
+        "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
+        "                    swap ends at the next refresh); the video is then at HZ frames a\n"
+        "                    second, each refresh showing the last picture swapped\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
         "                    N = 0 queues it at start; repeatable, at most %d times\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
         "  --from N          first present that --png and --video write (default 1)\n"
         "  --to M            last present that --png and --video write (default: the last)\n"
         "  --png-at N        with --png, write present N only (repeatable, at most %d times;\n"
-        "                    in place of --from/--to)\n"
+        "                    not with --from/--to)\n"
+        "  --png-threads N   encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
+        "                    at most 4); the files are the same whatever N\n"
         "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
-        "  --video FILE      write the run as a video at 62.5 frames per second, each present held\n"
-        "                    for its ticks, each card for its sleep; FILE ends in .mp4 or .webm\n"
-        "                    (encoded by ffmpeg, which must be on PATH) or .y4m (raw, about 0.4 MB\n"
-        "                    a frame, for other tools); with --from/--to only that stretch, and a\n"
-        "                    card only between presents of it (title cards need --from 1)\n"
+        "  --video FILE      write the run as a video at 62.5 frames per second (or --refresh's\n"
+        "                    rate), each present held for its ticks, each card for its sleep;\n"
+        "                    FILE ends in .mp4 or .webm (4:2:0), .mkv (lossless RGB, FFV1, a\n"
+        "                    master), all three encoded by ffmpeg, which must be on PATH, or .y4m\n"
+        "                    (raw 4:2:0 in limited range, about 0.4 MB a frame); with --from/--to\n"
+        "                    only that stretch, and a card only between presents of it (title\n"
+        "                    cards need --from 1)\n"
+        "  --scale N         write the PNGs and the video with each frame pixel as N x N pixels,\n"
+        "                    N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"
+        "  --size WxH        the same at the largest N whose 320N x 200N fits in W x H, centred\n"
+        "                    on black (3840x2160: N = 10); a 4:2:0 video needs an even W and H\n"
         "  --record FILE     write this run's run log (docs/run-log.md) into FILE as it goes\n"
         "  --replay FILE     play the run log FILE: every present with its logged ticks, every\n"
         "                    key and close in its logged pump (not with --frame-ms, --key or --fail);\n"
@@ -83,18 +97,27 @@ void printCaptureHelp(std::FILE* out) {
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
-        "  --version         show the version of tic\n"
+        "  --version         show the version of tic and the instruction set in use\n"
         "\n"
-        "Files: each is written under a temporary name and renamed into place once complete.\n"
+        "Files: each is written under a temporary name and renamed into place once complete;\n"
+        "a FIFO or a device under the name is written in place.\n"
         "\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
-        "(a present that --from or --png-at names lies past the end of the run, a folder\n"
-        "or the disk refuses a file, standard output is closed or full), 2 for a bad\n"
+        "(a present that --from or --png-at names lies past the end of the run, a video\n"
+        "of a run that showed nothing, ffmpeg missing or failing, a folder or the disk\n"
+        "refuses a file, standard output is closed or full), 2 for a bad\n"
         "command line (a name too long for the files made from it included).\n",
         CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);
 }
 
-void printCaptureVersion(std::FILE* out) { std::fprintf(out, "tic-capture %s\n", TIC_VERSION); }
+void printCaptureVersion(std::FILE* out) {
+    std::fprintf(out, "tic-capture %s\n", TIC_VERSION);
+    std::fprintf(out, "instruction set: %s (this CPU runs", instructionSetName(activeInstructionSet()));
+    for (int i = 0; i < kInstructionSetCount; ++i)
+        if (cpuRunsInstructionSet(static_cast<InstructionSet>(i)))
+            std::fprintf(out, " %s", instructionSetName(static_cast<InstructionSet>(i)));
+    std::fprintf(out, "; TIC_ISA chooses)\n");
+}
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize) {
     for (int i = 1; i < argc; ++i) {
@@ -106,6 +129,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         };
         if (std::strcmp(option, "--hashes") == 0) {
             options.hashes = true;
+        } else if (std::strcmp(option, "--picture-hashes") == 0) {
+            options.pictureHashes = true;
         } else if (std::strcmp(option, "--help") == 0) {
             options.help = true;
         } else if (std::strcmp(option, "--version") == 0) {
@@ -114,6 +139,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
                 return fail("expects a number of milliseconds from 0 to 60000");
             options.frameCostGiven = true;
+            ++i;
+        } else if (std::strcmp(option, "--refresh") == 0) {
+            if (!parseUnsigned(value, options.refreshHz) || options.refreshHz < 1 || options.refreshHz > 1000)
+                return fail("expects a refresh rate in Hz from 1 to 1000");
             ++i;
         } else if (std::strcmp(option, "--key") == 0) {
             const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
@@ -142,12 +171,17 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
         } else if (std::strcmp(option, "--to") == 0) {
             if (!parseUnsigned(value, options.to) || options.to == 0)
                 return fail("expects a present number of 1 or more");
+            options.toGiven = true;
             ++i;
         } else if (std::strcmp(option, "--png-at") == 0) {
             uint32_t present = 0;
             if (!parseUnsigned(value, present) || present == 0) return fail("expects a present number of 1 or more");
             if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
             options.pngAt[options.pngAtCount++] = present;
+            ++i;
+        } else if (std::strcmp(option, "--png-threads") == 0) {
+            if (!parseUnsigned(value, options.pngThreads) || options.pngThreads < 1 || options.pngThreads > 8)
+                return fail("expects a number of threads from 1 to 8");
             ++i;
         } else if (std::strcmp(option, "--card-png") == 0) {
             if (value == nullptr || *value == '\0') return fail("expects a directory");
@@ -157,10 +191,20 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (value == nullptr || *value == '\0') return fail("expects a file name");
             if (!videoFormatForPath(value, options.videoFormat)) {
                 std::snprintf(error, static_cast<size_t>(errorSize),
-                              "tic-capture: --video %s: the file name must end in .mp4, .webm or .y4m", value);
+                              "tic-capture: --video %s: the file name must end in .mp4, .webm, .mkv or .y4m",
+                              value);
                 return false;
             }
             options.videoPath = value;
+            ++i;
+        } else if (std::strcmp(option, "--scale") == 0 || std::strcmp(option, "--size") == 0) {
+            if (options.sizeOption != nullptr) return fail("only one of --scale and --size, once");
+            const bool scale = option[3] == 'c';
+            if (scale && !outputSizeForScale(value, options.outputSize))
+                return fail("expects a whole number from 1 to 12 (2 is the window's 640 x 400)");
+            if (!scale && !outputSizeForCanvas(value, options.outputSize))
+                return fail("expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320");
+            options.sizeOption = option;
             ++i;
         } else if (std::strcmp(option, "--record") == 0) {
             if (value == nullptr || *value == '\0') return fail("expects a file name");
@@ -184,6 +228,25 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
     if (options.replayPath != nullptr && !replayOptionsFit(options, error, errorSize)) return false;
     if (options.pngAtCount > 0 && options.pngDirectory == nullptr) {
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --png-at needs --png DIR");
+        return false;
+    }
+    // The range would be silently ignored for the PNGs.
+    if (options.pngAtCount > 0 && (options.fromGiven || options.toGiven)) {
+        std::snprintf(error, static_cast<size_t>(errorSize),
+                      "tic-capture: --png-at names its presents itself: it cannot go with --from or --to");
+        return false;
+    }
+    if (options.sizeOption != nullptr && options.pngDirectory == nullptr && options.cardPngDirectory == nullptr &&
+        options.videoPath == nullptr) {
+        std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: %s needs --png, --card-png or --video",
+                      options.sizeOption);
+        return false;
+    }
+    if (options.videoPath != nullptr && videoFormatIs420(options.videoFormat) &&
+        (options.outputSize.width % 2 != 0 || options.outputSize.height % 2 != 0)) {
+        std::snprintf(error, static_cast<size_t>(errorSize),
+                      "tic-capture: --size %dx%d: a %s video is 4:2:0 and needs an even width and height",
+                      options.outputSize.width, options.outputSize.height, videoFormatExtension(options.videoFormat));
         return false;
     }
     if (options.from > options.to) {

@@ -1,10 +1,14 @@
 #include "programs/capture/output_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +29,26 @@ void describe(char* error, int errorSize, const char* path, int code) {
 }
 
 int makeTemporary(OutputFile& file, const char* finalPath, char* error, int errorSize);
+
+// "./" before a name that starts with '-', which ffmpeg would take for an option.
+const char* guardOf(const char* path) { return path[0] == '-' ? "./" : ""; }
+
+int openInPlace(OutputFile& file, const char* finalPath, char* error, int errorSize, bool wantDescriptor) {
+    const int length = std::snprintf(file.finalPath, sizeof file.finalPath, "%s", finalPath);
+    const int guardedLength =
+        std::snprintf(file.temporaryPath, sizeof file.temporaryPath, "%s%s", guardOf(finalPath), finalPath);
+    if (length >= kPathBytes || guardedLength >= kPathBytes) {
+        describe(error, errorSize, finalPath, ENAMETOOLONG);
+        return -1;
+    }
+    file.inPlace = true;
+    if (!wantDescriptor) return 0;
+    // Not truncated: a FIFO or a device has nothing to cut, and opening
+    // waits for a FIFO's reader.
+    const int fd = open(finalPath, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) describe(error, errorSize, finalPath, errno);
+    return fd;
+}
 }  // namespace
 
 void prepareOutputFiles() {
@@ -59,8 +83,17 @@ bool checkOutputFolder(const char* folder, char* error, int errorSize) {
     return false;
 }
 
-int createOutputFile(OutputFile& file, const char* finalPath, char* error, int errorSize) {
+int createOutputFile(OutputFile& file, const char* finalPath, char* error, int errorSize, bool wantDescriptor) {
     file.slot = -1;
+    file.inPlace = false;
+    struct stat info;
+    if (stat(finalPath, &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
+            describe(error, errorSize, finalPath, EISDIR);
+            return -1;
+        }
+        return openInPlace(file, finalPath, error, errorSize, wantDescriptor);
+    }
     // Marked before looking at discarding, which is set before beingMade is
     // read: either this sees it, or the handler waits for this file.
     beingMade.fetch_add(1);
@@ -71,14 +104,24 @@ int createOutputFile(OutputFile& file, const char* finalPath, char* error, int e
     }
     const int fd = makeTemporary(file, finalPath, error, errorSize);
     beingMade.fetch_sub(1);
+    if (fd >= 0 && !wantDescriptor) {
+        close(fd);
+        return 0;
+    }
     return fd;
 }
 
 namespace {
 int makeTemporary(OutputFile& file, const char* finalPath, char* error, int errorSize) {
     const int length = std::snprintf(file.finalPath, sizeof file.finalPath, "%s", finalPath);
-    const int temporaryLength = std::snprintf(file.temporaryPath, sizeof file.temporaryPath, "%s%s.part-XXXXXX",
-                                              finalPath[0] == '-' ? "./" : "", finalPath);
+    // The last component keeps at most what leaves room for the suffix.
+    const char* slash = std::strrchr(finalPath, '/');
+    const size_t folderLength = slash != nullptr ? static_cast<size_t>(slash + 1 - finalPath) : 0;
+    const size_t nameLength = std::strlen(finalPath + folderLength);
+    const size_t kept = std::min(nameLength, static_cast<size_t>(NAME_MAX - kTemporarySuffixBytes));
+    const int temporaryLength =
+        std::snprintf(file.temporaryPath, sizeof file.temporaryPath, "%s%.*s.part-XXXXXX", guardOf(finalPath),
+                      static_cast<int>(folderLength + kept), finalPath);
     if (length >= kPathBytes || temporaryLength >= kPathBytes) {
         describe(error, errorSize, finalPath, ENAMETOOLONG);
         return -1;
@@ -108,6 +151,7 @@ int makeTemporary(OutputFile& file, const char* finalPath, char* error, int erro
 }  // namespace
 
 bool completeOutputFile(OutputFile& file, char* error, int errorSize) {
+    if (file.inPlace) return true;
     if (file.slot < 0) return false;
     const bool renamed = std::rename(file.temporaryPath, file.finalPath) == 0;
     const int code = errno;

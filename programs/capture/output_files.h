@@ -9,8 +9,11 @@
 constexpr int kPathBytes = PATH_MAX;
 // What a temporary name adds to the final one: ".part-" and six random
 // characters, and "./" before a name that starts with '-' (which ffmpeg
-// would read as an option).
-constexpr int kTemporaryExtraBytes = 14;
+// would read as an option). A last component too long to take the suffix
+// is shortened in the temporary name, so that any name that fits a folder
+// can be written.
+constexpr int kTemporarySuffixBytes = 12;
+constexpr int kTemporaryExtraBytes = kTemporarySuffixBytes + 2;
 
 // Reads the process's file creation mask, which the temporary files keep to
 // themselves until they are complete. Call once, before anything else here.
@@ -21,17 +24,23 @@ void prepareOutputFiles();
 bool checkOutputFolder(const char* folder, char* error, int errorSize);
 
 // A file being written: its final name and the temporary one it is written
-// under. At most kOpenOutputFiles at a time.
-constexpr int kOpenOutputFiles = 2;
+// under. At most kOpenOutputFiles at a time. A name that exists and is not
+// a regular file (a FIFO, a device) is written in place: a rename would
+// replace it with a file, and its reader would get nothing.
+constexpr int kOpenOutputFiles = 12;  // the video, the cards and the PNG threads
 struct OutputFile {
     char finalPath[kPathBytes];
-    char temporaryPath[kPathBytes];
+    char temporaryPath[kPathBytes];  // the name to write; the final one when in place
+    bool inPlace = false;
     int slot = -1;  // in the table that an interruption cleans up; -1: none
 };
 
-// Makes the temporary file for finalPath, returns its open descriptor, or
-// -1 with the reason in error.
-int createOutputFile(OutputFile& file, const char* finalPath, char* error, int errorSize);
+// Makes the temporary file for finalPath (or, in place, opens finalPath) and
+// returns its open descriptor; with wantDescriptor false, for a program that
+// opens the file by its name, nothing is opened in place and 0 is returned.
+// -1 with the reason in error; an existing folder under the name is refused.
+int createOutputFile(OutputFile& file, const char* finalPath, char* error, int errorSize,
+                     bool wantDescriptor = true);
 // Renames the complete file into place; false (and the temporary file
 // removed) with the reason in error.
 bool completeOutputFile(OutputFile& file, char* error, int errorSize);

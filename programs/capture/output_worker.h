@@ -16,9 +16,14 @@ struct OutputJob {
     uint32_t sceneIndex;   // a present's number within its scene, from 1
     uint16_t ticks;        // a present's ticks
     uint32_t card;         // a card's number, from 1
-    bool hashLine;         // the present's hash line, from frame and palette
+    bool hashLine;         // the present's lines: hash (frame, palette), picture
+    uint64_t pictureHash;  // fnv1a64Words of the PresentImage
     bool png;              // image as a PNG (present-NNNNN.png or card-K.png)
     uint32_t videoFrames;  // image as this many video frames
+    // --refresh: the picture held so far written this many times, then
+    // the image held in its place (holdImage) or nothing more held.
+    uint32_t framesOfHeld;
+    bool holdImage;
     uint8_t frame[kFrameBytes];
     uint8_t palette[kPaletteBytes];
     uint8_t image[kClientImageBytes];  // what the window showed

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "sequence/sequence.h"
 #include "core/state.h"
@@ -17,6 +18,7 @@
 #include "programs/capture/fnv1a.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/output_worker.h"
+#include "programs/capture/png_pool.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
@@ -32,6 +34,7 @@ uint32_t cardCount;
 bool progressShown;
 char error[kPathBytes + 256];
 char workerError[kPathBytes + 256];  // the worker's failure, read once it has ended
+std::vector<uint8_t> scaledPicture;  // the worker's picture at --scale/--size, made before the run
 
 ProgressState progressNow() {
     return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
@@ -41,10 +44,12 @@ ProgressState progressNow() {
 // then the exit line.
 [[noreturn]] void failCapture(const char* reason, int code = 1) {
     endOutputWorker(false);
+    char ignored[kPathBytes + 256];
+    endPngPool(false, ignored, sizeof ignored);  // the PNGs being written are finished, the rest dropped
     abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
-    if (options->hashes) std::printf("exit %d\n", code);
+    if (options->linesOut()) std::printf("exit %d\n", code);
     std::fflush(nullptr);
     std::_Exit(code);
 }
@@ -58,6 +63,8 @@ ProgressState progressNow() {
 [[noreturn]] void failHashLines(int code) {
     if (code == EPIPE) {
         endOutputWorker(false);
+        char ignored[kPathBytes + 256];
+        endPngPool(false, ignored, sizeof ignored);
         abandonVideo();
         signal(SIGPIPE, SIG_DFL);
         raise(SIGPIPE);
@@ -92,11 +99,15 @@ OutputResult failWith(const char* reason) {
 }
 
 OutputResult writeHashLine(const OutputJob& job) {
-    const int written =
-        std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
-                    static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
-                    static_cast<unsigned long long>(fnv1a64(job.frame, kFrameBytes)),
-                    static_cast<unsigned long long>(fnv1a64(job.palette, kPaletteBytes)));
+    int written = 0;
+    if (options->hashes)
+        written = std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
+                              static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
+                              static_cast<unsigned long long>(fnv1a64(job.frame, kFrameBytes)),
+                              static_cast<unsigned long long>(fnv1a64(job.palette, kPaletteBytes)));
+    if (options->pictureHashes && written >= 0)
+        written = std::printf("present %u picture %016llx\n", job.present,
+                              static_cast<unsigned long long>(job.pictureHash));
     if (written >= 0 && !std::ferror(stdout)) return OutputResult::written;
     const int code = errno;
     if (code == EPIPE) return OutputResult::readerGone;
@@ -111,16 +122,29 @@ OutputResult writeJob(const OutputJob& job) {
         if (result != OutputResult::written) return result;
     }
     char reason[kPathBytes + 256];
+    const OutputSize& size = options->outputSize;
+    const uint8_t* picture = job.image;
+    if ((job.png || job.videoFrames > 0 || job.holdImage) && !size.asWindow()) {
+        scaleWindowImage(job.image, size, scaledPicture.data());
+        picture = scaledPicture.data();
+    }
     if (job.png) {
         char path[kPathBytes];
         if (job.kind == OutputJob::Kind::present)
             formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
         else
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
-        if (!writePng(path, job.image, kClientWidth, kClientHeight, reason, sizeof reason)) return failWith(reason);
+        const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
+        if (threads > 1 && !pngPoolRunning()) startPngPool(threads);  // here: the worker's signal mask
+        const bool handed = threads > 1 ? submitPng(path, picture, size.width, size.height, reason, sizeof reason)
+                                        : writePng(path, picture, size.width, size.height, reason, sizeof reason);
+        if (!handed) return failWith(reason);
     }
-    if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
+    if (job.videoFrames > 0 && !writeVideoFrame(picture, job.videoFrames, reason, sizeof reason))
         return failWith(reason);
+    if (job.framesOfHeld > 0 && !repeatHeldVideoFrame(job.framesOfHeld, reason, sizeof reason))
+        return failWith(reason);
+    if (job.holdImage) holdVideoFrame(picture);
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
 }
@@ -136,8 +160,32 @@ OutputResult writeJob(const OutputJob& job) {
 
 // A job for the worker, with what every job carries; null when there is
 // nothing to write and nothing to show.
-OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoFrames) {
-    if (!outputWorkerRunning() || (!hashLine && !png && videoFrames == 0 && !progressShown)) return nullptr;
+// --refresh: the refresh from which the held picture shows; none held when
+// the last picture was not filmed.
+bool pictureHeld;
+uint64_t heldSince;
+
+// The refreshes before time t, in ms: refresh k is at k * 1000 / HZ.
+uint64_t refreshesBefore(uint64_t milliseconds) {
+    return (milliseconds * options->refreshHz + 999) / 1000;
+}
+
+OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoFrames, bool filmed = false,
+                  uint64_t shownFrom = 0) {
+    // With --refresh a picture's frames are known only when the next one
+    // shows: each job writes the held picture's, then holds its own.
+    uint32_t framesOfHeld = 0;
+    const bool refreshed = options->refreshHz != 0 && videoIsOpen();
+    if (refreshed) {
+        framesOfHeld = pictureHeld ? static_cast<uint32_t>(shownFrom - heldSince) : 0;
+        pictureHeld = filmed;
+        heldSince = shownFrom;
+        videoFrames = 0;
+    }
+    const bool hold = refreshed && filmed;
+    if (!outputWorkerRunning() || (!hashLine && !png && videoFrames == 0 && framesOfHeld == 0 && !hold &&
+                                   !progressShown))
+        return nullptr;
     OutputJob* job = claimOutputJob();
     if (job == nullptr) failFromWorker();
     job->kind = kind;
@@ -148,8 +196,10 @@ OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoF
     job->hashLine = hashLine;
     job->png = png;
     job->videoFrames = videoFrames;
+    job->framesOfHeld = framesOfHeld;
+    job->holdImage = hold;
     // Only the window image is costly to copy, and it is rendered only here.
-    if (png || videoFrames > 0) headlessCopyWindowImage(job->image);
+    if (png || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
     return job;
 }
 
@@ -160,8 +210,12 @@ void onPresent(uint16_t ticks) {
     const bool png = options->pngDirectory != nullptr && pngWanted(presentCount);
     // The frame stays on screen for the ticks its present waited.
     const uint32_t videoFrames = videoIsOpen() && inRange(presentCount) ? ticks : 0;
-    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->hashes, png, videoFrames)) {
+    // With --refresh, from the refresh at which its swap ended.
+    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->linesOut(), png, videoFrames,
+                                videoFrames > 0, headlessLastSwapRefresh())) {
         job->ticks = ticks;
+        // Hashed here: the PresentImage is rewritten by the next present.
+        if (options->pictureHashes) job->pictureHash = fnv1a64Words(state.PresentImage, kPresentImageBytes);
         if (options->hashes) {
             std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
             std::memcpy(job->palette, state.Palette, kPaletteBytes);
@@ -179,7 +233,9 @@ void onSleep(uint32_t milliseconds) {
     // one that ends after the last present closes with the end card.
     const bool filmed = videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to;
     const uint32_t videoFrames = filmed ? (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds : 0;
-    if (jobFor(OutputJob::Kind::card, false, options->cardPngDirectory != nullptr, videoFrames) != nullptr)
+    // With --refresh, from the first refresh of its sleep.
+    if (jobFor(OutputJob::Kind::card, false, options->cardPngDirectory != nullptr, videoFrames, filmed,
+               refreshesBefore(headlessNow() - milliseconds)) != nullptr)
         submitOutputJob();
 }
 
@@ -203,28 +259,41 @@ bool presentPastTheEnd(char* reason, int size) {
                       presentCount, plural);
         return true;
     }
+    // An mp4 with no stream, or a webm that players reject, is no video.
+    if (videoIsOpen() && videoFramesWritten() == 0) {
+        std::snprintf(reason, static_cast<size_t>(size),
+                      "tic-capture: --video %s: the run ended before anything was shown: there is nothing to film",
+                      options->videoPath);
+        return true;
+    }
     return false;
 }
 
 // Every output is complete and in place before the exit line, which is
 // the last thing written.
 void onExit(int exitCode) {
+    // The picture held shows until the end.
+    if (options->refreshHz != 0 && pictureHeld) {
+        if (jobFor(OutputJob::Kind::card, false, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
+            submitOutputJob();
+    }
     // Every job handed over is written first.
     if (endOutputWorker(true) != OutputResult::written) failFromWorker();
+    if (!endPngPool(true, error, sizeof error)) failCapture(error);
     if (exitCode != 0) {
         abandonVideo();  // the demo failed: no output of it is complete
     } else if (presentPastTheEnd(error, sizeof error) || !recordingWritten(*options, error, sizeof error)) {
         failCapture(error);
     }
     // The hash lines so far must be out before the video is put in place.
-    if (options->hashes && std::fflush(stdout) != 0) failHashLines(errno);
+    if (options->linesOut() && std::fflush(stdout) != 0) failHashLines(errno);
     if (videoIsOpen()) {
         noteProgress(progressNow(), "finishing the video");
         if (!closeVideo(error, sizeof error)) failCapture(error);
     }
     endProgress(progressNow());
     noteReplayEnd(*options, presentCount);
-    if (options->hashes) {
+    if (options->linesOut()) {
         // A replay stopped at the end of a cut log: the demo did not end.
         const int written = replayStoppedCut() ? std::printf("cut\n") : std::printf("exit %d\n", exitCode);
         if (written < 0 || std::fflush(stdout) != 0) failHashLines(errno);
@@ -235,6 +304,7 @@ void onExit(int exitCode) {
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
     if (captureOptions.replayLog != nullptr) return captureOptions.replayLog->presents;
     const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
+                          captureOptions.refreshHz == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
     return wholeRun ? kWholeRunPresents : 0;
 }
@@ -243,12 +313,14 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
+    if (!captureOptions.outputSize.asWindow()) scaledPicture.assign(captureOptions.outputSize.imageBytes(), 0);
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
-    progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.hashes && isatty(1) == 1);
+    progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.linesOut() && isatty(1) == 1);
     startProgress(progressShown, expectedPresents(captureOptions));
     HeadlessConfig config;
     config.frameCostMs = captureOptions.frameCostMs;
+    config.refreshHz = captureOptions.refreshHz;
     config.failure = captureOptions.failure;
     headlessReset(config);
     presentObserver = onPresent;
@@ -258,7 +330,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());
     // After the video is open: ffmpeg is started (forked) while we have one thread.
-    const bool outputs = captureOptions.hashes || captureOptions.pngDirectory != nullptr ||
+    const bool outputs = captureOptions.linesOut() || captureOptions.pngDirectory != nullptr ||
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
     if (outputs || progressShown) startOutputWorker(writeJob);
     runDemo();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "host/platform/headless/headless.h"
 #include "programs/capture/ffmpeg_pipe.h"
@@ -22,8 +23,12 @@ bool videoOpen;
 OutputFile videoFile;  // written under its temporary name until complete
 std::FILE* y4mFile;
 uint64_t framesWritten;
-// "FRAME\n" and the planes of the frame being written.
-uint8_t y4mFrame[kY4mFrameMarkerBytes + kY4mPlaneBytes];
+OutputSize frameSize;
+FrameRate frameRate;
+std::vector<uint8_t> heldRgb;  // --refresh with ffmpeg: the picture held
+// "FRAME\n" and the planes of the frame being written, made once when the
+// video is opened.
+std::vector<uint8_t> y4mFrame;
 
 bool endsWith(const char* text, const char* suffix) {
     const size_t length = std::strlen(text), suffixLength = std::strlen(suffix);
@@ -53,8 +58,7 @@ bool openY4m(int fd, char* error, int errorSize) {
         return false;
     }
     char header[128];
-    const int length = formatY4mHeader(header, sizeof header);
-    std::memcpy(y4mFrame, "FRAME\n", kY4mFrameMarkerBytes);
+    const int length = formatY4mHeader(header, sizeof header, frameSize.width, frameSize.height, frameRate);
     if (std::fwrite(header, 1, static_cast<size_t>(length), y4mFile) == static_cast<size_t>(length)) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                   std::strerror(errno));
@@ -67,15 +71,32 @@ bool openY4m(int fd, char* error, int errorSize) {
 // container is named, as the temporary name's ending does not tell it.
 bool startEncoder(const char* output, VideoFormat format, char* error, int errorSize) {
     static char size[32], rate[32];
-    std::snprintf(size, sizeof size, "%dx%d", kClientWidth, kClientHeight);
-    const FrameRate frameRate = videoFrameRate();
+    std::snprintf(size, sizeof size, "%dx%d", frameSize.width, frameSize.height);
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
     const char* arguments[48];
     int n = 0;
-    for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo",
-                                 "-pix_fmt", "rgb24", "-s", static_cast<const char*>(size), "-framerate",
-                                 static_cast<const char*>(rate), "-i", "pipe:0"})
+    for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo"})
         arguments[n++] = argument;
+    // The 4:2:0 formats get the planes the .y4m writer makes (BT.601, studio
+    // range), so that ffmpeg only encodes; the master gets RGB.
+    if (format == VideoFormat::mkv) {
+        for (const char* argument : {"-pix_fmt", "rgb24"}) arguments[n++] = argument;
+    } else {
+        for (const char* argument : {"-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "smpte170m"})
+            arguments[n++] = argument;
+    }
+    for (const char* argument : {"-s", static_cast<const char*>(size), "-framerate", static_cast<const char*>(rate),
+                                 "-i", "pipe:0"})
+        arguments[n++] = argument;
+    if (format == VideoFormat::mkv) {
+        // Lossless: FFV1 on planar RGB, every frame a key frame, so any
+        // frame decodes alone to the bytes the window showed.
+        for (const char* argument : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt", "gbrp",
+                                     "-f", "matroska", output})
+            arguments[n++] = argument;
+        arguments[n] = nullptr;
+        return startFfmpeg(arguments, error, errorSize);
+    }
     if (format == VideoFormat::mp4) {
         for (const char* argument : {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-movflags", "+faststart"})
             arguments[n++] = argument;
@@ -84,7 +105,6 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
                                      "-cpu-used", "4", "-row-mt", "1"})
             arguments[n++] = argument;
     }
-    // 4:2:0 loses nothing of a scene frame: its pixels are 2 x 2 blocks.
     for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv", "-f",
                                  format == VideoFormat::mp4 ? "mp4" : "webm"})
         arguments[n++] = argument;
@@ -99,7 +119,7 @@ const struct {
     const char* extension;
     VideoFormat format;
 } kExtensions[] = {
-    {".y4m", VideoFormat::y4m}, {".mp4", VideoFormat::mp4}, {".webm", VideoFormat::webm},
+    {".y4m", VideoFormat::y4m}, {".mp4", VideoFormat::mp4}, {".webm", VideoFormat::webm}, {".mkv", VideoFormat::mkv},
 };
 }  // namespace
 
@@ -121,14 +141,23 @@ bool videoFormatForPath(const char* path, VideoFormat& format) {
 
 bool videoFormatNeedsFfmpeg(VideoFormat format) { return format != VideoFormat::y4m; }
 
-bool openVideo(const char* path, VideoFormat format, char* error, int errorSize) {
-    const int fd = createOutputFile(videoFile, path, error, errorSize);
+bool videoFormatIs420(VideoFormat format) { return format != VideoFormat::mkv; }
+
+bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
+               int errorSize) {
+    frameSize = size;
+    frameRate = rate;
+    if (format != VideoFormat::mkv) {
+        y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height), 0);
+        std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
+    }
+    // ffmpeg opens the file itself, by its name.
+    const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
     bool started;
     if (format == VideoFormat::y4m) {
         started = openY4m(fd, error, errorSize);
     } else {
-        close(fd);  // ffmpeg opens the file itself, by its name
         started = startEncoder(videoFile.temporaryPath, format, error, errorSize);
         if (!started) nameTheVideo(error, errorSize);
     }
@@ -142,21 +171,30 @@ bool openVideo(const char* path, VideoFormat format, char* error, int errorSize)
     return true;
 }
 
-bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
-    if (openFormat == VideoFormat::y4m) {
-        convertToY4mPlanes(rgb, y4mFrame + kY4mFrameMarkerBytes);
-        for (uint32_t i = 0; i < repeat; ++i) {
-            if (std::fwrite(y4mFrame, sizeof y4mFrame, 1, y4mFile) != 1) {
-                std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
-                              videoFile.finalPath, std::strerror(errno));
-                return false;
-            }
-            ++framesWritten;
-        }
-        return true;
-    }
+void holdVideoFrame(const uint8_t* rgb) {
+    if (openFormat == VideoFormat::mkv)
+        heldRgb.assign(rgb, rgb + frameSize.imageBytes());
+    else
+        convertToY4mPlanes(rgb, y4mFrame.data() + kY4mFrameMarkerBytes, frameSize.width, frameSize.height);
+}
+
+bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
+    // What the encoder takes: "FRAME\n" and the planes for .y4m, the planes
+    // alone for ffmpeg's 4:2:0 formats, RGB for .mkv.
+    const bool y4m = openFormat == VideoFormat::y4m;
+    const uint8_t* bytes = openFormat == VideoFormat::mkv ? heldRgb.data()
+                           : y4m                          ? y4mFrame.data()
+                                                          : y4mFrame.data() + kY4mFrameMarkerBytes;
+    const size_t count = openFormat == VideoFormat::mkv ? heldRgb.size()
+                         : y4m                          ? y4mFrame.size()
+                                                        : y4mFrame.size() - kY4mFrameMarkerBytes;
     for (uint32_t i = 0; i < repeat; ++i) {
-        if (!writeToFfmpeg(rgb, kClientImageBytes)) {
+        if (y4m && std::fwrite(bytes, count, 1, y4mFile) != 1) {
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
+                          videoFile.finalPath, std::strerror(errno));
+            return false;
+        }
+        if (!y4m && !writeToFfmpeg(bytes, count)) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
                 std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
@@ -166,6 +204,11 @@ bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int error
         ++framesWritten;
     }
     return true;
+}
+
+bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
+    holdVideoFrame(rgb);
+    return repeatHeldVideoFrame(repeat, error, errorSize);
 }
 
 bool closeVideo(char* error, int errorSize) {

@@ -1,25 +1,38 @@
 // The run as a video: one frame per 16 ms tick (programs/capture/frame_rate.h).
-// .y4m is written here; .mp4 and .webm are encoded by the ffmpeg program,
+// .y4m (4:2:0, studio range) is written here; .mp4 and .webm (4:2:0) and
+// .mkv (lossless RGB, FFV1) are encoded by the ffmpeg program,
 // fed raw RGB frames through a pipe. Only the current frame is ever held.
 #pragma once
 #include <cstdint>
 
 #include "host/platform.h"
+#include "programs/capture/frame_rate.h"
+#include "programs/capture/output_size.h"
 
-enum class VideoFormat : uint8_t { y4m, mp4, webm };
+enum class VideoFormat : uint8_t { y4m, mp4, webm, mkv };
 
 // The format a file name asks for, by its extension (any case); false for
 // any other.
 bool videoFormatForPath(const char* path, VideoFormat& format);
 bool videoFormatNeedsFfmpeg(VideoFormat format);
+// Whether frames are 4:2:0 (a chroma sample per 2 x 2 pixels), which needs
+// an even width and height.
+bool videoFormatIs420(VideoFormat format);
 const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 
 // All of these write one line into error (errorSize bytes) when they fail.
 // The video is written under a temporary name in its folder until closeVideo
 // puts it in place; on every failure nothing is left under either name.
-bool openVideo(const char* path, VideoFormat format, char* error, int errorSize);
-// Appends an RGB image of the client area (top row first) as repeat frames.
+// Frames are of the given size (even width and height: the formats are 4:2:0).
+bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
+               int errorSize);
+// Appends an RGB image of the video's size (top row first) as repeat frames.
 bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize);
+// --refresh: the picture shown is held (converted) until it is known how
+// many refreshes it stays; holdVideoFrame replaces it, repeatHeldVideoFrame
+// writes it that many times.
+void holdVideoFrame(const uint8_t* rgb);
+bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize);
 // Flushes and closes the file, or waits for ffmpeg to finish, then renames
 // the complete video into place.
 bool closeVideo(char* error, int errorSize);

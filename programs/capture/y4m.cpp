@@ -5,11 +5,10 @@
 #include "host/platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
 
-int formatY4mHeader(char* out, int size) {
-    const FrameRate rate = videoFrameRate();
+int formatY4mHeader(char* out, int size, int width, int height, FrameRate rate) {
     return std::snprintf(out, static_cast<size_t>(size),
-                         "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", kClientWidth,
-                         kClientHeight, rate.numerator, rate.denominator);
+                         "YUV4MPEG2 W%d H%d F%u:%u Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", width,
+                         height, rate.numerator, rate.denominator);
 }
 
 // BT.601 in studio range (Y 16..235, Cb and Cr 16..240): the coefficients
@@ -31,17 +30,17 @@ Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue) {
                scaled(red, green, blue, kCrRed, kCrGreen, kCrBlue, kPixelShift, 128)};
 }
 
-void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes) {
-    constexpr int kWidth = kClientWidth, kHeight = kClientHeight;
+void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes, int width, int height) {
+    const size_t kWidth = static_cast<size_t>(width), kHeight = static_cast<size_t>(height);
     uint8_t* luma = planes;
     uint8_t* cb = luma + kWidth * kHeight;
     uint8_t* cr = cb + (kWidth / 2) * (kHeight / 2);
-    for (int i = 0; i < kWidth * kHeight; ++i)
+    for (size_t i = 0; i < kWidth * kHeight; ++i)
         luma[i] = scaled(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], kLumaRed, kLumaGreen, kLumaBlue, kPixelShift, 16);
     // The frame's pixels are 2 x 2 blocks on even coordinates, so the chroma
     // of a scene frame is exact: each block's mean is its own colour.
-    for (int y = 0; y < kHeight / 2; ++y) {
-        for (int x = 0; x < kWidth / 2; ++x) {
+    for (size_t y = 0; y < kHeight / 2; ++y) {
+        for (size_t x = 0; x < kWidth / 2; ++x) {
             const uint8_t* top = rgb + ((2 * y) * kWidth + 2 * x) * 3;
             const uint8_t* bottom = top + kWidth * 3;
             const int red = top[0] + top[3] + bottom[0] + bottom[3];

@@ -4,11 +4,19 @@
 #include <cstdint>
 
 #include "host/platform.h"
+#include "programs/capture/frame_rate.h"
 
-// "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n"
-int formatY4mHeader(char* out, int size);
+// "YUV4MPEG2 W640 H400 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", or
+// of another (even) width and height.
+// (and another frame rate: --refresh).
+int formatY4mHeader(char* out, int size, int width = kClientWidth, int height = kClientHeight,
+                    FrameRate rate = videoFrameRate());
 constexpr int kY4mFrameMarkerBytes = 6;  // "FRAME\n"
 constexpr int kY4mPlaneBytes = kClientImageBytes / 2;  // a full luma plane, two quarter chroma planes
+// The same for an image of width x height (both even).
+constexpr uint64_t y4mPlaneBytes(int width, int height) {
+    return static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 / 2;
+}
 // One RGB pixel in BT.601 studio range.
 struct Yuv {
     uint8_t y, cb, cr;
@@ -16,4 +24,4 @@ struct Yuv {
 Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue);
 // Converts an RGB image of the client area into the Y plane, then the Cb and Cr planes,
 // each chroma sample from the mean of its 2 x 2 block.
-void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes);
+void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes, int width = kClientWidth, int height = kClientHeight);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "tests/capture/run_tool.h"
 
@@ -11,10 +12,11 @@ namespace {
 
 // Every option, with a value it accepts.
 const std::vector<std::vector<std::string>> kEveryOption = {
-    {"--hashes"},           {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
+    {"--hashes"},           {"--picture-hashes"},    {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
-    {"--version"},          {"--record", "run.txt"}, {"--replay", "run.txt"},
+    {"--version"},          {"--png-threads", "3"},  {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
+    {"--record", "run.txt"}, {"--replay", "run.txt"},
 };
 
 // The options point into the words, which therefore outlive the call.
@@ -51,8 +53,29 @@ TEST(CaptureOptions, HelpListsEveryOptionOnceWithADescription) {
 TEST(CaptureOptions, VersionPrintsTheProjectVersionAlone) {
     const ToolRun run = runCaptureTool({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "tic-capture " TIC_VERSION "\n");
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0], "tic-capture " TIC_VERSION);
     EXPECT_EQ(run.err, "");
+    // The second line names the set in use: the one TIC_ISA names, or the
+    // best this CPU runs.
+    EXPECT_EQ(lines[1].rfind(std::string("instruction set: ") + instructionSetName(bestInstructionSet()) + " (", 0),
+              0u)
+        << lines[1];
+    for (const char* set : {"reference", "sse2"}) {
+        ToolSetup chosen;
+        const std::string variable = std::string("TIC_ISA=") + set;
+        chosen.environment = variable.c_str();
+        const std::vector<std::string> chosenLines = linesOf(runCaptureTool({"--version"}, chosen).out);
+        ASSERT_EQ(chosenLines.size(), 2u) << set;
+        EXPECT_EQ(chosenLines[1].rfind(std::string("instruction set: ") + set + " (", 0), 0u) << chosenLines[1];
+    }
+    ToolSetup unknown;
+    unknown.environment = "TIC_ISA=mmx";
+    const ToolRun refused = runCaptureTool({"--version"}, unknown);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("mmx"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "") << "a version beside a refusal";
     const ToolRun after = runCaptureTool({"--version", "--hashes"});
     EXPECT_EQ(after.exitCode, 0);
     EXPECT_EQ(after.out, run.out) << "--version runs no demo";
@@ -63,7 +86,8 @@ TEST(CaptureOptions, EveryListedOptionIsAccepted) {
         static CaptureOptions options;
         options = CaptureOptions{};
         std::vector<std::string> line = words;
-        if (words[0] == "--png-at") line.insert(line.begin(), {"--png", "/tmp"});
+        if (words[0] == "--png-at" || words[0] == "--scale" || words[0] == "--size")
+            line.insert(line.begin(), {"--png", "/tmp"});
         EXPECT_TRUE(parse(line, options)) << words[0];
     }
 }
@@ -71,14 +95,18 @@ TEST(CaptureOptions, EveryListedOptionIsAccepted) {
 TEST(CaptureOptions, ValuesLandWhereTheRunReadsThem) {
     static CaptureOptions options;
     options = CaptureOptions{};
-    std::vector<std::string> words = {"--video", "run.WebM", "--from",     "5",     "--to",   "7",
-                                      "--png",   "d",        "--png-at",   "6",     "--png-at", "9",
-                                      "--card-png", "cards", "--quiet"};
+    std::vector<std::string> words = {"--video", "run.WebM", "--from", "5", "--to", "7", "--card-png", "cards",
+                                      "--quiet"};
     ASSERT_TRUE(parse(words, options));
     EXPECT_STREQ(options.videoPath, "run.WebM");
     EXPECT_EQ(options.videoFormat, VideoFormat::webm);
     EXPECT_EQ(options.from, 5u);
     EXPECT_EQ(options.to, 7u);
+    // --png-at names its presents in place of a range.
+    options = CaptureOptions{};
+    std::vector<std::string> pictures = {"--png", "d", "--png-at", "6", "--png-at", "9", "--card-png", "cards",
+                                         "--quiet"};
+    ASSERT_TRUE(parse(pictures, options));
     ASSERT_EQ(options.pngAtCount, 2);
     EXPECT_EQ(options.pngAt[0], 6u);
     EXPECT_EQ(options.pngAt[1], 9u);
@@ -94,6 +122,7 @@ TEST(CaptureOptions, VideoFormatComesFromTheExtension) {
     } kCases[] = {
         {"a.y4m", true, VideoFormat::y4m},   {"dir.mp4/a.mp4", true, VideoFormat::mp4},
         {"A.MP4", true, VideoFormat::mp4},   {"a.webm", true, VideoFormat::webm},
+        {"a.mkv", true, VideoFormat::mkv},   {"a.MKV", true, VideoFormat::mkv},
         {"a.avi", false, VideoFormat::y4m},  {"mp4", false, VideoFormat::y4m},
         {"a.mp4.txt", false, VideoFormat::y4m}, {"a", false, VideoFormat::y4m},
     };
@@ -125,6 +154,25 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--from", "5", "--to", "4"},
         {"--png-at", "3"},
         {"--png", "d", "--png-at", "-1"},
+        {"--png", "d", "--png-at", "3", "--from", "2"},
+        {"--png-threads", "0"},
+        {"--png-threads", "9"},
+        {"--refresh", "0"},
+        {"--refresh", "1001"},
+        {"--refresh", "59.94"},
+        {"--png", "d", "--scale", "0"},
+        {"--png", "d", "--scale", "13"},
+        {"--png", "d", "--scale", "2x"},
+        {"--png", "d", "--size", "319x200"},
+        {"--png", "d", "--size", "320x199"},
+        {"--png", "d", "--size", "7681x4320"},
+        {"--png", "d", "--size", "1920"},
+        {"--png", "d", "--size", "1920x1080x"},
+        {"--png", "d", "--scale", "3", "--size", "1920x1080"},
+        {"--scale", "3"},
+        {"--video", "a.y4m", "--size", "641x400"},
+        {"--video", "a.mp4", "--size", "640x401"},
+        {"--png", "d", "--to", "9", "--png-at", "3"},
         {"--card-png"},
         {"--video"},
         {"--video", "run.avi"},

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -76,6 +78,8 @@ void expectOneLine(const ToolRun& run, const std::vector<std::string>& says, con
     const std::vector<std::string> lines = linesOf(run.err);
     ASSERT_EQ(lines.size(), 1u) << context << "\n" << run.err;
     EXPECT_EQ(lines[0].rfind("tic-capture: ", 0), 0u) << context << "\n" << lines[0];
+    // The user asked for the final name; the temporary one means nothing to them.
+    EXPECT_EQ(lines[0].find(".part-"), std::string::npos) << context << "\n" << lines[0];
     for (const std::string& part : says)
         EXPECT_NE(lines[0].find(part), std::string::npos) << context << "\n" << lines[0];
 }
@@ -83,8 +87,12 @@ void expectOneLine(const ToolRun& run, const std::vector<std::string>& says, con
 // A stand-in for ffmpeg that notes its process id, reads every frame, then
 // writes a file that looks like a whole video and stays a while, as a real
 // ffmpeg finishing a long encode does. Left running, it would outlive us.
-std::string lingeringFfmpeg(const TempDir& dir) {
+// It ignores SIGTERM (and so does the cat it runs): only SIGKILL stops it.
+// Detached, it holds none of our streams, so nothing waits for it to end.
+std::string lingeringFfmpeg(const TempDir& dir, bool detached = false) {
     writeScript(dir.file("ffmpeg"),
+                std::string(detached ? "exec >/dev/null 2>&1\n" : "") +
+                "trap '' TERM\n"
                 "echo $$ > \"${0%/*}/ffmpeg.pid\"\n"
                 "for a in \"$@\"; do out=$a; done\n"
                 "/bin/cat > /dev/null\n"
@@ -93,12 +101,22 @@ std::string lingeringFfmpeg(const TempDir& dir) {
     return dir.path;
 }
 
-// Whether the stand-in ffmpeg of the folder is still running.
+// Whether a process runs (a zombie waiting to be reaped has ended).
+bool processRuns(pid_t pid) {
+    if (kill(pid, 0) != 0) return false;
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    return end == std::string::npos || end + 2 >= stat.size() || stat[end + 2] != 'Z';
+}
+
+// Whether the stand-in ffmpeg of the folder is still running, given a
+// moment to end: one killed with its parent is killed by the kernel.
 bool ffmpegStillRuns(const TempDir& dir) {
     const std::string text = fileText(dir.file("ffmpeg.pid"));
     if (text.empty()) return false;
     const pid_t pid = static_cast<pid_t>(std::stol(text));
-    const bool running = kill(pid, 0) == 0;
+    for (int wait = 0; wait < 100 && processRuns(pid); ++wait) usleep(20000);
+    const bool running = processRuns(pid);
     if (running) kill(pid, SIGKILL);  // not to leave it to the next test
     return running;
 }
@@ -213,7 +231,7 @@ TEST(CaptureOutputs, ClosedStandardStreamsAreNotTakenForOutputs) {
         EXPECT_EQ(run.out, plain.out) << stream.what;
         const std::string bytes = fileText(dir.file("bytes"));
         ASSERT_FALSE(bytes.empty()) << stream.what;
-        EXPECT_EQ(std::stoull(bytes), frames * 640 * 400 * 3) << stream.what << ": ffmpeg lost frames";
+        EXPECT_EQ(std::stoull(bytes), frames * 640 * 400 * 3 / 2) << stream.what << ": ffmpeg lost frames";
     }
     // With stdout closed and no hash lines asked for, the video is all there is.
     TempDir dir;
@@ -266,6 +284,9 @@ TEST(CaptureOutputs, PresentsPastTheEndOfTheRunAreReportedWithTheRunsLength) {
     const ToolRun run = runCaptureTool(withShortRun({"--png", dir.path, "--png-at", "40"}));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(filesIn(dir.path), std::set<std::string>{"present-00040.png"});
+    const ToolRun filmed = runCaptureTool(withShortRun({"--video", dir.file("run.y4m"), "--from", "40"}));
+    EXPECT_EQ(filmed.exitCode, 0) << filmed.err;
+    EXPECT_TRUE(exists(dir.file("run.y4m"))) << "--from 40 of 40 presents";
 }
 
 // An output that fails during the run: the run ends with one line naming the
@@ -277,6 +298,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         uint64_t fileSizeLimit;
         const char* blocked;  // a directory in the way of this name
         std::vector<std::string> says;
+        const char* ffmpeg = nullptr;  // the stand-in's script; null: lingeringFfmpeg
     } kCases[] = {
         // The PNG of present 100 is about 3.8 kB, those before it less than 2 kB.
         {"a full disk under a PNG",
@@ -293,6 +315,10 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
          {"present-00005.png", "Is a directory"}},
         {"a card PNG that cannot be put in place", {"--card-png", "DIR", "--key", "40:esc"}, 0, "card-2.png",
          {"card-2.png", "Is a directory"}},
+        // The folder appears while ffmpeg writes: only the rename can fail.
+        {"an .mp4 that cannot be put in place", {"--video", "DIR/late.mp4", "--key", "40:esc"}, 0, nullptr,
+         {"late.mp4", "Is a directory"}, "/bin/cat > /dev/null\nfor a in \"$@\"; do out=$a; done\n"
+                                        "/bin/mkdir \"${out%.part-*}\"\n"},
     };
     for (const auto& c : kCases) {
         TempDir dir;
@@ -301,6 +327,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         if (c.blocked != nullptr) block(dir, c.blocked);
         ToolSetup setup;
         const std::string path = lingeringFfmpeg(dir);
+        if (c.ffmpeg != nullptr) writeScript(dir.file("ffmpeg"), c.ffmpeg);
         setup.path = path.c_str();
         setup.fileSizeLimit = c.fileSizeLimit;
         const ToolRun run = runCaptureTool(words, setup);
@@ -315,6 +342,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         EXPECT_FALSE(exists(dir.file("run.mp4"))) << context;
         EXPECT_FALSE(exists(dir.file("run.y4m"))) << context;
         if (c.blocked != nullptr) std::filesystem::remove(dir.file(c.blocked));
+        std::filesystem::remove(dir.file("late.mp4"));
         EXPECT_EQ(strayFileIn(dir.path), "") << context;
     }
 }
@@ -344,6 +372,155 @@ TEST(CaptureOutputs, AnInterruptedRunLeavesNoPartialFileAndNoFfmpeg) {
             EXPECT_FALSE(exists(dir.file("run.mp4"))) << context;
             EXPECT_FALSE(exists(dir.file("run.y4m"))) << context;
             EXPECT_EQ(strayFileIn(dir.path), "") << context;
+        }
+    }
+}
+
+// SIGKILL cannot be caught: the kernel kills ffmpeg with us (it would
+// otherwise finish the video), and only the temporary file is left.
+TEST(CaptureOutputs, FfmpegDiesWithAToolKilledBySigkill) {
+    TempDir dir;
+    ToolSetup setup;
+    const std::string path = lingeringFfmpeg(dir, true);
+    setup.path = path.c_str();
+    setup.signalAfterLines = 200;
+    setup.signalNumber = SIGKILL;
+    const ToolRun run = runCaptureTool({"--hashes", "--video", dir.file("run.mp4")}, setup);
+    EXPECT_EQ(run.signal, SIGKILL) << "exit code " << run.exitCode;
+    EXPECT_FALSE(ffmpegStillRuns(dir)) << "ffmpeg outlived tic-capture";
+    EXPECT_FALSE(exists(dir.file("run.mp4")));
+    for (const std::string& name : filesIn(dir.path))
+        EXPECT_TRUE(name == "ffmpeg" || name == "ffmpeg.pid" || name.rfind("run.mp4.part-", 0) == 0) << name;
+}
+
+// A video target that is no plain file: a folder is refused before the run;
+// a FIFO or a device (here through a symbolic link) is written in place and
+// stays what it is, as a rename over it would make it a file nobody reads.
+TEST(CaptureOutputs, VideoTargetsThatAreNotFilesAreRefusedOrWrittenInPlace) {
+    TempDir reference;
+    const ToolRun plain = runCaptureTool(withShortRun({"--video", reference.file("run.y4m")}));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    const uint64_t y4mBytes = std::filesystem::file_size(reference.file("run.y4m"));
+    for (const char* name : {"run.y4m", "run.mp4"}) {
+        SCOPED_TRACE(name);
+        {
+            TempDir dir;
+            std::filesystem::create_directory(dir.file(name));
+            ToolSetup setup;
+            const std::string path = lingeringFfmpeg(dir);
+            setup.path = path.c_str();
+            const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", dir.file(name)}), setup);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.out, "exit 1\n") << "no present may run";
+            expectOneLine(run, {dir.file(name), "Is a directory"}, name);
+            EXPECT_TRUE(std::filesystem::is_directory(dir.file(name)));
+            EXPECT_EQ(fileText(dir.file("ffmpeg.pid")), "") << "ffmpeg was started";
+        }
+        {
+            TempDir dir;
+            std::filesystem::create_symlink("/dev/null", dir.file(name));
+            ToolSetup setup;
+            writeScript(dir.file("ffmpeg"), "for a in \"$@\"; do out=$a; done\n"
+                                            "printf '%s' \"$out\" > \"${0%/*}/arguments\"\n"
+                                            "exec /bin/cat > \"$out\"\n");
+            setup.path = dir.path.c_str();
+            const ToolRun run = runCaptureTool(withShortRun({"--video", dir.file(name)}), setup);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_TRUE(std::filesystem::is_symlink(dir.file(name)));
+            EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+            if (std::string(name) == "run.mp4") {
+                EXPECT_EQ(fileText(dir.file("arguments")), dir.file(name));
+            }
+            EXPECT_EQ(filesIn(dir.path).size(), std::string(name) == "run.mp4" ? 3u : 2u) << "a stray file";
+        }
+    }
+    // A FIFO's reader gets the whole video.
+    TempDir dir;
+    const std::string fifo = dir.file("run.y4m");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string count = dir.file("count");
+    const std::string command = "wc -c < '" + fifo + "' > '" + count + "' &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const ToolRun run = runCaptureTool(withShortRun({"--video", fifo}));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string counted;
+    for (int wait = 0; wait < 100 && counted.empty(); ++wait, usleep(20000)) counted = fileText(count);
+    ASSERT_FALSE(counted.empty());
+    EXPECT_EQ(std::stoull(counted), y4mBytes);
+    struct stat info;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+}
+
+// A name as long as a folder takes (255 bytes here) works: the temporary
+// name is shortened to fit, the final name is the one asked for.
+TEST(CaptureOutputs, NamesAsLongAsTheFolderTakesAreWritten) {
+    for (const size_t length : {244u, 250u, 255u}) {
+        for (const char* extension : {".y4m", ".mp4"}) {
+            TempDir dir;
+            const std::string name = std::string(length - std::strlen(extension), 'v') + extension;
+            ToolSetup setup;
+            const std::string path = countingFfmpeg(dir);
+            setup.path = path.c_str();
+            const std::string context = std::to_string(length) + " characters, " + extension;
+            const ToolRun run = runCaptureTool(withShortRun({"--video", dir.file(name.c_str())}), setup);
+            EXPECT_EQ(run.exitCode, 0) << context << ": " << run.err;
+            std::set<std::string> expected = {name, "ffmpeg"};
+            if (std::string(extension) == ".mp4") expected.insert("bytes");
+            EXPECT_EQ(filesIn(dir.path), expected) << context;
+        }
+    }
+}
+
+// A run closed before anything was shown has nothing to film: exit 1 and
+// the reason, not an empty video. (Esc at the start still shows the end
+// card, which is filmed.)
+TEST(CaptureOutputs, AVideoOfARunWithNothingShownIsRefusedAfterTheRun) {
+    for (const char* key : {"0:close"}) {
+        for (const char* name : {"a.mp4", "a.y4m"}) {
+            TempDir dir;
+            ToolSetup setup;
+            const std::string path = countingFfmpeg(dir);
+            setup.path = path.c_str();
+            const std::string context = std::string(key) + " " + name;
+            const ToolRun run = runCaptureTool({"--hashes", "--key", key, "--video", dir.file(name)}, setup);
+            EXPECT_EQ(run.exitCode, 1) << context;
+            EXPECT_EQ(run.out, "exit 1\n") << context;
+            expectOneLine(run, {name, "nothing to film"}, context);
+            EXPECT_FALSE(exists(dir.file(name))) << context;
+            EXPECT_EQ(strayFileIn(dir.path), "") << context;
+        }
+    }
+    TempDir dir;
+    const ToolRun endCard = runCaptureTool({"--hashes", "--key", "0:esc", "--video", dir.file("end.y4m")});
+    EXPECT_EQ(endCard.exitCode, 0) << endCard.err;
+    EXPECT_EQ(endCard.out, "exit 0\n");
+    const std::string video = fileText(dir.file("end.y4m"));
+    EXPECT_EQ(video.size(), video.find('\n') + 1 + 250 * (6 + 640 * 400 * 3 / 2)) << "the end card's 4 s";
+}
+
+// Finished files get what any new file would under the caller's umask, not
+// the owner-only mode their temporary files are made with.
+TEST(CaptureOutputs, FinishedFilesTakeTheModeOfTheUmask) {
+    const struct {
+        int umask;
+        unsigned mode;
+    } kMasks[] = {{022, 0644}, {077, 0600}, {002, 0664}};
+    for (const auto& mask : kMasks) {
+        TempDir dir;
+        ToolSetup setup;
+        const std::string path = countingFfmpeg(dir);
+        setup.path = path.c_str();
+        setup.umask = mask.umask;
+        for (const char* video : {"run.y4m", "run.mp4"}) {
+            const ToolRun run = runCaptureTool(
+                withShortRun({"--video", dir.file(video), "--png", dir.path, "--png-at", "3"}), setup);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+        }
+        for (const char* name : {"run.y4m", "run.mp4", "present-00003.png"}) {
+            struct stat info;
+            ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0) << name;
+            EXPECT_EQ(info.st_mode & 0777, mask.mode) << name << " under umask 0" << std::oct << mask.umask;
         }
     }
 }

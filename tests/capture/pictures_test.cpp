@@ -3,27 +3,30 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/platform.h"
+#include "programs/capture/fnv1a.h"
+#include "programs/capture/png_writer.h"
 #include "tests/support/card_text.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
 
-// The PNG's pixels (RGB, the client area's size), empty if it cannot be read.
-std::vector<uint8_t> readPng(const std::string& path) {
+// The PNG's pixels (RGB, of the given size), empty if it cannot be read.
+std::vector<uint8_t> readPng(const std::string& path, uint32_t width = kClientWidth, uint32_t height = kClientHeight) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (image.width != kClientWidth || image.height != kClientHeight ||
-        !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return {};
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    if (!read || image.width != width || image.height != height) return {};
     return pixels;
 }
 
@@ -83,6 +86,185 @@ TEST(CapturePictures, CardPngHoldsEachCardAsTheWindowShowsIt) {
     EXPECT_TRUE(hasCardTextIn(end.data(), kCreditLineBox));
     EXPECT_TRUE(hasCardTextIn(end.data(), kVersionLineBox));
     EXPECT_FALSE(hasCardTextIn(end.data(), kGroupNameBox));
+}
+
+// The window image (top row first) laid out as the PresentImage: quadrants
+// 0 to 3 (left bottom, left top, right bottom, right top) of 320 x 200, each
+// from its bottom row up.
+std::vector<uint8_t> asPresentImage(const std::vector<uint8_t>& window) {
+    constexpr int kQuadrantWidth = kClientWidth / 2, kQuadrantHeight = kClientHeight / 2;
+    std::vector<uint8_t> image;
+    for (int q = 0; q < 4; ++q)
+        for (int r = 0; r < kQuadrantHeight; ++r) {
+            const int row = (q % 2 == 0 ? kClientHeight : kQuadrantHeight) - 1 - r;
+            const uint8_t* from = window.data() + (row * kClientWidth + (q >= 2 ? kQuadrantWidth : 0)) * 3;
+            image.insert(image.end(), from, from + kQuadrantWidth * 3);
+        }
+    return image;
+}
+
+// --picture-hashes: a line per present with the digest of the picture the
+// window shows, the one its PNG holds; beside --hashes, the hash lines stay
+// as they are.
+TEST(CapturePictures, PictureHashesAreTheDigestsOfThePicturesShown) {
+    TempDir dir;
+    const std::vector<std::string> presents = {"3", "25", "40"};
+    std::vector<std::string> words = {"--key", "40:esc", "--picture-hashes", "--png", dir.path};
+    for (const std::string& present : presents) words.insert(words.end(), {"--png-at", present});
+    const ToolRun run = runCaptureTool(words);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 41u);
+    EXPECT_EQ(lines.back(), "exit 0");
+    std::map<unsigned, unsigned long long> digests;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        unsigned present = 0;
+        unsigned long long digest = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "present %u picture %16llx", &present, &digest), 2) << lines[i];
+        EXPECT_EQ(present, i + 1) << lines[i];
+        digests[present] = digest;
+    }
+    for (const std::string& present : presents) {
+        char name[32];
+        std::snprintf(name, sizeof name, "present-%05u.png", static_cast<unsigned>(std::stoul(present)));
+        const std::vector<uint8_t> window = readPng(dir.file(name));
+        ASSERT_FALSE(window.empty()) << name;
+        const std::vector<uint8_t> image = asPresentImage(window);
+        EXPECT_EQ(fnv1a64Words(image.data(), image.size()), digests[static_cast<unsigned>(std::stoul(present))])
+            << name;
+    }
+    EXPECT_NE(digests[3], digests[40]);
+
+    // Beside the hash lines: each present's hash line, then its picture line.
+    const ToolRun hashes = runCaptureTool({"--key", "40:esc", "--hashes"});
+    const ToolRun both = runCaptureTool({"--key", "40:esc", "--hashes", "--picture-hashes"});
+    ASSERT_EQ(both.exitCode, 0);
+    std::string hashLines, pictureLines;
+    for (const std::string& line : linesOf(both.out))
+        (line.find(" picture ") != std::string::npos ? pictureLines : hashLines) += line + "\n";
+    EXPECT_EQ(hashLines, hashes.out);
+    EXPECT_EQ(pictureLines + "exit 0\n", run.out);
+    const std::vector<std::string> bothLines = linesOf(both.out);
+    ASSERT_GE(bothLines.size(), 2u);
+    EXPECT_EQ(bothLines[1].rfind("present 1 picture ", 0), 0u) << bothLines[1];
+}
+
+// --scale and --size: each FrameBuffer pixel an N x N block of the canvas,
+// the picture centred on black, the cards scaled with it (window pixel
+// x of the canvas column left + X being 2X / N, as nearest neighbour gives).
+TEST(CapturePictures, ScaleAndSizeMakeEachFramePixelAnExactBlock) {
+    TempDir window;
+    const std::vector<std::string> kPictures = {"--key", "60:esc", "--png-at", "50", "--card-png"};
+    std::vector<std::string> words = kPictures;
+    words.insert(words.end(), {window.path, "--png", window.path});
+    ASSERT_EQ(runCaptureTool(words).exitCode, 0);
+    const struct {
+        const char* option;
+        const char* value;
+        uint32_t width, height;
+        int scale, left, top;
+    } kSizes[] = {
+        {"--scale", "1", 320, 200, 1, 0, 0},          {"--scale", "3", 960, 600, 3, 0, 0},
+        {"--size", "1000x1000", 1000, 1000, 3, 20, 200}, {"--size", "1920x1080", 1920, 1080, 5, 160, 40},
+        {"--size", "641x401", 641, 401, 2, 0, 0},       {"--size", "3840x2160", 3840, 2160, 10, 320, 80},
+    };
+    for (const auto& size : kSizes) {
+        const std::string context = std::string(size.option) + " " + size.value;
+        TempDir dir;
+        std::vector<std::string> scaled = kPictures;
+        scaled.insert(scaled.end(), {dir.path, "--png", dir.path, size.option, size.value});
+        const ToolRun run = runCaptureTool(scaled);
+        ASSERT_EQ(run.exitCode, 0) << context << ": " << run.err;
+        for (const char* name : {"present-00050.png", "card-1.png", "card-3.png"}) {
+            const std::vector<uint8_t> shown = readPng(window.file(name));
+            const std::vector<uint8_t> canvas = readPng(dir.file(name), size.width, size.height);
+            ASSERT_FALSE(shown.empty()) << name;
+            ASSERT_FALSE(canvas.empty()) << context << ": " << name << " is missing or of another size";
+            const int pictureWidth = 320 * size.scale, pictureHeight = 200 * size.scale;
+            int wrong = 0;
+            for (uint32_t y = 0; y < size.height; ++y)
+                for (uint32_t x = 0; x < size.width; ++x) {
+                    const int px = static_cast<int>(x) - size.left, py = static_cast<int>(y) - size.top;
+                    const bool inside = px >= 0 && px < pictureWidth && py >= 0 && py < pictureHeight;
+                    for (int c = 0; c < 3; ++c) {
+                        const uint8_t expected =
+                            inside ? shown[(static_cast<size_t>(2 * py / size.scale) * kClientWidth +
+                                            static_cast<size_t>(2 * px / size.scale)) * 3 + static_cast<size_t>(c)]
+                                   : 0;
+                        wrong += canvas[(static_cast<size_t>(y) * size.width + x) * 3 + static_cast<size_t>(c)] !=
+                                 expected;
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << context << ": " << name;
+        }
+        // A scene frame: every FrameBuffer pixel one colour over its N x N block.
+        const std::vector<uint8_t> canvas = readPng(dir.file("present-00050.png"), size.width, size.height);
+        const std::vector<uint8_t> shown = readPng(window.file("present-00050.png"));
+        int blocksWrong = 0, colours = 0;
+        for (int fy = 0; fy < 200; ++fy)
+            for (int fx = 0; fx < 320; ++fx) {
+                const uint8_t* colour = &shown[(static_cast<size_t>(2 * fy) * kClientWidth + 2 * fx) * 3];
+                colours += colour[0] != shown[0] || colour[1] != shown[1] || colour[2] != shown[2];
+                for (int dy = 0; dy < size.scale; ++dy)
+                    for (int dx = 0; dx < size.scale; ++dx) {
+                        const size_t x = static_cast<size_t>(size.left + fx * size.scale + dx);
+                        const size_t y = static_cast<size_t>(size.top + fy * size.scale + dy);
+                        blocksWrong += std::memcmp(&canvas[(y * size.width + x) * 3], colour, 3) != 0;
+                    }
+            }
+        EXPECT_EQ(blocksWrong, 0) << context;
+        EXPECT_GT(colours, 100) << "present 50 shows too little to tell";
+    }
+    // 2, the window's own size, is the default's bytes.
+    TempDir same;
+    std::vector<std::string> two = kPictures;
+    two.insert(two.end(), {same.path, "--png", same.path, "--scale", "2"});
+    ASSERT_EQ(runCaptureTool(two).exitCode, 0);
+    for (const char* name : {"present-00050.png", "card-2.png"})
+        EXPECT_EQ(bytesOf(same.file(name)), bytesOf(window.file(name))) << name;
+}
+
+// PNGs are indexed colour where a picture has at most 256 colours, RGB
+// where it has more: the pixels read back are the ones written either way.
+TEST(CapturePictures, PngsKeepEveryPixelWithAPaletteOrWithout) {
+    TempDir dir;
+    for (const int colours : {1, 2, 256, 257, 4000}) {
+        std::vector<uint8_t> rgb(static_cast<size_t>(kClientImageBytes));
+        for (size_t i = 0; i < rgb.size() / 3; ++i) {
+            const uint32_t colour = static_cast<uint32_t>((i * 7919) % static_cast<size_t>(colours)) * 40503u;
+            rgb[3 * i] = static_cast<uint8_t>(colour), rgb[3 * i + 1] = static_cast<uint8_t>(colour >> 8);
+            rgb[3 * i + 2] = static_cast<uint8_t>(colour >> 16);
+        }
+        const std::string path = dir.file((std::to_string(colours) + ".png").c_str());
+        char error[512];
+        ASSERT_TRUE(writePng(path.c_str(), rgb.data(), kClientWidth, kClientHeight, error, sizeof error)) << error;
+        EXPECT_EQ(readPng(path), rgb) << colours << " colours";
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+        EXPECT_EQ((image.format & PNG_FORMAT_FLAG_COLORMAP) != 0, colours <= 256) << colours << " colours";
+        png_image_free(&image);
+    }
+}
+
+// PNGs encoded on several threads are the bytes one thread writes.
+TEST(CapturePictures, PngFilesAreTheSameWhateverTheThreadCount) {
+    TempDir one;
+    ASSERT_EQ(runCaptureTool({"--key", "300:esc", "--png", one.path, "--card-png", one.path, "--png-threads", "1"})
+                  .exitCode,
+              0);
+    const std::set<std::string> names = filesIn(one.path);
+    ASSERT_EQ(names.size(), 303u);
+    for (const char* threads : {"2", "8"}) {
+        TempDir many;
+        const ToolRun run =
+            runCaptureTool({"--key", "300:esc", "--png", many.path, "--card-png", many.path, "--png-threads", threads});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_EQ(filesIn(many.path), names) << threads << " threads";
+        int differ = 0;
+        for (const std::string& name : names) differ += bytesOf(many.file(name.c_str())) != bytesOf(one.file(name.c_str()));
+        EXPECT_EQ(differ, 0) << threads << " threads";
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -50,6 +51,7 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
     for (char** entry = environ; *entry != nullptr; ++entry)
         if (setup.path == nullptr || std::strncmp(*entry, "PATH=", 5) != 0) environment.emplace_back(*entry);
     if (setup.path != nullptr) environment.push_back(std::string("PATH=") + setup.path);
+    if (setup.environment != nullptr) environment.emplace_back(setup.environment);
     std::vector<char*> envp, argv;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -95,6 +97,8 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
         // As a shell starts a command in the foreground, whatever the test
         // process ignores (a background job ignores SIGINT).
         for (const int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(signalNumber, SIG_DFL);
+        if (setup.umask >= 0) umask(static_cast<mode_t>(setup.umask));
+        if (setup.workingDirectory != nullptr && chdir(setup.workingDirectory) != 0) _exit(126);
         if (setup.stdinClosed) close(0);
         if (setup.stdoutClosed) close(1);
         if (setup.stderrClosed) close(2);
@@ -107,11 +111,20 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
 
     ToolRun run;
     bool outOpen = true, errOpen = true, interrupted = false;
+    timespec started{};
+    clock_gettime(CLOCK_MONOTONIC, &started);
     while (outOpen || errOpen) {
         pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? errRead : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        const int ready = poll(fds, 2, 1000);
+        if (ready < 0) {
             if (errno == EINTR) continue;
             break;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (!run.timedOut && now.tv_sec - started.tv_sec >= setup.timeoutSeconds) {
+            kill(pid, SIGKILL);
+            run.timedOut = true;
         }
         if (outOpen && fds[0].revents != 0) outOpen = drain(out[0], run.out);
         if (errOpen && fds[1].revents != 0) errOpen = drain(errRead, run.err);

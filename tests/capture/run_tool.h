@@ -7,6 +7,7 @@
 struct ToolRun {
     int exitCode = -1;  // -1 when it did not exit normally
     int signal = 0;     // the signal that ended it, if one did
+    bool timedOut = false;  // killed by the test after ToolSetup::timeoutSeconds
     std::string out, err;
 };
 
@@ -22,6 +23,11 @@ struct ToolSetup {
     // lines to stdout (like Ctrl-C or kill during a run); 0: never.
     int signalAfterLines = 0;
     int signalNumber = 0;
+    int umask = -1;                           // the child's file creation mask; -1: ours
+    const char* workingDirectory = nullptr;   // null: ours
+    const char* environment = nullptr;        // one more NAME=VALUE for the child
+    // A run that hangs is killed (SIGKILL) after this long and marked timedOut.
+    int timeoutSeconds = 120;
 };
 
 ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetup& setup = ToolSetup{});

@@ -2,8 +2,10 @@
 // runs end early (Esc after a few presents), so each is a few hundred MB of
 // .y4m at most and takes well under a second.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -23,7 +25,6 @@ namespace {
 constexpr const char* kShortRun[] = {"--key", "40:esc"};
 // Group card, presents card, end card: 3000, 3000 and 4000 ms in 16 ms ticks.
 constexpr uint64_t kCardFrames = 188 + 188 + 250;
-constexpr size_t kRgbFrameBytes = kClientImageBytes;
 constexpr size_t kY4mFrameBytes = kY4mFrameMarkerBytes + kY4mPlaneBytes;
 constexpr uint8_t kBlackLuma = 16, kCardTextLuma = 181;  // BT.601 of 0 and of 192 grey
 
@@ -131,6 +132,107 @@ TEST(CaptureVideo, Y4mHoldsEachPresentForItsTicksAndEachCardForItsSleep) {
     }
 }
 
+// A scaled video: the same frames, each Y plane the window's scaled by
+// N / 2 with nearest neighbour (luma is per pixel, so it scales with the
+// picture); sizes 4:2:0 cannot take are refused with the reason.
+TEST(CaptureVideo, ScaledY4mHoldsTheSameFramesAtTheirSize) {
+    TempDir dir;
+    ASSERT_EQ(runCaptureTool(withShortRun({"--video", dir.file("window.y4m")})).exitCode, 0);
+    const Y4mFile window = readY4m(dir.file("window.y4m"), {100, 400, 600});
+    std::remove(dir.file("window.y4m").c_str());
+    ASSERT_EQ(window.lumaAt.size(), 3u);
+    const int kScale = 3, kWidth = 320 * kScale, kHeight = 200 * kScale;
+    const std::string video = dir.file("scaled.y4m");
+    ASSERT_EQ(runCaptureTool(withShortRun({"--video", video, "--scale", "3"})).exitCode, 0);
+    std::ifstream in(video, std::ios::binary);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "YUV4MPEG2 W960 H600 F125:2 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
+    const size_t frameBytes = 6 + static_cast<size_t>(kWidth) * kHeight * 3 / 2;
+    std::vector<uint8_t> frame(frameBytes);
+    size_t frames = 0;
+    int checked = 0;
+    while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frameBytes))) {
+        for (size_t k = 0; k < 3; ++k) {
+            if (frames != std::vector<size_t>{100, 400, 600}[k]) continue;
+            ++checked;
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    wrong += frame[6 + static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)] !=
+                             window.lumaAt[k][static_cast<size_t>(2 * y / kScale) * kClientWidth +
+                                              static_cast<size_t>(2 * x / kScale)];
+            EXPECT_EQ(wrong, 0) << "frame " << frames;
+        }
+        ++frames;
+    }
+    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(frames, window.frameHashes.size());
+    std::remove(video.c_str());
+
+    for (const char* name : {"odd.y4m", "odd.mp4", "odd.webm"}) {
+        const ToolRun refused = runCaptureTool({"--video", dir.file(name), "--size", "1921x1080"});
+        EXPECT_EQ(refused.exitCode, 2) << name;
+        EXPECT_NE(refused.err.find("4:2:0"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("even"), std::string::npos) << refused.err;
+    }
+}
+
+// --refresh HZ against the tick rule. A swap ends at the next refresh (every
+// 1000 / HZ ms); the present then waits until its minimum ticks of 16 ms
+// have passed since the previous present and drops the rest. So a one-tick
+// present lasts one refresh where a refresh is 16 ms or longer (60 Hz:
+// 16.7 ms, still one tick) and 16 ms where it is shorter (75 Hz, 144 Hz); a
+// two-tick present (scene 5) always lasts 32 ms, longer than any of these
+// refreshes. Every present returns its minimum ticks, as without --refresh:
+// the hash lines are the same, only the time (and the video) is longer. The
+// video has a frame per refresh: N presents of D ms each span N * D * HZ /
+// 1000 refreshes, to the refresh.
+TEST(CaptureVideo, RefreshRatesFollowTheTickRule) {
+    const ToolRun plain = runCaptureTool({"--hashes"});
+    ASSERT_EQ(plain.exitCode, 0);
+    // 100 presents of scene 1 (one tick each) and of scene 5 (two ticks).
+    uint32_t firstOfScene5 = 0;
+    for (const std::string& line : linesOf(plain.out)) {
+        unsigned present, scene, index, ticks;
+        if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &ticks) != 4)
+            continue;
+        if (present >= 100 && present < 200) {
+            ASSERT_EQ(scene * 10 + ticks, 11u) << line;
+        }
+        if (scene == 5 && index == 20) firstOfScene5 = present;
+    }
+    ASSERT_GT(firstOfScene5, 0u);
+    const struct {
+        uint32_t hz;
+        double oneTickMs;  // how long a one-tick present lasts
+    } kRates[] = {{60, 1000.0 / 60}, {75, 16}, {144, 16}};
+    for (const auto& rate : kRates) {
+        const std::string hz = std::to_string(rate.hz);
+        SCOPED_TRACE("--refresh " + hz);
+        EXPECT_EQ(runCaptureTool({"--hashes", "--refresh", hz}).out, plain.out);
+        const struct {
+            uint32_t from;
+            double presentMs;
+        } kStretches[] = {{100, rate.oneTickMs}, {firstOfScene5, 32}};
+        for (const auto& stretch : kStretches) {
+            TempDir dir;
+            const std::string video = dir.file("part.y4m");
+            const ToolRun run = runCaptureTool({"--video", video, "--refresh", hz, "--from",
+                                                std::to_string(stretch.from), "--to",
+                                                std::to_string(stretch.from + 99), "--key", "2100:esc"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const Y4mFile file = readY4m(video, {});
+            EXPECT_EQ(file.header, "YUV4MPEG2 W640 H400 F" + hz + ":1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED");
+            const double refreshes = 100 * stretch.presentMs * rate.hz / 1000;
+            EXPECT_GE(static_cast<double>(file.frameHashes.size()), std::floor(refreshes + 1e-9))
+                << "presents from " << stretch.from;
+            EXPECT_LE(static_cast<double>(file.frameHashes.size()), std::ceil(refreshes - 1e-9))
+                << "presents from " << stretch.from;
+        }
+    }
+}
+
 TEST(CaptureVideo, FromAndToTrimTheVideoToThoseTicks) {
     TempDir dir;
     const std::string video = dir.file("part.y4m");
@@ -181,11 +283,14 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
         EXPECT_EQ(run.out, runCaptureTool(withShortRun({"--hashes"})).out) << "the video changed a hash line";
 
         const uint64_t frames = sumOfTicks(run.out) + kCardFrames;
-        EXPECT_EQ(std::stoull(fileText(dir.file("bytes"))), frames * kRgbFrameBytes);
+        // The .y4m writer's planes (4:2:0), so that ffmpeg only encodes.
+        EXPECT_EQ(std::stoull(fileText(dir.file("bytes"))), frames * kY4mPlaneBytes);
         const std::vector<std::string> arguments = linesOf(fileText(dir.file("arguments")));
         std::string joined;
         for (const std::string& argument : arguments) joined += argument + " ";
-        EXPECT_NE(joined.find("-f rawvideo -pix_fmt rgb24 -s 640x400 -framerate 125/2 -i pipe:0"), std::string::npos)
+        EXPECT_NE(joined.find("-f rawvideo -pix_fmt yuv420p -color_range tv -colorspace smpte170m -s 640x400 "
+                              "-framerate 125/2 -i pipe:0"),
+                  std::string::npos)
             << joined;
         EXPECT_NE(joined.find(std::string("-c:v ") + format.codec), std::string::npos) << joined;
         EXPECT_NE(joined.find("-pix_fmt yuv420p"), std::string::npos) << joined;
@@ -199,6 +304,22 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
     }
 }
 
+// A name that starts with '-' reaches ffmpeg as "./-...", which it cannot
+// take for an option.
+TEST(CaptureVideo, ANameThatStartsWithADashReachesFfmpegAsAPath) {
+    TempDir dir;
+    const std::string path = recordingFfmpeg(dir);
+    ToolSetup setup;
+    setup.path = path.c_str();
+    setup.workingDirectory = dir.path.c_str();
+    const ToolRun run = runCaptureTool(withShortRun({"--video", "-x.mp4"}), setup);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> arguments = linesOf(fileText(dir.file("arguments")));
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(arguments.back().rfind("./-x.mp4.part-", 0), 0u) << arguments.back();
+    EXPECT_EQ(access(dir.file("-x.mp4").c_str(), F_OK), 0) << "the video is not in place";
+}
+
 TEST(CaptureVideo, WithoutFfmpegOnPathMp4AndWebmAreRefusedBeforeTheRun) {
     for (const char* name : {"out.mp4", "out.webm"}) {
         SCOPED_TRACE(name);
@@ -206,8 +327,9 @@ TEST(CaptureVideo, WithoutFfmpegOnPathMp4AndWebmAreRefusedBeforeTheRun) {
         ToolSetup setup;
         setup.path = dir.path.c_str();
         const ToolRun run = runCaptureTool({"--hashes", "--video", dir.file(name)}, setup);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.out, "exit 2\n") << "no present may run";
+        // An output that cannot be written (1), not a bad command line (2).
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "exit 1\n") << "no present may run";
         const std::vector<std::string> lines = linesOf(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find("ffmpeg"), std::string::npos) << lines[0];
@@ -231,11 +353,21 @@ TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
         // Reads everything, then fails.
         {"fails at the end", "/bin/cat > /dev/null\nexit 3\n", "exit code 3"},
         {"is killed", "kill -9 $$\n", "signal 9"},
+        // Its interpreter is missing: exec itself fails, before the run.
+        {"cannot be run", nullptr, "could not be started: No such file or directory"},
+        // A wrapper whose program is missing ends as a shell does: 127.
+        {"runs a program that is missing", "exec 2>/dev/null\nexec /nonexistent/ffmpeg \"$@\"\n",
+         "could not be started"},
     };
     for (const auto& failure : kFailures) {
         SCOPED_TRACE(failure.what);
         TempDir dir;
-        writeScript(dir.file("ffmpeg"), failure.script);
+        if (failure.script != nullptr) {
+            writeScript(dir.file("ffmpeg"), failure.script);
+        } else {
+            std::ofstream(dir.file("ffmpeg")) << "#!/nonexistent/sh\n";
+            chmod(dir.file("ffmpeg").c_str(), 0755);
+        }
         ToolSetup setup;
         setup.path = dir.path.c_str();
         const ToolRun run = runCaptureTool(withShortRun({"--hashes", "--video", dir.file("out.mp4")}), setup);
@@ -245,6 +377,7 @@ TEST(CaptureVideo, FfmpegThatFailsEndsTheRunWithExitCode1AndOneLine) {
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find(failure.says), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find(dir.file("out.mp4")), std::string::npos) << "the video is not named: " << lines[0];
+        EXPECT_EQ(lines[0].find(".part-"), std::string::npos) << "the temporary name is shown: " << lines[0];
         EXPECT_EQ(access(dir.file("out.mp4").c_str(), F_OK), -1) << "a failed video was put in place";
         const std::vector<std::string> out = linesOf(run.out);
         ASSERT_FALSE(out.empty());
@@ -289,6 +422,61 @@ TEST(CaptureVideo, RealFfmpegWritesAnMp4OfTheRightLength) {
     EXPECT_NE(probe.find("height=" + std::to_string(kClientHeight) + "\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=125/2\n"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
+}
+
+// The pixels of an image file as RGB, decoded by ffmpeg: the frames of a
+// video that select names (one after another), or a PNG.
+std::string decodedRgb(const std::string& path, const std::string& select) {
+    std::string command = "ffmpeg -v error -i '" + path + "'";
+    if (!select.empty()) command += " -vf \"select='" + select + "'\" -vsync 0";
+    command += " -f rawvideo -pix_fmt rgb24 -";
+    std::string bytes;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[65536];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, got);
+        pclose(pipe);
+    }
+    return bytes;
+}
+
+// .mkv is the lossless master: each decoded frame is the PNG of what the
+// window showed then, byte for byte (cards and scene frames, at two sizes).
+TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    for (const char* scale : {"2", "3"}) {
+        SCOPED_TRACE(std::string("--scale ") + scale);
+        TempDir dir;
+        const std::string video = dir.file("run.mkv");
+        const ToolRun run = runCaptureTool({"--hashes", "--key", "60:esc", "--video", video, "--scale", scale, "--png",
+                                            dir.path, "--png-at", "5", "--png-at", "60", "--card-png", dir.path});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        // The frames: the two title cards, then each present for its ticks.
+        uint64_t before60 = 0, before5 = 0;
+        for (const std::string& line : linesOf(run.out)) {
+            unsigned present, scene, index, ticks;
+            if (std::sscanf(line.c_str(), "present %u scene %u index %u ticks %u", &present, &scene, &index, &ticks) !=
+                4)
+                continue;
+            if (present < 5) before5 += ticks;
+            if (present < 60) before60 += ticks;
+        }
+        const uint64_t title = 188 + 188;
+        const struct {
+            uint64_t frame;
+            const char* png;
+        } kFrames[] = {{0, "card-1.png"}, {188, "card-2.png"}, {title + before5, "present-00005.png"},
+                       {title + before60, "present-00060.png"}};
+        std::string select, expected;
+        for (const auto& frame : kFrames) {
+            select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(frame.frame) + ")";
+            const std::string png = decodedRgb(dir.file(frame.png), "");
+            ASSERT_FALSE(png.empty()) << frame.png;
+            expected += png;
+        }
+        const std::string decoded = decodedRgb(video, select);
+        ASSERT_EQ(decoded.size(), expected.size());
+        EXPECT_TRUE(decoded == expected) << "a decoded frame differs from its PNG";
+    }
 }
 
 }  // namespace

@@ -21,10 +21,18 @@
 //                        (Wine's OpenGL windows), not the window itself
 //   --focus              give the window the input focus before every key
 //                        (Wine does not take it by itself)
+//   --replay CAPTURE LOG after an exit with code 0, CAPTURE (tic-capture)
+//                        replays LOG, the run log the program recorded
+//                        (pass it --record LOG), and every frame screenshot
+//                        must equal the replayed frame of a present, at its
+//                        scale and place, the screenshots' presents in order
 // And without a program:
 //   tic-x11-driver xwd2png IN.xwd OUT.png
+#include <fcntl.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,11 +40,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/state.h"
 #include "host/platform.h"
+#include "programs/capture/fnv1a.h"
 #include "programs/capture/png_writer.h"
 #include "sequence/scene_table.h"
 #include "tests/support/card_text.h"
@@ -115,6 +127,7 @@ void stopDemo(int signal) {
 struct Options {
     bool clientIsChild = false;
     bool focusBeforeKeys = false;
+    std::string replayCapture, replayLog;  // --replay
 };
 Options options;
 // The window screenshots are taken of: the window, or its client-area child.
@@ -178,12 +191,14 @@ struct Expected {
     Screenshot groupCard = blank(0);
     Screenshot presentsCard;
     Screenshot endCard = blank(0);
+    Screenshot creditLineAlone = blank(0);  // the end card half drawn
     Expected() {
         drawCardText(groupCard.rgb.data(), RowOrder::topFirst, kGroupNameBox, groupName());
         presentsCard = groupCard;
         drawCardText(presentsCard.rgb.data(), RowOrder::topFirst, kPresentsBox, presentsText());
         drawCardText(endCard.rgb.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
         drawCardText(endCard.rgb.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
+        drawCardText(creditLineAlone.rgb.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
     }
 };
 const Expected* expected;
@@ -230,6 +245,22 @@ void keepShot(const Observation& observation) {
     note("kept %s: %s", path, pictureName(observation.picture));
 }
 
+// After a change of the window that the screens mode makes (a resize, a
+// window manager reparenting it, full screen on or off), until the program
+// draws at the new size, the window holds what the X server left in it (the
+// old picture in a corner, black around), not a picture of the program's.
+// Each change begins a view (numbered from 1; 0 before any): in a view,
+// screenshots of another size are not kept, and the replay passes over the
+// screenshots before the first that equals a replayed frame; from that one
+// on, every screenshot must equal one. Each view must show one.
+int view = 0;
+int viewWidth = 0, viewHeight = 0;  // 0 x 0: any size
+int transitionalShots = 0;
+// What the screens mode is doing, named in the kept screenshots.
+std::string stage = "the first scene";
+
+void keepForReplay(const Observation& observation);
+
 // One screenshot; false when the window is gone (then the program is ending).
 bool observe(Observation& observation) {
     std::string error;
@@ -238,6 +269,7 @@ bool observe(Observation& observation) {
     observation.picture = classify(observation.image);
     observation.time = secondsNow();
     keepShot(observation);
+    keepForReplay(observation);
     return true;
 }
 
@@ -321,6 +353,21 @@ constexpr int kPicturesAfterAnEnd = 4;
 
 // --- modes ---
 
+// Screenshots of the running scene for a while (each kept for the replay);
+// returns the last, or the end card as soon as it is seen.
+constexpr double kSceneWatchSeconds = 0.3;
+
+Observation watchScene(Observation current, double seconds) {
+    const double until = secondsNow() + seconds;
+    Observation observation;
+    while (current.picture != Picture::endCard && secondsNow() < until) {
+        if (pollExit()) fail("the program ended during a scene");
+        if (observe(observation)) current = observation;
+        usleep(10000);
+    }
+    return current;
+}
+
 // With every scene cut short the run after the title cards takes a few
 // seconds of setups (the texture is the longest); played through it takes
 // about 64 s.
@@ -332,6 +379,8 @@ int walk() {
     int presses = 0;
     while (current.picture != Picture::endCard) {
         if (current.picture != Picture::other) fail("%s in place of a scene frame", pictureName(current.picture));
+        current = watchScene(current, kSceneWatchSeconds);
+        if (current.picture == Picture::endCard) break;
         if (presses == kSceneCount) fail("%d Enter presses and no end card: a press did not end its scene", presses);
         if (!pressKey("Return")) fail("xdotool could not send Return");
         ++presses;
@@ -366,6 +415,7 @@ int walk() {
 int escape() {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
     if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
     if (!pressKey("Escape")) fail("xdotool could not send Escape");
     const double pressed = secondsNow();
@@ -386,6 +436,7 @@ int escape() {
 int closeWindow() {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
     if (current.picture == Picture::endCard) fail("the end card came before the window could be closed");
     if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
     const double sent = secondsNow();
@@ -503,18 +554,20 @@ int xwdToPng(const char* in, const char* out) {
 
 // Whether a screenshot of the client area shows a frame as the host places
 // it at its size: at a scale N >= 1, every frame pixel one N x N block of
-// one colour at its place, black around; below 1x, black around a picture
-// that is not.
-bool frameShownRight(const Screenshot& image, std::string& why) {
+// one colour at its place, black around (then `frame` holds the frame read
+// back, 320 x 200); below 1x, black around a picture that is not. Which
+// frame it is, is the replay's business.
+bool frameShownRight(const Screenshot& image, std::string& why, std::vector<uint8_t>* frame = nullptr) {
     const PicturePlace place = expectedPlace(image.width, image.height);
     if (place.scale >= 1) {
-        std::vector<uint8_t> frame(320 * 200 * 3);
-        if (!readFrameBack(image.rgb.data(), image.width, image.height, frame.data(), why)) return false;
+        std::vector<uint8_t> readBack(320 * 200 * 3);
+        if (!readFrameBack(image.rgb.data(), image.width, image.height, readBack.data(), why)) return false;
         std::vector<uint8_t> picture(static_cast<size_t>(kClientImageBytes));
         for (int y = 0; y < kClientHeight; ++y)
             for (int x = 0; x < kClientWidth; ++x)
-                std::memcpy(&picture[(static_cast<size_t>(y) * kClientWidth + x) * 3], &frame[((y / 2) * 320 + x / 2) * 3], 3);
+                std::memcpy(&picture[(static_cast<size_t>(y) * kClientWidth + x) * 3], &readBack[((y / 2) * 320 + x / 2) * 3], 3);
         why = scaledPictureDifference(image.rgb.data(), image.width, image.height, picture.data());
+        if (frame != nullptr) *frame = std::move(readBack);
         return why.empty();
     }
     bool lit = false;
@@ -533,21 +586,248 @@ bool frameShownRight(const Screenshot& image, std::string& why) {
     return lit;
 }
 
-// The next screenshots until one of the given size shows a frame right;
-// fails on a picture of that size that is wrong twice in a row (one may be
-// caught while the window is being redrawn).
+// --- every frame on screen against the replay ---
+
+// A frame screenshot kept for the replay: at a scale N >= 1 the frame read
+// back (320 x 200), below 1x the whole client image (checked against the
+// replayed picture shrunk as OpenGL's pixel zoom shrinks it).
+struct KeptShot {
+    int width = 0, height = 0;
+    bool wholeImage = false;
+    std::vector<uint8_t> rgb;
+    double time = 0;
+    std::string stage;
+    int view = 0;
+    std::string wrong;   // why it is not a frame at its scale and place
+    size_t present = 0;  // the replayed present it equals
+};
+std::vector<KeptShot> keptShots;
+
+// Every new frame picture (cards are compared exactly where they are seen;
+// the end card half drawn and a cleared window are card stages too).
+void keepForReplay(const Observation& observation) {
+    static uint64_t lastHash = 0;
+    if (options.replayLog.empty() || observation.picture != Picture::other || observation.hash == lastHash) return;
+    const Screenshot& image = observation.image;
+    if (view > 0 && viewWidth != 0 && (image.width != viewWidth || image.height != viewHeight)) {
+        ++transitionalShots;
+        return;
+    }
+    lastHash = observation.hash;
+    if (image.width == kClientWidth && image.height == kClientHeight &&
+        (image.rgb == expected->creditLineAlone.rgb || image.rgb == expected->groupCard.rgb ||
+         image.rgb == blank(0).rgb))
+        return;
+    KeptShot kept;
+    kept.width = image.width;
+    kept.height = image.height;
+    kept.time = observation.time;
+    kept.stage = stage;
+    kept.view = view;
+    std::string why;
+    if (expectedPlace(image.width, image.height).scale >= 1) {
+        if (!frameShownRight(image, why, &kept.rgb) && view > 0)
+            kept.wrong = why;
+        else if (!why.empty())
+            fail("%s: the %dx%d picture is not a frame at its scale and place: %s", stage.c_str(), image.width,
+                 image.height, why.c_str());
+    } else {
+        kept.wholeImage = true;
+        kept.rgb = image.rgb;
+    }
+    keptShots.push_back(std::move(kept));
+}
+
+bool readPng(const std::string& path, std::vector<uint8_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    const bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read && image.width == kClientWidth && image.height == kClientHeight;
+}
+
+// Empty when the kept screenshot shows the replayed 640 x 400 picture.
+std::string shotDifference(const KeptShot& shot, const std::vector<uint8_t>& picture) {
+    if (shot.wholeImage) return scaledPictureDifference(shot.rgb.data(), shot.width, shot.height, picture.data());
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (std::memcmp(&shot.rgb[(static_cast<size_t>(y) * 320 + x) * 3],
+                            &picture[(static_cast<size_t>(2 * y) * kClientWidth + 2 * x) * 3], 3) != 0)
+                return "frame pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+    return "";
+}
+
+struct Replayed {
+    std::vector<int> scenes;  // per present, from 1
+};
+
+// tic-capture replays the log with a PNG of every present; each kept
+// screenshot must equal the frame of one present, the screenshots'
+// presents in order (a picture stays on screen for several screenshots
+// and a present may be missed between two).
+Replayed checkAgainstReplay() {
+    Replayed replayed;
+    char directory[4096];
+    const char* temporary = std::getenv("TMPDIR");
+    std::snprintf(directory, sizeof directory, "%s/tic-x11-replay.XXXXXX", temporary != nullptr ? temporary : "/tmp");
+    if (mkdtemp(directory) == nullptr) fail("cannot make a folder for the replay");
+    const std::string folder = directory, hashes = folder + "/hashes.txt";
+    const std::vector<std::string> command = {options.replayCapture, "--quiet", "--replay", options.replayLog,
+                                              "--png", folder, "--hashes"};
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, hashes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t child = 0;
+    int status = 0;
+    const double began = secondsNow();
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        fail("cannot start %s", argv[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        fail("%s cannot replay %s (exit status %d)", argv[0], options.replayLog.c_str(), status);
+    std::ifstream lines(hashes);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string present, sceneWord;
+        size_t number = 0;
+        int scene = 0;
+        if (words >> present >> number >> sceneWord >> scene && present == "present" && sceneWord == "scene")
+            replayed.scenes.push_back(scene);
+    }
+    const size_t presents = replayed.scenes.size();
+    note("tic-capture replayed %s: %zu presents in %.1f s", options.replayLog.c_str(), presents,
+         secondsNow() - began);
+    if (keptShots.empty()) {
+        note("no frame screenshot to compare (the run ended before a frame was seen)");
+        return replayed;
+    }
+    if (presents == 0) fail("frames were on screen, but the replay of %s has no present", options.replayLog.c_str());
+    std::vector<uint8_t> picture;
+    size_t loaded = 0;
+    const auto load = [&](size_t present) {
+        if (loaded == present) return;
+        char path[4200];
+        std::snprintf(path, sizeof path, "%s/present-%05zu.png", directory, present);
+        if (!readPng(path, picture)) fail("cannot read the replayed frame %s", path);
+        loaded = present;
+    };
+    // Each present's frame (320 x 200, read from its 2 x 2 blocks), hashed.
+    std::vector<uint64_t> frameHashes(presents + 1);
+    std::vector<uint8_t> frame(320 * 200 * 3);
+    for (size_t p = 1; p <= presents; ++p) {
+        load(p);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x)
+                std::memcpy(&frame[(static_cast<size_t>(y) * 320 + x) * 3],
+                            &picture[(static_cast<size_t>(2 * y) * kClientWidth + 2 * x) * 3], 3);
+        frameHashes[p] = fnv1a64(frame.data(), frame.size());
+    }
+    // The first present from `from` on whose frame the screenshot shows; 0 if none.
+    const auto find = [&](const KeptShot& shot, size_t from) -> size_t {
+        if (!shot.wrong.empty()) return 0;
+        const uint64_t hash = shot.wholeImage ? 0 : fnv1a64(shot.rgb.data(), shot.rgb.size());
+        for (size_t p = from; p <= presents; ++p) {
+            if (!shot.wholeImage) {
+                if (frameHashes[p] != hash) continue;
+                load(p);
+            } else {
+                load(p);
+            }
+            if (shotDifference(shot, picture).empty()) return p;
+        }
+        return 0;
+    };
+    size_t present = 1, compared = 0;
+    int viewShown = 0;  // the last view in which a screenshot equalled a frame
+    int lastView = 0;
+    for (size_t k = 0; k < keptShots.size(); ++k) {
+        KeptShot& shot = keptShots[k];
+        const size_t found = find(shot, present);
+        if (shot.view > lastView) {
+            if (lastView > 0 && viewShown != lastView)
+                fail("%s: no screenshot showed a replayed frame", keptShots[k - 1].stage.c_str());
+            lastView = shot.view;
+        }
+        if (found == 0 && shot.view > 0 && viewShown != shot.view) {
+            ++transitionalShots;  // what X left in the window
+            continue;
+        }
+        if (found == 0) {
+            // Kept beside the replayed frames, for looking into it.
+            Screenshot kept;
+            kept.width = shot.wholeImage ? shot.width : 320;
+            kept.height = shot.wholeImage ? shot.height : 200;
+            kept.rgb = shot.rgb;
+            if (shot.wrong.empty()) savePng(kept, (folder + "/screenshot.png").c_str());
+            note("the screenshot is %s/screenshot.png, beside the replayed frames", directory);
+            load(present);
+            fail("screenshot %zu of %zu (%s, %dx%d, %.2f s) is the replayed frame of no present from %zu on "
+                 "(%zu presents); against present %zu: %s",
+                 k + 1, keptShots.size(), shot.stage.c_str(), shot.width, shot.height, shot.time - startTime, present,
+                 presents, present, shot.wrong.empty() ? shotDifference(shot, picture).c_str() : shot.wrong.c_str());
+        }
+        present = shot.present = found;
+        viewShown = shot.view;
+        ++compared;
+    }
+    if (lastView > 0 && viewShown != lastView)
+        fail("%s: no screenshot showed a replayed frame", keptShots.back().stage.c_str());
+    size_t firstPresent = 0;
+    std::string scenes;
+    int lastScene = 0;
+    for (const KeptShot& shot : keptShots) {
+        if (shot.present == 0) continue;
+        if (firstPresent == 0) firstPresent = shot.present;
+        const int scene = replayed.scenes[shot.present - 1];
+        if (scene != lastScene) scenes += " " + std::to_string(scene);
+        lastScene = scene;
+    }
+    note("scenes shown, in order:%s", scenes.c_str());
+    note("%zu frame screenshots, each the replayed frame of its present at its scale and place "
+         "(presents %zu..%zu of %zu, in order); %d screenshots of the X server's leftovers after a change of the window",
+         compared, firstPresent, present, presents, transitionalShots);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return replayed;
+}
+
+// Runs the replay check when asked for; the exit code stays the mode's.
+int withReplay(int code) {
+    if (code == 0 && !options.replayLog.empty()) checkAgainstReplay();
+    return code;
+}
+
+// The next screenshots until one of the given size (any size for 0 x 0)
+// shows a frame at its scale and place.
 Observation waitForFrameAt(int width, int height, const char* what) {
     const double began = secondsNow();
     Observation observation;
-    int wrong = 0;
-    std::string why;
+    std::string why = "no screenshot of that size";
     for (;;) {
         if (pollExit()) fail("the program ended while waiting for %s", what);
         if (secondsNow() - began > kWindowTimeout) fail("no %dx%d frame for %s (%s)", width, height, what, why.c_str());
-        if (observe(observation) && observation.image.width == width && observation.image.height == height) {
-            if (frameShownRight(observation.image, why)) return observation;
-            if (++wrong == 3) fail("%s: %s", what, why.c_str());
-        }
+        if (observe(observation) && (width == 0 || (observation.image.width == width && observation.image.height == height)) &&
+            frameShownRight(observation.image, why))
+            return observation;
+        usleep(20000);
+    }
+}
+
+// Every screenshot for a while, each of the given size (and kept).
+void watchFrames(double seconds, int width, int height) {
+    const double until = secondsNow() + seconds;
+    Observation observation;
+    while (secondsNow() < until) {
+        if (pollExit()) fail("the program ended during %s", stage.c_str());
+        if (observe(observation) && (observation.image.width != width || observation.image.height != height))
+            fail("%s: the window became %dx%d", stage.c_str(), observation.image.width, observation.image.height);
         usleep(20000);
     }
 }
@@ -563,48 +843,69 @@ void stopWindowManager() {
 
 // Resized by the display to sizes that scale by 4, 2 and below 1, then full
 // screen by Alt+Enter and back by F11 (full screen needs a window manager,
-// started then, which may refuse the sizes the window's hints forbid); every
-// screenshot on the way shows a frame at its scale and place. The keys cut
-// no scene; a close request ends it all.
+// started then, which may refuse the sizes the window's hints forbid). In
+// each state every screenshot for half a second is kept for the replay. The
+// keys cut no scene: the log has no enter line, and the pictures after F11
+// are still the first scene's. A close request ends it all.
+constexpr double kWatchSeconds = 0.5;
+
+void newView(int width, int height) {
+    ++view;
+    viewWidth = width;
+    viewHeight = height;
+}
+
 int screens(const std::string& windowManagerCommand) {
     anySize = true;
     Observation current = watchTitleCards();
     if (current.picture != Picture::other) fail("%s in place of the first frame", pictureName(current.picture));
+    watchFrames(kWatchSeconds, kClientWidth, kClientHeight);
     const struct {
         int width, height;
     } sizes[] = {{1280, 800}, {800, 600}, {300, 180}};
     for (const auto& size : sizes) {
+        stage = std::to_string(size.width) + "x" + std::to_string(size.height);
+        newView(size.width, size.height);
         if (!resizeWindow(demo.window, size.width, size.height)) fail("xdotool could not resize the window");
-        const Observation shown = waitForFrameAt(size.width, size.height, "the resized window");
-        note("%dx%d: the frame at scale %d at (%d, %d)", size.width, size.height,
-             expectedPlace(size.width, size.height).scale, expectedPlace(size.width, size.height).x,
-             expectedPlace(size.width, size.height).y);
-        (void)shown;
+        waitForFrameAt(size.width, size.height, "the resized window");
+        const PicturePlace place = expectedPlace(size.width, size.height);
+        note("%dx%d: a frame at scale %d at (%d, %d)", size.width, size.height, place.scale, place.x, place.y);
+        watchFrames(kWatchSeconds, size.width, size.height);
     }
     if (!windowManagerCommand.empty()) {
+        stage = "the window manager starting";
+        newView(0, 0);
         char* argv[] = {const_cast<char*>(windowManagerCommand.c_str()), const_cast<char*>("--sm-disable"), nullptr};
         if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0)
             fail("cannot start %s", argv[0]);
         note("started the window manager %s", argv[0]);
         usleep(1000000);
     }
-    Observation before;
-    while (!observe(before)) usleep(20000);
+    const Observation before = waitForFrameAt(0, 0, "a frame under the window manager");
+    stage = "windowed, " + std::to_string(before.image.width) + "x" + std::to_string(before.image.height);
+    watchFrames(kWatchSeconds, before.image.width, before.image.height);
     note("before full screen: %dx%d", before.image.width, before.image.height);
     Screenshot root;
     std::string error;
     if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    stage = "full screen after Alt+Enter";
+    newView(root.width, root.height);
     if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
     note("Alt+Enter");
     const Observation full = waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
-    note("full screen %dx%d: the frame at scale %d", full.image.width, full.image.height,
+    note("full screen %dx%d: a frame at scale %d", full.image.width, full.image.height,
          expectedPlace(full.image.width, full.image.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
     if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
     note("the pointer is hidden");
+    stage = "back from full screen after F11";
+    newView(before.image.width, before.image.height);
     if (!pressKey("F11")) fail("xdotool could not send F11");
     note("F11");
     waitForFrameAt(before.image.width, before.image.height, "the window back from full screen");
     note("back to %dx%d", before.image.width, before.image.height);
+    watchFrames(kWatchSeconds, before.image.width, before.image.height);
+    const size_t afterKeys = keptShots.size() - 1;
     if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
     while (!pollExit()) {
         if (secondsNow() - full.time > kExitTimeout) fail("the program did not exit after the close request");
@@ -613,6 +914,17 @@ int screens(const std::string& windowManagerCommand) {
     stopWindowManager();
     if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
     note("exit 0");
+    if (options.replayLog.empty()) return 0;
+    std::ifstream log(options.replayLog);
+    std::string line;
+    while (std::getline(log, line))
+        if (line.rfind("enter", 0) == 0) fail("the run log has \"%s\": Alt+Enter or F11 was taken for Enter", line.c_str());
+    const Replayed replayed = checkAgainstReplay();
+    size_t present = 0;
+    for (size_t k = afterKeys; present == 0; --k) present = keptShots[k].present;
+    const int scene = replayed.scenes[present - 1];
+    if (scene != 1) fail("the last picture after F11 is present %zu, of scene %d: the first scene ended before the keys were done", present, scene);
+    note("no enter line in the log; present %zu, the last picture after F11, is in scene 1", present);
     return 0;
 }
 
@@ -620,7 +932,7 @@ void stopWindowManagerAtExit() { stopWindowManager(); }
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tic-x11-driver [--client child] [--focus] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
+                 "usage: tic-x11-driver [--client child] [--focus] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
                  "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM]\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
@@ -636,6 +948,10 @@ int main(int argc, char** argv) {
     for (; at < words.size() && words[at].rfind("--", 0) == 0 && words[at] != "--"; ++at) {
         if (words[at] == "--focus") {
             options.focusBeforeKeys = true;
+        } else if (words[at] == "--replay" && at + 2 < words.size()) {
+            options.replayCapture = words[at + 1];
+            options.replayLog = words[at + 2];
+            at += 2;
         } else if (words[at] == "--client" && at + 1 < words.size() && words[at + 1] == "child") {
             options.clientIsChild = true;
             ++at;
@@ -652,10 +968,10 @@ int main(int argc, char** argv) {
     static const Expected pictures;
     expected = &pictures;
     const std::string& name = mode[0];
-    if (name == "walk" && mode.size() == 1) return startDemo(program), walk();
-    if (name == "esc" && mode.size() == 1) return startDemo(program), escape();
-    if (name == "close" && mode.size() == 1) return startDemo(program), closeWindow();
-    if (name == "close-during" && mode.size() == 2) return startDemo(program), closeDuringCard(mode[1]);
+    if (name == "walk" && mode.size() == 1) return startDemo(program), withReplay(walk());
+    if (name == "esc" && mode.size() == 1) return startDemo(program), withReplay(escape());
+    if (name == "close" && mode.size() == 1) return startDemo(program), withReplay(closeWindow());
+    if (name == "close-during" && mode.size() == 2) return startDemo(program), withReplay(closeDuringCard(mode[1]));
     if (name == "screens" && mode.size() <= 2) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
         stopWindowManager();

@@ -283,6 +283,25 @@ void recordWholeSwap() {
         EXPECT_TRUE(difference.empty()) << difference;                                            \
     } while (0)
 
+// What a swap may leave in the back buffer: double buffering keeps no
+// promise about it (here the other buffer's picture of two swaps ago, or
+// anything). Mesa under Xvfb keeps the buffer as it was, so the test fills
+// it with a colour no picture has, behind the presenter's back (the clear
+// colour the host set is put back).
+void plantGarbageInTheBackBuffer() {
+    GLfloat clearColour[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(SDL_GL_GetCurrentWindow(), &width, &height);
+    glViewport(0, 0, width, height);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
 // Pumps as the demo does until the client area has the given size, then a
 // little longer for the exposures that come with it.
 bool pumpUntilClientIs(int width, int height) {
@@ -343,9 +362,11 @@ TEST_F(SdlBackend, ZResizedFromOutsideThePictureIsScaledAndCentred) {
         ASSERT_FALSE(wholeSwaps.empty());
         EXPECT_SCALED(wholeSwaps.back(), size.width, size.height, picture);
 
-        // Presents into both buffers in turn, and exposures, keep it so.
+        // Presents into both buffers in turn, and exposures, keep it so,
+        // whatever a swap left in the back buffer.
         for (int present = 0; present < 3; ++present) {
             wholeSwaps.clear();
+            if (present == 1) plantGarbageInTheBackBuffer();
             presentFrame(1);
             ASSERT_EQ(wholeSwaps.size(), 1u);
             EXPECT_SCALED(wholeSwaps[0], size.width, size.height, picture);

@@ -14,7 +14,15 @@ struct HeadlessConfig {
     // Virtual milliseconds added just before each present's wait.
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
+    // A display of this many refreshes a second with vertical sync: refresh
+    // k is at k * 1000 / refreshHz ms, and a buffer swap ends at the first
+    // refresh after it starts (the clock moves on to it, rounded up to the
+    // ms). 0: no display, a swap takes no time.
+    uint32_t refreshHz = 0;
 };
+
+// The refresh at which the last buffer swap ended (with refreshHz set).
+uint64_t headlessLastSwapRefresh();
 
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);

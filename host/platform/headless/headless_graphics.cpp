@@ -46,6 +46,7 @@ Picture* backBuffer = &pictures[0];
 Picture* windowPicture = &pictures[1];
 SoftwareState soft;
 bool contextCurrent;
+uint64_t lastSwapRefresh;
 int contextToken;
 
 struct Span {
@@ -133,7 +134,10 @@ void headlessResetGraphics() {
     windowPicture = &pictures[1];
     soft = SoftwareState{};
     contextCurrent = false;
+    lastSwapRefresh = 0;
 }
+
+uint64_t headlessLastSwapRefresh() { return lastSwapRefresh; }
 
 const uint8_t* headlessWindowImage() {
     render(*windowPicture);
@@ -220,6 +224,12 @@ void platformSwapBuffers(PlatformDevice device) {
     if (device == nullptr || !contextCurrent) return;
     // The frame's cost on a slow machine lands just before the present's wait.
     headlessAdvanceClock(headlessConfig.frameCostMs);
+    if (const uint64_t hz = headlessConfig.refreshHz; hz != 0) {
+        const uint64_t now = headlessNow();
+        lastSwapRefresh = now * hz / 1000 + 1;
+        const uint64_t end = (lastSwapRefresh * 1000 + hz - 1) / hz;
+        headlessAdvanceClock(static_cast<uint32_t>(end - now));
+    }
     std::swap(backBuffer, windowPicture);
     // The new back buffer's contents are undefined, as after a real swap.
     backBuffer->base = Picture::undefined;

@@ -17,3 +17,10 @@ inline HDC nativeDevice(PlatformDevice device) { return reinterpret_cast<HDC>(de
 inline PlatformDevice ourDevice(HDC device) { return reinterpret_cast<PlatformDevice>(device); }
 inline HGLRC nativeContext(PlatformContext context) { return reinterpret_cast<HGLRC>(context); }
 inline PlatformContext ourContext(HGLRC context) { return reinterpret_cast<PlatformContext>(context); }
+
+// TIC_VSYNC: -1 (unset or empty: the driver's default), 0 or 1; false for
+// any other value.
+bool win32VsyncChoice(int& choice);
+// Why the window could not be had, for platformReportFailure; empty if the
+// system gave no reason of ours.
+extern char win32FailureReason[160];

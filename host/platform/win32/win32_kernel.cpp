@@ -25,9 +25,14 @@ uint32_t platformMilliseconds() { return timeGetTime(); }
 void platformReportFailure(const char* what) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-    char line[200] = "tic: ";
+    char line[400] = "tic: ";
     DWORD length = 5;
     while (*what != '\0' && length < sizeof line - 1) line[length++] = *what++;
+    if (win32FailureReason[0] != '\0') {
+        const char* reason = win32FailureReason;
+        if (length < sizeof line - 3) line[length++] = ':', line[length++] = ' ';
+        while (*reason != '\0' && length < sizeof line - 1) line[length++] = *reason++;
+    }
     line[length++] = '\n';
     DWORD written = 0;
     WriteFile(error, line, length, &written, nullptr);

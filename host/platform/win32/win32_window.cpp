@@ -12,7 +12,99 @@ MSG lastMessage;
 // Between BeginPaint and EndPaint.
 PAINTSTRUCT paint;
 
+// The DPI calls of Windows 8.1 and 10, looked up at run time so the program
+// still starts on systems without them, which then see 96 DPI.
+using DpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+using AdjustForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+template <typename Call>
+Call systemCall(const char* library, const char* name) {
+    HMODULE module = GetModuleHandleA(library);
+    if (module == nullptr) module = LoadLibraryA(library);
+    if (module == nullptr) return nullptr;
+    // Through the generic function type, which converts without a warning.
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+constexpr int kBaseDpi = 96;
+
+// The DPI of the monitor that holds a point (MDT_EFFECTIVE_DPI, 0).
+int monitorDpi(POINT point) {
+    const auto dpiForMonitor = systemCall<DpiForMonitorCall>("shcore.dll", "GetDpiForMonitor");
+    UINT x = kBaseDpi, y = kBaseDpi;
+    if (dpiForMonitor == nullptr || dpiForMonitor(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), 0, &x, &y) != S_OK)
+        return kBaseDpi;
+    return static_cast<int>(y);
+}
+
+// At 96 DPI the window keeps the outer size and place it is asked for
+// (646 x 425 at (16, 16)); at another DPI its client area is the logical
+// 640 x 400 in that DPI's pixels, the frame what the system gives that DPI,
+// at the asked place scaled the same way. Made so from the start, so the
+// rendering context is made for the window's real size.
+PlatformNewWindow fitToDpi(const PlatformNewWindow& asked) {
+    const int dpi = monitorDpi(POINT{asked.x, asked.y});
+    const auto adjustForDpi = systemCall<AdjustForDpiCall>("user32.dll", "AdjustWindowRectExForDpi");
+    if (dpi == kBaseDpi || adjustForDpi == nullptr) return asked;
+    RECT outer{0, 0, MulDiv(kClientWidth, dpi, kBaseDpi), MulDiv(kClientHeight, dpi, kBaseDpi)};
+    adjustForDpi(&outer, asked.style, FALSE, 0, static_cast<UINT>(dpi));
+    PlatformNewWindow fitted = asked;
+    fitted.x = MulDiv(asked.x, dpi, kBaseDpi);
+    fitted.y = MulDiv(asked.y, dpi, kBaseDpi);
+    fitted.width = outer.right - outer.left;
+    fitted.height = outer.bottom - outer.top;
+    return fitted;
+}
+
+// Full screen: a borderless window over the whole monitor it is on, the
+// pointer hidden; the style and placement it had are put back on leaving.
+// The display mode is never changed.
+bool fullScreen = false;
+LONG_PTR windowedStyle = 0;
+WINDOWPLACEMENT windowedPlacement{};
+
+bool enterFullScreen(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return false;
+    windowedPlacement.length = sizeof windowedPlacement;
+    if (!GetWindowPlacement(window, &windowedPlacement)) return false;
+    windowedStyle = GetWindowLongPtrA(window, GWL_STYLE);
+    fullScreen = true;
+    const LONG_PTR frame = WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    SetWindowLongPtrA(window, GWL_STYLE, (windowedStyle & ~frame) | WS_POPUP);
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER | SWP_SHOWWINDOW);
+    ShowCursor(FALSE);
+    return true;
+}
+
+void leaveFullScreen(HWND window) {
+    fullScreen = false;
+    SetWindowLongPtrA(window, GWL_STYLE, windowedStyle);
+    SetWindowPlacement(window, &windowedPlacement);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    ShowCursor(TRUE);
+}
+
 LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A move to a monitor of another DPI: the rectangle the system suggests,
+    // whose size message then redraws the picture at its new multiple. Full
+    // screen keeps covering its monitor.
+    if (message == WM_DPICHANGED) {
+        if (!fullScreen) {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
+    // Alt+Enter is a key of the host's (full screen); the character that
+    // TranslateMessage makes of it would go on to DefWindowProc, which looks
+    // for a menu mnemonic, finds none and beeps.
+    if (message == WM_SYSCHAR && wParam == '\r') return 0;
     if (classProcedure == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     return classProcedure(ourWindow(window), message, wParam, lParam);
 }
@@ -44,10 +136,21 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     RegisterClassExA(&native);
 }
 
+char win32FailureReason[160] = "";
+
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
-    return ourWindow(CreateWindowExA(0, newWindow.className, newWindow.title, newWindow.style, newWindow.x,
-                                     newWindow.y, newWindow.width, newWindow.height, nullptr, nullptr,
-                                     static_cast<HINSTANCE>(newWindow.instance), nullptr));
+    int vsync;
+    if (!win32VsyncChoice(vsync)) {
+        char value[64] = "";
+        GetEnvironmentVariableA("TIC_VSYNC", value, sizeof value);
+        wsprintfA(win32FailureReason, "TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
+                  value);
+        return nullptr;
+    }
+    const PlatformNewWindow fitted = fitToDpi(newWindow);
+    return ourWindow(CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
+                                     fitted.width, fitted.height, nullptr, nullptr,
+                                     static_cast<HINSTANCE>(fitted.instance), nullptr));
 }
 
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }
@@ -107,12 +210,17 @@ PlatformRect platformClientRect(PlatformWindow window) {
 
 void platformRestoreDisplayMode() { ChangeDisplaySettingsA(nullptr, 0); }
 
-// The program is not marked DPI-aware, so the system scales it and the
-// client area is the drawable.
+// Per-monitor DPI aware: the client area is counted in the display's own
+// pixels already, so it is the drawable.
 PlatformRect platformDrawableRect(PlatformWindow window) { return platformClientRect(window); }
 
-// Full screen on Windows (a borderless window over MonitorFromWindow's
-// monitor, style and placement restored) comes with the Win32 viewing work;
-// until then the window stays as it is.
-bool platformSetFullScreen(PlatformWindow, bool) { return false; }
-bool platformIsFullScreen(PlatformWindow) { return false; }
+bool platformSetFullScreen(PlatformWindow window, bool on) {
+    if (on == fullScreen) return true;
+    if (!on) {
+        leaveFullScreen(nativeWindow(window));
+        return true;
+    }
+    return enterFullScreen(nativeWindow(window));
+}
+
+bool platformIsFullScreen(PlatformWindow) { return fullScreen; }

@@ -1,0 +1,19 @@
+// PNG files encoded on several threads: the output worker copies each
+// picture into a free slot and goes on with the next job. A file's bytes
+// depend on its picture alone, so they are the same whatever the number of
+// threads; only the order in which files appear changes.
+#pragma once
+#include <cstdint>
+
+// Starts the threads. Call on the output worker, whose signal mask (no
+// interruptions) the threads take.
+void startPngPool(int threads);
+bool pngPoolRunning();
+// Copies the picture and hands it over, waiting for a free slot; false with
+// the first failure's line when a PNG has failed.
+bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize);
+// Waits for every PNG handed over (drain) or only those being written, and
+// ends the threads; false with the first failure's line. Safe to call again.
+bool endPngPool(bool drain, char* error, int errorSize);
+// The threads to use when none are asked for.
+int defaultPngThreads();
