@@ -58,8 +58,10 @@ int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
 
 void printCaptureHelp(std::FILE* out) {
     std::fprintf(out,
-        "usage: tic-capture [options]\n"
+        "Usage: tic-capture [options]\n"
         "Plays the whole demo on a virtual clock with no display.\n"
+        "\n"
+        "Options:\n"
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
         "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
         "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
@@ -96,8 +98,10 @@ void printCaptureHelp(std::FILE* out) {
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic and the instruction set in use\n"
+        "\n"
         "Files: each is written under a temporary name and renamed into place once complete;\n"
         "a FIFO or a device under the name is written in place.\n"
+        "\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
         "(a present that --from or --png-at names lies past the end of the run, a video\n"
         "of a run that showed nothing, ffmpeg missing or failing, a folder or the disk\n"

@@ -217,7 +217,10 @@ TEST(CaptureOptions, HelpStatesTheLimitsThatTheParserKeeps) {
         ASSERT_NE(start, std::string::npos) << limit.option;
         const size_t end = help.find("\n  --", start + 1);
         const std::string lines = help.substr(start, end - start);
-        EXPECT_NE(lines.find(" " + std::to_string(limit.limit) + " "), std::string::npos)
+        // Appended, not joined with operator+: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) inside operator+(const char*, std::string&&).
+        const std::string stated = std::string(" ").append(std::to_string(limit.limit)).append(" ");
+        EXPECT_NE(lines.find(stated), std::string::npos)
             << limit.option << " does not state its limit:\n" << lines;
 
         for (const int count : {limit.limit, limit.limit + 1}) {
