@@ -12,14 +12,18 @@
 namespace {
 
 // 16 slots of 64,768 bytes, about 1 MB: every thread has a present in hand
-// while the main thread fills the next.
+// while the main thread fills the next. With pictures (768,000 bytes at
+// the window's size) 8, about 6.5 MB.
 constexpr uint32_t kSlots = 16;
+constexpr uint32_t kPictureSlots = 8;
 constexpr int kMostThreads = 8;
 // Longer than the demo takes for a present, so that a thread waiting for
 // the next one seldom sleeps; a sleeping thread costs its waker a system call.
 constexpr std::chrono::microseconds kSpin{200};
 
 HashJob slots[kSlots];
+uint32_t slotsInUse = kSlots;
+std::vector<uint8_t> pictures;  // allocated at the start
 void (*prepareJob)(HashJob&);
 OutputResult (*printJob)(const HashJob&);
 std::vector<std::thread> threads;
@@ -86,7 +90,7 @@ void hashLoop() {
             continue;
         }
         if (!taken.compare_exchange_weak(next, next + 1)) continue;  // another thread took it
-        HashJob& job = slots[next % kSlots];
+        HashJob& job = slots[next % slotsInUse];
         prepareJob(job);
         waitFor([&] { return printed.load() == next || dropping.load(); });
         if (dropping.load()) return;
@@ -106,10 +110,11 @@ void hashLoop() {
 
 int defaultHashThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores < 3 ? 1 : static_cast<int>(cores - 1 < 3 ? cores - 1 : 3);
+    return cores < 3 ? 1 : static_cast<int>(cores - 1 < 4 ? cores - 1 : 4);
 }
 
-void startHashPool(int count, void (*prepare)(HashJob& job), OutputResult (*print)(const HashJob& job)) {
+void startHashPool(int count, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+                   OutputResult (*print)(const HashJob& job)) {
     if (count > kMostThreads) count = kMostThreads;
     if (count < 1) count = 1;
     prepareJob = prepare;
@@ -118,6 +123,10 @@ void startHashPool(int count, void (*prepare)(HashJob& job), OutputResult (*prin
     stopping = dropping = false;
     firstFailure = OutputResult::written;
     spins = std::thread::hardware_concurrency() > 1;
+    slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
+    pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
+    for (uint32_t i = 0; i < kSlots; ++i)
+        slots[i].picture = pictureBytes != 0 && i < slotsInUse ? &pictures[static_cast<size_t>(i) * pictureBytes] : nullptr;
     for (int i = 0; i < count; ++i) threads.emplace_back(hashLoop);
 }
 
@@ -125,9 +134,9 @@ bool hashPoolRunning() { return !threads.empty(); }
 
 HashJob* claimHashJob() {
     const uint32_t next = handedOver.load();
-    waitFor([&] { return next - printed.load() < kSlots || dropping.load(); });
+    waitFor([&] { return next - printed.load() < slotsInUse || dropping.load(); });
     if (dropping.load()) return nullptr;
-    return &slots[next % kSlots];
+    return &slots[next % slotsInUse];
 }
 
 void submitHashJob() {

@@ -16,15 +16,19 @@ struct HashJob {
     uint8_t scene;
     uint32_t sceneIndex;
     uint16_t ticks;
-    uint64_t frameHash, paletteHash, pictureHash;  // set by prepare (picture: by the main thread)
+    uint64_t frameHash, paletteHash, pictureHash;  // set by prepare
     uint8_t frame[kFrameBytes];
     uint8_t palette[kPaletteBytes];
+    uint8_t* picture;  // pictureBytes of startHashPool; null when none
 };
 
 // Starts the threads: prepare runs on any of them, in any order; print
-// runs on one at a time, in the order the jobs were handed over. Call
-// while the main thread is the only one (ffmpeg is forked before).
-void startHashPool(int threads, void (*prepare)(HashJob& job), OutputResult (*print)(const HashJob& job));
+// runs on one at a time, in the order the jobs were handed over. With
+// pictureBytes, each slot has a picture of that size too (and the ring
+// fewer slots, as pictures are large). Call while the main thread is the
+// only one (ffmpeg is forked before).
+void startHashPool(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+                   OutputResult (*print)(const HashJob& job));
 bool hashPoolRunning();
 // A free slot to fill, waiting for one while all are in use; null when a
 // print has failed (the pool takes no more jobs then).

@@ -64,7 +64,7 @@ void printCaptureHelp(std::FILE* out) {
         "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
         "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
         "  --hash-threads N  make the hash lines on N threads, 1 to 8 (default: the cores but\n"
-        "                    one, at most 3); the lines are the same whatever N\n"
+        "                    one, at most 4; one on two cores); the lines are the same whatever N\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
         "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
         "                    swap ends at the next refresh); the video is then at HZ frames a\n"

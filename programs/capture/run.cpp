@@ -99,9 +99,11 @@ void queueEventsFor(uint32_t present) {
 // --- on the hash threads ---
 
 void hashJob(HashJob& job) {
-    if (!options->hashes) return;
-    job.frameHash = fnv1a64(job.frame, kFrameBytes);
-    job.paletteHash = fnv1a64(job.palette, kPaletteBytes);
+    if (options->hashes) {
+        job.frameHash = fnv1a64(job.frame, kFrameBytes);
+        job.paletteHash = fnv1a64(job.palette, kPaletteBytes);
+    }
+    if (job.picture != nullptr) job.pictureHash = fnv1a64Words(job.picture, kPresentImageBytes);
 }
 
 OutputResult writeHashLine(const HashJob& job) {
@@ -235,8 +237,8 @@ void onPresent(uint16_t ticks) {
         line->scene = currentScene;
         line->sceneIndex = sceneIndex;
         line->ticks = ticks;
-        // Hashed here: the PresentImage is rewritten by the next present.
-        if (options->pictureHashes) line->pictureHash = fnv1a64Words(state.PresentImage, kPresentImageBytes);
+        // Copied: the PresentImage is rewritten by the next present.
+        if (line->picture != nullptr) std::memcpy(line->picture, state.PresentImage, kPresentImageBytes);
         if (options->hashes) {
             std::memcpy(line->frame, state.FrameBuffer, kFrameBytes);
             std::memcpy(line->palette, state.Palette, kPaletteBytes);
@@ -358,6 +360,6 @@ void runCapture(const CaptureOptions& captureOptions) {
     if (captureOptions.linesOut())
         startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
                                                        : defaultHashThreads(),
-                      hashJob, writeHashLine);
+                      captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine);
     runDemo();
 }
