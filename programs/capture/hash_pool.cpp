@@ -1,6 +1,7 @@
 #include "programs/capture/hash_pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <atomic>
@@ -37,6 +38,15 @@ std::atomic<OutputResult> firstFailure;
 // sleeps on it, and is woken only when it says it sleeps.
 std::atomic<uint32_t> wake, sleepers;
 bool spins;  // not on one core, where a spinning thread only delays the others
+
+// The cores this process may run on (taskset, a container's limit), not
+// all the machine has.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
 
 void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -109,7 +119,7 @@ void hashLoop() {
 }  // namespace
 
 int defaultHashThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = usableCores();
     return cores < 3 ? 1 : static_cast<int>(cores - 1 < 4 ? cores - 1 : 4);
 }
 
@@ -122,7 +132,7 @@ void startHashPool(int count, uint32_t pictureBytes, void (*prepare)(HashJob& jo
     handedOver = taken = printed = 0;
     stopping = dropping = false;
     firstFailure = OutputResult::written;
-    spins = std::thread::hardware_concurrency() > 1;
+    spins = usableCores() > 1;
     slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
     pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
     for (uint32_t i = 0; i < kSlots; ++i)
