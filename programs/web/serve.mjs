@@ -1,11 +1,21 @@
-// Serves one folder of static files on 127.0.0.1 and nothing else: the page
-// folder of the web build. Any static web server does the same; this one
-// needs only node, which the web build's compiler brings.
-//   node serve.mjs FOLDER [PORT]    (PORT taken or 0: a free one)
+// Serves one folder of static files and nothing else: the page folder of the
+// web build, on 127.0.0.1 unless told otherwise. Any static web server does
+// the same; this one needs only node, which the web build's compiler brings.
+//   node serve.mjs FOLDER [--port N] [--host ADDR]
+// Only GET and HEAD; only regular files inside the folder (no dotfiles, no
+// symbolic link that leads out of it); a folder asked without its slash is
+// redirected to it; no request, however odd, ends the server.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
+import { pipeline } from 'node:stream';
 import { pathToFileURL } from 'node:url';
+
+const kUsage = 'usage: node serve.mjs FOLDER [--port N] [--host ADDR]   ' +
+               '(FOLDER holds index.html; port 8000 and host 127.0.0.1 unless given)';
+export const kDefaultPort = 8000;
+export const kDefaultHost = '127.0.0.1';
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -18,35 +28,93 @@ const kTypes = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-function answer(folder, request, response) {
-  const fail = (code, text) => {
-    response.writeHead(code, { 'Content-Type': 'text/plain; charset=utf-8' });
-    response.end(text + '\n');
-  };
-  if (request.method !== 'GET' && request.method !== 'HEAD') return fail(405, 'only GET and HEAD');
+// The folder's path segments of a request target, or null when it names
+// nothing we serve: not an absolute path, bad %-encoding, a NUL byte, or a
+// segment that starts with a dot ("..", ".", dotfiles).
+function segmentsOf(target) {
+  if (!target.startsWith('/')) return null;
+  const end = target.search(/[?#]/);
   let name;
   try {
-    name = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    name = decodeURIComponent(end < 0 ? target : target.slice(0, end));
   } catch {
-    return fail(400, 'bad path');
+    return null;
   }
-  if (name.endsWith('/')) name += 'index.html';
-  const file = path.join(folder, name);
-  if (file !== folder && !file.startsWith(folder + path.sep)) return fail(403, 'outside the folder');
-  fs.stat(file, (error, stats) => {
-    if (error || !stats.isFile()) return fail(404, 'not found');
+  if (name.includes('\0')) return null;
+  const segments = name.split('/').filter((segment) => segment !== '');
+  if (segments.some((segment) => segment.startsWith('.'))) return null;
+  return segments;
+}
+
+// Where a symbolic link may lead: the folder itself or below it.
+const inside = (root, real) => real === root || real.startsWith(root + path.sep);
+
+function statusFor(error) {
+  if (error.code === 'ENOENT' || error.code === 'ENOTDIR' || error.code === 'ELOOP') return 404;
+  if (error.code === 'EACCES' || error.code === 'EPERM') return 403;
+  if (error.code === 'EMFILE' || error.code === 'ENFILE') return 503;
+  return 500;
+}
+
+async function answer(root, request, response) {
+  const fail = (code, text, headers = {}) => {
+    response.writeHead(code, { 'Content-Type': 'text/plain; charset=utf-8', ...headers });
+    response.end(text + '\n');
+  };
+  if (request.method !== 'GET' && request.method !== 'HEAD')
+    return fail(405, 'only GET and HEAD', { Allow: 'GET, HEAD' });
+  const segments = segmentsOf(request.url);
+  if (segments === null) return fail(400, 'bad path');
+  let file = path.join(root, ...segments);
+  let real;
+  try {
+    real = await fs.promises.realpath(file);
+    if (!inside(root, real)) return fail(404, 'not found');
+    const target = request.url;
+    const bare = target.split(/[?#]/)[0];
+    if (!(await fs.promises.stat(real)).isDirectory()) {
+      if (bare.endsWith('/')) return fail(404, 'not found');
+    } else {
+      if (!bare.endsWith('/')) {
+        const rest = target.slice(bare.length);
+        return fail(301, 'moved', { Location: bare + '/' + rest });
+      }
+      file = path.join(real, 'index.html');
+      real = await fs.promises.realpath(file);
+      if (!inside(root, real)) return fail(404, 'not found');
+    }
+  } catch (error) {
+    return fail(statusFor(error), 'not served');
+  }
+  // Opened first and then looked at, so the file served is the file checked.
+  let handle;
+  try {
+    handle = await fs.promises.open(real, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+    const stats = await handle.stat();
+    if (!stats.isFile()) {
+      await handle.close();
+      return fail(404, 'not found');
+    }
     response.writeHead(200, {
-      'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Content-Type': kTypes[path.extname(real)] || 'application/octet-stream',
       'Content-Length': stats.size,
       'Cache-Control': 'no-cache',
       'X-Content-Type-Options': 'nosniff',
     });
-    if (request.method === 'HEAD') return response.end();
-    fs.createReadStream(file).pipe(response);
-  });
+    if (request.method === 'HEAD') {
+      await handle.close();
+      return response.end();
+    }
+  } catch (error) {
+    if (handle) await handle.close().catch(() => {});
+    return fail(statusFor(error), 'not served');
+  }
+  // pipeline closes the file however the transfer ends, a reader that goes
+  // away halfway included.
+  pipeline(handle.createReadStream({ autoClose: true }), response, () => {});
 }
 
-function listen(server, port) {
+function listen(server, port, host) {
   return new Promise((resolve, reject) => {
     const failed = (error) => {
       server.off('listening', done);
@@ -58,31 +126,90 @@ function listen(server, port) {
     };
     server.once('error', failed);
     server.once('listening', done);
-    server.listen(port, '127.0.0.1');
+    server.listen(port, host);
   });
 }
 
-// Resolves to { server, url } once the folder is served.
-export async function serveFolder(folder, port = 0) {
-  const root = path.resolve(folder);
-  const server = http.createServer((request, response) => answer(root, request, response));
+// Resolves to { server, url } once the folder is served. Port 0 takes a free
+// port; a taken port is an error unless freeIfTaken.
+export async function serveFolder(folder, { port = 0, host = kDefaultHost, freeIfTaken = false } = {}) {
+  const root = fs.realpathSync(path.resolve(folder));
+  const server = http.createServer((request, response) => {
+    answer(root, request, response).catch(() => {
+      if (!response.headersSent) response.writeHead(500).end();
+      else response.destroy();
+    });
+  });
   try {
-    await listen(server, port);
+    await listen(server, port, host);
   } catch (error) {
-    if (error.code !== 'EADDRINUSE' || port === 0) throw error;
-    await listen(server, 0);
+    if (error.code !== 'EADDRINUSE' || !freeIfTaken) throw error;
+    await listen(server, 0, host);
   }
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  const shown = host.includes(':') ? `[${host}]` : host;
+  return { server, url: `http://${shown}:${server.address().port}/` };
 }
 
-if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href) {
-  const [folder, port] = process.argv.slice(2);
-  if (!folder || !fs.existsSync(path.join(folder, 'index.html'))) {
-    console.error('usage: node serve.mjs FOLDER [PORT]  (FOLDER holds index.html)');
-    process.exit(2);
+function usageError(reason) {
+  console.error(`serve.mjs: ${reason}`);
+  console.error(kUsage);
+  process.exit(2);
+}
+
+// A port as people write it: a whole decimal number 1..65535.
+function parsePort(text) {
+  if (!/^[0-9]+$/.test(text)) return null;
+  const port = Number(text);
+  return port >= 1 && port <= 65535 ? port : null;
+}
+
+async function main(args) {
+  let folder, port = kDefaultPort, host = kDefaultHost, portGiven = false;
+  for (let i = 0; i < args.length; ++i) {
+    const arg = args[i];
+    if (arg === '--help' || arg === '-h') {
+      console.log(kUsage);
+      return;
+    }
+    if (arg === '--port' || arg === '--host') {
+      if (i + 1 >= args.length) usageError(`${arg} needs a value`);
+      const value = args[++i];
+      if (arg === '--host') {
+        host = value;
+        continue;
+      }
+      port = parsePort(value);
+      if (port === null) usageError(`port '${value}' is not a whole number from 1 to 65535`);
+      portGiven = true;
+    } else if (arg.startsWith('-')) {
+      usageError(`unknown option ${arg}`);
+    } else if (folder === undefined) {
+      folder = arg;
+    } else {
+      usageError(`one folder only (${folder}, then ${arg})`);
+    }
   }
-  const { server, url } = await serveFolder(folder, Number(port || 0));
-  const taken = port && Number(port) !== server.address().port ? ` (port ${port} is taken)` : '';
+  if (folder === undefined) usageError('no folder given');
+  if (!fs.existsSync(path.join(folder, 'index.html'))) usageError(`${folder} holds no index.html`);
+  let served;
+  try {
+    // The default port gives way to a free one; a port asked for does not.
+    served = await serveFolder(folder, { port, host, freeIfTaken: !portGiven });
+  } catch (error) {
+    if (error.code === 'EACCES') usageError(`port ${port} needs root here (ports below 1024 are privileged)`);
+    if (error.code === 'EADDRINUSE') usageError(`port ${port} on ${host} is taken`);
+    if (error.code === 'EADDRNOTAVAIL' || error.code === 'ENOTFOUND' || error.code === 'EAI_AGAIN')
+      usageError(`host ${host} is not an address of this machine`);
+    throw error;
+  }
+  const { server, url } = served;
+  const taken = server.address().port !== port ? ` (port ${port} is taken)` : '';
   console.log(`serving ${path.resolve(folder)} at ${url}${taken}`);
+  if (host === kDefaultHost) console.log('only this machine can reach it (--host ADDR serves beyond it)');
+  else if (host === '0.0.0.0' || host === '::')
+    console.log(`every address of this machine: from another one, http://${os.hostname()}:${server.address().port}/`);
   console.log(`open ${url} in a browser; Ctrl+C stops the server`);
 }
+
+if (process.argv[1] && import.meta.url === pathToFileURL(path.resolve(process.argv[1])).href)
+  await main(process.argv.slice(2));

@@ -10,7 +10,10 @@
 #include <cstdlib>
 
 #include "host/host.h"
+#include "host/platform/web/web_internal.h"
 #include "sequence/scene_table.h"
+
+static_assert(kWebTickMilliseconds == kTickMilliseconds, "the web clock's tick is the host's");
 
 namespace {
 

@@ -1,42 +1,41 @@
 // The web build end to end in headless Chromium, as a visitor gets it: the
 // page folder served on 127.0.0.1, every picture the page puts on its canvas
-// held against the frames tic-capture draws, Enter, Esc and leaving the page.
-//   node play.mjs WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
-// OUTPUT-FOLDER receives tic-capture's reference frames and page.png, a
+// held against tic-capture's replay of the page's own run log; Enter, Esc,
+// other keys, a hidden page, full screen, the page's sizes, leaving the page,
+// and the lines where the demo cannot run.
+//   node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
+// --hog keeps two busy processes running beside the browser (started and
+// stopped here) to show that the comparison holds under load. OUTPUT-FOLDER
+// receives the run log (tic-run.txt), the replay's frames and page.png, a
 // screenshot of the page during the embossed landscape.
 //
-// The page's putImageData is watched from the start (a script the test adds
-// before the page's own): for every picture it records the time and a hash,
-// so the whole run is known picture by picture. The web backend puts one
-// picture per present and one per card, so the run must read: the group
-// card, the presents card, the first frames of scene 1 up to the Enter, every
-// frame of scenes 2 and 3 (other keys, pressed during scene 2, change
-// nothing), the first frames of scene 4 up to the Esc, the end card.
-//
-// tic-capture's presents all return their minimum tick count, and so do the
-// browser's where the page keeps time. Scenes 2 and 3 take one step for a
-// present of up to 2 ticks and scene 4 counts only its measuring frame, so
-// their frames are held to tic-capture's whole. In scene 1 every tick is a
-// step: its frames are held to the reference up to the first gap of more
-// than 1.5 ticks between two pictures, and counted after it.
+// The page's canvas is watched from the start (a script the test adds
+// before the page's own): for every picture put on it, the time and a hash of
+// the canvas's pixels, so the whole run is known picture by picture. The web backend puts one
+// picture per present and one per card. The page runs with ?record, so at
+// the end it offers the run's log (every present's ticks, every key where it
+// was handled); tic-capture --replay renders that very run, and every
+// picture must equal the replay's: the group card, the presents card, each
+// present of the run in order (scene 1 cut by Enter, scenes 2 and 3 whole,
+// scenes 4 and 5 cut by Enter, scene 6 cut by Esc), the end card.
 import fs from 'node:fs';
 import path from 'node:path';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { promisify } from 'node:util';
 
-import { launchChromium, serveFolder, within } from './browser.mjs';
-import { fnv1a32, readPng } from './png.mjs';
+import { fnv1a32, launchChromium, readPng, serveFolder, within } from './browser.mjs';
 
-const [webFolder, capture, outFolder] = process.argv.slice(2);
-if (!outFolder) {
-  console.error('usage: node play.mjs WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER');
+const args = process.argv.slice(2);
+const hog = args[0] === '--hog';
+if (hog) args.shift();
+const [webFolder, capture, outFolder] = args;
+if (!outFolder || args.length !== 3) {
+  console.error('usage: node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER');
   process.exit(2);
 }
 
 const kEnterAfter = 30;    // scene 1 frames shown before Enter
-const kEscAfter = 8;       // scene 4 frames shown before Esc
-const kScene1Frames = 60;   // scene 1 frames kept for reference
-const kScene4Frames = 40;
+const kCutAfter = 20;      // frames of scenes 4 and 5 before Enter, of scene 6 before Esc
 const kPageFiles = ['/', '/style.css', '/page.js', '/tic.js', '/tic.wasm'];
 
 const failures = [];
@@ -46,60 +45,69 @@ const check = (ok, what) => {
   return ok;
 };
 const seconds = (ms) => (ms / 1000).toFixed(2) + ' s';
+const run = promisify(execFile);
 
-// --- the reference: tic-capture's frames and cards --------------------------
+// Two busy loops for the length of the test at most: with the browser on two
+// cores (taskset), they take half of what it would have.
+const hogs = hog ? [0, 1].map(() => spawn(process.execPath, ['-e', 'const end = Date.now() + 600000; while (Date.now() < end);'],
+                                          { stdio: 'ignore' })) : [];
+
+// --- what the page is waited for by: tic-capture's cards and scene 4's start -
 
 const started = Date.now();
 const reference = path.join(outFolder, 'reference');
-fs.rmSync(reference, { recursive: true, force: true });
+fs.rmSync(outFolder, { recursive: true, force: true });
 fs.mkdirSync(reference, { recursive: true });
-const run = promisify(execFile);
 const { stdout: hashLines } = await run(capture, ['--hashes', '--quiet', '--card-png', reference],
                                         { maxBuffer: 1 << 24 });
 const firstOf = {};
-let lastPresent = 0;
 for (const line of hashLines.split('\n')) {
   const words = line.split(' ');
-  if (words[0] !== 'present') continue;
-  const present = Number(words[1]), scene = Number(words[3]);
-  if (!(scene in firstOf)) firstOf[scene] = present;
-  lastPresent = present;
+  if (words[0] === 'present' && !(words[3] in firstOf)) firstOf[words[3]] = Number(words[1]);
 }
-for (const scene of [1, 2, 3, 4, 5])
-  if (!(scene in firstOf)) throw new Error(`tic-capture showed no scene ${scene}`);
-await Promise.all([
-  run(capture, ['--quiet', '--png', reference, '--from', '1', '--to', String(kScene1Frames)]),
-  run(capture, ['--quiet', '--png', reference, '--from', String(firstOf[2]), '--to', String(firstOf[4] + kScene4Frames - 1)]),
-]);
-
+// Scene 4's first frame is the same whatever scene 1 to 3 showed.
+await run(capture, ['--quiet', '--png', reference, '--png-at', String(firstOf[4])]);
 const load = (file) => {
-  const { width, height, rgba } = readPng(path.join(reference, file));
+  const { width, height, rgba } = readPng(file);
   return { width, height, rgba, hash: fnv1a32(rgba) };
 };
 const presentFile = (n) => `present-${String(n).padStart(5, '0')}.png`;
-const frames = (scene, count) => Array.from({ length: count }, (_, i) => load(presentFile(firstOf[scene] + i)));
-const groupCard = load('card-1.png'), presentsCard = load('card-2.png'), endCard = load('card-3.png');
-const scene1 = frames(1, kScene1Frames);
-const scene2 = frames(2, firstOf[3] - firstOf[2]);
-const scene3 = frames(3, firstOf[4] - firstOf[3]);
-const scene4 = frames(4, kScene4Frames);
-console.log(`reference: tic-capture's cards, scene 1 frames 1..${kScene1Frames}, all ${scene2.length} of scene 2, ` +
-            `all ${scene3.length} of scene 3, scene 4 frames 1..${kScene4Frames} (of ${lastPresent} presents), ` +
-            `made in ${seconds(Date.now() - started)}`);
+const groupCard = load(path.join(reference, 'card-1.png'));
+const presentsCard = load(path.join(reference, 'card-2.png'));
+const endCard = load(path.join(reference, 'card-3.png'));
+const scene4First = load(path.join(reference, presentFile(firstOf[4])));
 
 // --- the page --------------------------------------------------------------
 
-// Runs in the page before its own scripts.
+// Runs in the page before its own scripts: after every picture the page
+// puts on its screen canvas, the canvas's pixels are hashed as they now are,
+// as a 640 x 400 picture (a canvas of 320 x 200, as frames are put, shows
+// each pixel as a 2 x 2 block).
 function watchCanvas() {
   const pictures = [];
   window.ticPictures = pictures;
+  const getImageData = CanvasRenderingContext2D.prototype.getImageData;
+  window.ticCanvasPixels = (canvas) => {
+    const data = getImageData.call(canvas.getContext('2d'), 0, 0, canvas.width, canvas.height).data;
+    if (canvas.width === 640) return data;
+    const whole = new Uint8ClampedArray(640 * 400 * 4);
+    for (let y = 0; y < 400; ++y)
+      for (let x = 0; x < 640; ++x) {
+        const from = ((y >> 1) * canvas.width + (x >> 1)) * 4, to = (y * 640 + x) * 4;
+        whole[to] = data[from], whole[to + 1] = data[from + 1], whole[to + 2] = data[from + 2], whole[to + 3] = data[from + 3];
+      }
+    return whole;
+  };
   const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-    const data = image.data;
-    let hash = 0x811c9dc5;
-    for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
-    pictures.push({ time: performance.now(), hash: hash >>> 0 });
-    return put.call(this, image, ...rest);
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    const result = put.apply(this, args);
+    if (this.canvas.id === 'screen') {
+      const data = window.ticCanvasPixels(this.canvas);
+      let hash = 0x811c9dc5;
+      for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
+      pictures.push({ time: performance.now(), hash: hash >>> 0 });
+    }
+    return result;
   };
 }
 
@@ -120,6 +128,33 @@ async function openPage(browser, origin, problems, requests) {
 }
 
 const pictureCount = (page) => page.evaluate(() => window.ticPictures.length);
+const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+// A minimized window's page is hidden, as a tab in the background is.
+async function setHidden(page, hidden) {
+  const session = await page.createCDPSession();
+  const { windowId } = await session.send('Browser.getWindowForTarget');
+  await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: hidden ? 'minimized' : 'normal' } });
+  await within(3000, `the page ${hidden ? 'hidden' : 'shown again'}`, page.waitForFunction(
+    (wanted) => document.hidden === wanted, { polling: 10, timeout: 0 }, hidden));
+  await session.detach();
+}
+
+// The canvas as the page shows it.
+const shown = (page) => page.evaluate(() => {
+  const canvas = document.getElementById('screen'), stage = document.getElementById('stage');
+  const box = canvas.getBoundingClientRect();
+  return { canvas: `${canvas.width}x${canvas.height}`, width: box.width, height: box.height,
+           stageWidth: stage.clientWidth, stageHeight: stage.clientHeight, ratio: window.devicePixelRatio,
+           rendering: getComputedStyle(canvas).imageRendering };
+});
+// Layout rounds to 1/64 pixel: a tenth is exact enough.
+const sizeText = (size) => `${+size.width.toFixed(1)}x${+size.height.toFixed(1)}`;
+// true once the stage is (or is no longer) in full screen, false after 3 s.
+function waitForFullscreen(page, wanted) {
+  return page.waitForFunction((on) => (document.fullscreenElement === document.getElementById('stage')) === on,
+                              { polling: 10, timeout: 3000 }, wanted).then(() => true, () => false);
+}
 const pictureList = (page) => page.evaluate(() => window.ticPictures);
 
 // Waits until the page has put the given picture (or at least count pictures).
@@ -144,11 +179,10 @@ function waitForEnd(page, limit) {
 // What the canvas holds now, RGBA.
 async function grab(page) {
   const encoded = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const data = window.ticCanvasPixels(document.getElementById('screen'));
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return { width: canvas.width, height: canvas.height, pixels: btoa(text) };
+    return { width: 640, height: 400, pixels: btoa(text) };
   });
   return { width: encoded.width, height: encoded.height, rgba: Buffer.from(encoded.pixels, 'base64') };
 }
@@ -182,8 +216,8 @@ const browser = await launchChromium();
 const problems = [];
 const requests = [];
 try {
-  // --- the whole way through, with Enter and Esc ---------------------------
-  const page = await openPage(browser, url, problems, requests);
+  // --- the whole way through, recorded, with Enter and Esc ------------------
+  const page = await openPage(browser, url + '?record', problems, requests);
 
   await waitForPictures(page, 10000, 'the group card', 1);
   let pictures = await pictureList(page);
@@ -201,22 +235,75 @@ try {
 
   await waitForPictures(page, 8000, `scene 1's frame ${kEnterAfter}`, 2 + kEnterAfter);
   await page.keyboard.press('Enter');
-  const enterAt = await page.evaluate(() => performance.now());
 
-  // Keys other than Enter and Esc change nothing: scene 2 still plays whole.
-  await waitForPicture(page, 5000, "scene 2's 20th frame", scene2[19].hash);
+  // Keys other than Enter and Esc change nothing (the replay holds the run
+  // to it); nor does Alt+Enter, which is the browser's.
+  await waitForPictures(page, 5000, 'scene 2', 2 + kEnterAfter + 20);
   for (const key of ['Space', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
-  await waitForPicture(page, 5000, "scene 2's 60th frame", scene2[59].hash);
+  await page.keyboard.down('Alt');
+  await page.keyboard.press('Enter');
+  await page.keyboard.up('Alt');
+  check(await waitForFullscreen(page, true), 'Alt+Enter turns full screen on (and is not Enter: the replay holds it)');
+  await page.evaluate(() => document.exitFullscreen());
+  await waitForFullscreen(page, false);
   const midScene = await grab(page);
-  const shownNow = scene2.find((frame) => frame.hash === fnv1a32(midScene.rgba));
-  if (check(shownNow !== undefined, 'a frame grabbed during scene 2 is one of tic-capture\'s scene 2 frames'))
-    sameImage(midScene, shownNow, `scene 2 frame ${scene2.indexOf(shownNow) + 1}`);
+  const midPictures = await pictureList(page);
 
-  await waitForPicture(page, 8000, "scene 4's first frame", scene4[0].hash);
-  const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4[0].hash);
-  await waitForPictures(page, 5000, `scene 4's frame ${kEscAfter}`, scene4Seen + kEscAfter);
+  // Hidden, the demo's clock stops: 2 s later it goes on with the very frames
+  // it would have shown (scenes 2 and 3 are held whole below).
+  await setHidden(page, true);
+  const hiddenAt = await pictureCount(page);
+  await sleep(2000);
+  const whileHidden = (await pictureCount(page)) - hiddenAt;
+  await setHidden(page, false);
+  check(whileHidden <= 1, `hidden for 2 s during scene 2, the page put ${whileHidden} pictures (at most the one ` +
+                          'under way)');
+
+  // The page's controls keep their keys: Enter and Space on the focused Full
+  // screen button press it and do not cut the scene; F toggles too.
+  const leaveFullscreen = async () => {
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+    return waitForFullscreen(page, false);
+  };
+  for (const key of ['Enter', 'Space']) {
+    await page.focus('#fullscreen');
+    await page.keyboard.press(key);
+    check(await waitForFullscreen(page, true), `${key} on the focused Full screen button presses it: full screen`);
+    await leaveFullscreen();
+  }
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('KeyF');
+  const fOn = await waitForFullscreen(page, true);
+  await page.keyboard.press('KeyF');
+  check(fOn && await waitForFullscreen(page, false), 'F enters full screen and F again leaves it');
+  await leaveFullscreen();
+  // Which keys the page gives up while the demo runs: Space on the page, not
+  // on the button; no letter key.
+  const prevented = await page.evaluate(() => {
+    const button = document.getElementById('fullscreen');
+    const send = (target, key) => !target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    return `Space on the page ${send(document.body, ' ')}, Space on the button ${send(button, ' ')}, ` +
+           `Enter on the button ${send(button, 'Enter')}, A on the page ${send(document.body, 'a')}`;
+  });
+  check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
+        `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
+
+  await waitForPicture(page, 10000, "scene 4's first frame", scene4First.hash);
+  const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4First.hash);
+  await waitForPictures(page, 5000, `scene 4's frame ${kCutAfter}`, scene4Seen + kCutAfter);
   await page.screenshot({ path: path.join(outFolder, 'page.png') });
-  await page.keyboard.press('Escape');
+  const hintShown = await page.evaluate(() => document.getElementById('hint').textContent);
+  check(/F or a double-click: full screen/.test(hintShown), `while the demo runs the hint says: "${hintShown.replace(/\s+/g, ' ')}"`);
+  // At 1280 x 900 the ended line once took the room of a multiple.
+  await page.setViewport({ width: 1280, height: 900 });
+  await sleep(150);
+  const sizeBeforeEnd = sizeText(await shown(page));
+  // Scenes 4 and 5 cut by Enter, scene 6 by Esc.
+  for (const [key, what] of [['Enter', 'scene 5'], ['Enter', 'scene 6'], ['Escape', '']]) {
+    const before = await pictureCount(page);
+    await page.keyboard.press(key);
+    if (what) await waitForPictures(page, 20000, `${kCutAfter} frames of ${what}`, before + 1 + kCutAfter);
+  }
 
   await waitForPicture(page, 5000, 'the end card', endCard.hash);
   sameImage(await grab(page), endCard, 'end card');
@@ -228,67 +315,112 @@ try {
   check(endCardTime >= 3990 && endCardTime < 5000,
         `after Esc the end card stayed ${seconds(endCardTime)} (4 s), then the page said the demo has ended`);
   sameImage(await grab(page), endCard, 'after the end');
-
-  // The run, picture by picture. Scene 2 opens with black frames, as scene 1
-  // does, so its start is looked for after the frames shown before Enter.
-  const scene2Start = pictures.findIndex((picture, i) => i >= 2 + kEnterAfter && picture.hash === scene2[0].hash);
-  const scene1Shown = scene2Start - 2;
-  check(scene2Start > 0 && scene1Shown < kEnterAfter + 10,
-        `Enter cut scene 1 after ${scene1Shown} of its ${firstOf[2] - 1} frames, ` +
-        `${seconds(pictures[scene2Start].time - enterAt)} after the press`);
-  // Every tick of scene 1 is a step: a frame that follows a present of two
-  // ticks differs from tic-capture's, so frames after a gap of more than 1.5
-  // ticks between pictures are counted but not held to the reference.
-  let scene1Held = 1;
-  while (scene1Held < scene1Shown && pictures[2 + scene1Held].time - pictures[1 + scene1Held].time <= 24)
-    ++scene1Held;
-  const scene1Same = matchingRun(pictures, 2, scene1);
-  check(scene1Same >= scene1Held, `the first ${scene1Held} frames of scene 1 equal tic-capture's, in order`);
-  if (scene1Held < scene1Shown)
-    console.log(`      (a gap of ${Math.round(pictures[2 + scene1Held].time - pictures[1 + scene1Held].time)} ms ` +
-                `after frame ${scene1Held}: ${scene1Same} of ${scene1Shown} equal)`);
-  check(matchingRun(pictures, scene2Start, scene2) === scene2.length,
-        `all ${scene2.length} frames of scene 2 equal tic-capture's, in order`);
-  const scene3Start = scene2Start + scene2.length;
-  check(matchingRun(pictures, scene3Start, scene3) === scene3.length,
-        `all ${scene3.length} frames of scene 3 equal tic-capture's, in order`);
-  const scene4Start = scene3Start + scene3.length;
-  const scene4Shown = endCardAt - scene4Start;
-  check(scene4Shown >= kEscAfter && matchingRun(pictures, scene4Start, scene4) === scene4Shown,
-        `the ${scene4Shown} frames of scene 4 before Esc equal tic-capture's, in order`);
-  check(endCardAt === pictures.length - 1, 'the end card is the last picture');
-
-  // The page fits the canvas to the window by whole multiples, unsmoothed.
-  const shownSize = () => page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    return `${canvas.width}x${canvas.height} shown at ${canvas.clientWidth}x${canvas.clientHeight}, ` +
-           getComputedStyle(canvas).imageRendering;
-  });
-  const sizes = [];
-  for (const [width, height] of [[800, 600], [1600, 1000], [500, 400]]) {
-    await page.setViewport({ width, height });
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    sizes.push(`${width}x${height}: ${await shownSize()}`);
-  }
-  check(sizes[0].endsWith('640x400 shown at 640x400, pixelated') &&
-        sizes[1].endsWith('640x400 shown at 1280x800, pixelated') &&
-        /640x400 shown at (\d+)x\d+, pixelated$/.test(sizes[2]) && Number(/at (\d+)x/.exec(sizes[2])[1]) < 500,
-        `the canvas fits the window (${sizes.join('; ')})`);
+  const sizeAfterEnd = sizeText(await shown(page));
   await page.setViewport({ width: 800, height: 600 });
-  await page.click('#fullscreen');
-  const whole = await within(3000, 'full screen', page.waitForFunction(() => {
-    const stage = document.getElementById('stage'), canvas = document.getElementById('screen');
-    return document.fullscreenElement === stage && stage.clientWidth >= canvas.clientWidth &&
-           `${stage.clientWidth}x${stage.clientHeight}: the canvas at ${canvas.clientWidth}x${canvas.clientHeight}`;
-  }, { polling: 20, timeout: 0 }));
-  const wholeText = await whole.jsonValue();
-  const [stageX, stageY, shownX, shownY] = wholeText.match(/\d+/g).map(Number);
-  const multiple = Math.floor(Math.min(stageX / 640, stageY / 400));
-  check(shownX === 640 * multiple && shownY === 400 * multiple,
-        `the full screen button puts the stage on the whole screen, ${wholeText}`);
-  await page.evaluate(() => document.exitFullscreen());
+
+  // The run, picture by picture, against tic-capture's replay of its log,
+  // read through the page's download link.
+  const logFile = path.join(outFolder, 'tic-run.txt');
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: outFolder, eventsEnabled: true });
+  const downloaded = new Promise((resolve) => session.on('Browser.downloadProgress', (event) => {
+    if (event.state !== 'inProgress') resolve(event.state);
+  }));
+  await page.click('#runlog');
+  const downloadState = await within(5000, 'the run log download', downloaded).catch((error) => error.message);
+  await session.detach();
+  const logText = downloadState === 'completed' && fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '';
+  const logLines = logText.split('\n');
+  check(logLines[0] === 'tic run log 1' && logLines.includes('end'),
+        `the page's link downloads its run log (${downloadState}: ${logLines.length - 1} lines, in ${logFile})`);
+  const replayed = path.join(outFolder, 'replay');
+  fs.mkdirSync(replayed);
+  const replayStarted = Date.now();
+  const { stdout: replayLines } = await run(capture, ['--replay', logFile, '--hashes', '--quiet', '--png', replayed,
+                                                     '--card-png', replayed], { maxBuffer: 1 << 24 });
+  const sceneOf = [];
+  for (const line of replayLines.split('\n')) {
+    const words = line.split(' ');
+    if (words[0] === 'present') sceneOf[Number(words[1])] = Number(words[3]);
+  }
+  const presents = sceneOf.length - 1;
+  const expected = [load(path.join(replayed, 'card-1.png')), load(path.join(replayed, 'card-2.png'))];
+  for (let n = 1; n <= presents; ++n) expected.push(load(path.join(replayed, presentFile(n))));
+  expected.push(load(path.join(replayed, 'card-3.png')));
+  console.log(`      the replay: ${presents} presents and 3 cards in ${seconds(Date.now() - replayStarted)}`);
+  const what = (i) => i < 2 ? `card ${i + 1}` : i - 2 < presents ? `present ${i - 1} (scene ${sceneOf[i - 1]})` : 'the end card';
+  const differing = pictures.findIndex((picture, i) => i >= expected.length || picture.hash !== expected[i].hash);
+  check(pictures.length === expected.length && differing < 0,
+        `every picture the page put equals the replay's: ${pictures.length} pictures, the replay has ${expected.length}` +
+        (differing >= 0 ? `; picture ${differing + 1} (${what(differing)}) differs` : ''));
+  const scenes = [...new Set(sceneOf.filter((scene) => scene !== undefined))].join(', ');
+  check(scenes === '1, 2, 3, 4, 5, 6', `the run went through scenes ${scenes}`);
+  const mostTicks = Math.max(...logLines.filter((line) => line.startsWith('present ')).map((line) => Number(line.split(' ')[1])));
+  check(mostTicks < 30, `no present took the 2 s the page was hidden: the most ticks a present returned is ${mostTicks}`);
+  // A read-back of the canvas is the picture put there.
+  const grabbed = midPictures.findLastIndex((picture) => picture.hash === fnv1a32(midScene.rgba));
+  if (check(grabbed >= 2 && grabbed < expected.length, `the canvas read back during scene 2 is picture ${grabbed + 1}`))
+    sameImage(midScene, expected[grabbed], `${what(grabbed)} read back`);
+
+  // The page fits the canvas to the window by whole multiples of the 320 x
+  // 200 frame, counted in device pixels, unsmoothed; a window smaller than
+  // one frame shrinks it to exactly the room there is.
+  check(sizeBeforeEnd === sizeAfterEnd,
+        `at 1280 x 900 the canvas keeps its size when the ended line appears (${sizeBeforeEnd}, then ${sizeAfterEnd})`);
+  // [viewport width, height, device pixel ratio, full screen, CSS size shown or null: the shrunken size]
+  const kSizes = [
+    [800, 600, 1, false, '640x400'], [1600, 1000, 1, false, '1280x800'], [1366, 768, 1, false, '960x600'],
+    [500, 400, 1, false, '320x200'], [800, 600, 2, false, '640x400'], [300, 300, 1, false, null],
+    [1920, 1080, 1, true, '1600x1000'], [1366, 768, 1, true, '960x600'],
+  ];
+  for (const [width, height, ratio, whole, expected] of kSizes) {
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    if (whole) {
+      await page.click('#fullscreen');
+      await waitForFullscreen(page, true);
+    }
+    await sleep(150);
+    const size = await shown(page);
+    let wanted = expected;
+    if (wanted === null) {
+      // Less room than one frame: the canvas fills the tighter side exactly.
+      const fits = Math.min(size.stageWidth / 320, size.stageHeight / 200);
+      wanted = fits < 1 ? sizeText({ width: 320 * fits, height: 200 * fits }) : 'a window too big for this row';
+    }
+    check(sizeText(size) === wanted && size.canvas === '640x400' && size.rendering === 'pixelated',
+          `${width} x ${height}${ratio !== 1 ? ' at ' + ratio + ' device pixels per pixel' : ''}` +
+          `${whole ? ' in full screen' : ''}: the ${size.canvas} canvas shown at ${sizeText(size)} ` +
+          `${size.rendering} in a ${size.stageWidth} x ${size.stageHeight} stage (${wanted})`);
+    if (whole) {
+      await page.evaluate(() => document.exitFullscreen());
+      await waitForFullscreen(page, false);
+    }
+  }
+  await page.setViewport({ width: 800, height: 600 });
+  // Double-click toggles full screen too.
+  await page.click('#screen', { count: 2 });
+  const doubleOn = await waitForFullscreen(page, true);
+  await page.click('#screen', { count: 2 });
+  check(doubleOn && await waitForFullscreen(page, false), 'a double-click enters full screen and another leaves it');
+  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('hint')).visibility);
+  check(hint === 'hidden', `after the end the key hint is gone (${hint})`);
   check((await page.cookies()).length === 0 && (await page.evaluate(() => document.cookie)) === '', 'no cookies');
+  // After the end, the page's keys are its own: Enter on "play it again".
+  await page.focus('#status a');
+  const reloaded = await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press('Enter')])
+    .then(() => true, () => false);
+  check(reloaded, 'after the end, Enter on the focused "play it again" plays it again');
   await page.close();
+
+  // --- leaving and coming back: the demo ends, nothing uncaught --------------
+  const away = await openPage(browser, url, problems, requests);
+  await waitForPictures(away, 10000, 'the group card (before leaving)', 1);
+  await away.goto('about:blank');
+  await away.goBack();
+  await sleep(1500);
+  const back = await away.evaluate(() => document.getElementById('status').textContent);
+  check(!/could not|stopped/.test(back), `left during the group card and back (history.back()): "${back}"`);
+  await away.close();
 
   // --- leaving the page ends the demo at once, without the end card -------
   const closing = await openPage(browser, url, problems, requests);
@@ -299,6 +431,56 @@ try {
   check(left.length === 1 && left[0].hash === groupCard.hash,
         'leaving the page during the group card ends the demo with the group card still shown, no end card');
   await closing.close();
+
+  // --- where the demo cannot run, the line says why, naming tic.wasm --------
+  const wasmBytes = fs.readFileSync(path.join(webFolder, 'tic.wasm'));
+  const corrupt = Buffer.from(wasmBytes);
+  corrupt.fill(0xff, 8, 64);
+  // [what, how tic.wasm is answered, what the line must say]
+  const kBroken = [
+    ['tic.wasm missing', { status: 404, contentType: 'text/plain', body: 'not found\n' }, /^tic\.wasm could not be loaded: the server answered 404/],
+    ['tic.wasm truncated', { status: 200, contentType: 'application/wasm', body: wasmBytes.subarray(0, 5000) },
+     /^tic\.wasm is damaged or incomplete \(5000 bytes\)/],
+    ['tic.wasm corrupt', { status: 200, contentType: 'application/wasm', body: corrupt }, /^tic\.wasm is damaged or incomplete/],
+    ['tic.wasm served as HTML', { status: 200, contentType: 'text/html', body: '<!doctype html><p>Not here</p>' },
+     /^tic\.wasm is not the program: the server sent a web page/],
+  ];
+  const statusLine = (page) => page.evaluate(() => document.getElementById('status').textContent);
+  const settled = (page) => within(10000, 'the line under the canvas', page.waitForFunction(
+    () => !['', 'Loading…'].includes(document.getElementById('status').textContent), { polling: 20, timeout: 0 }));
+  for (const [what, reply, wanted] of kBroken) {
+    const broken = await browser.newPage();
+    const uncaught = [];
+    broken.on('pageerror', (error) => uncaught.push(error.message));
+    await broken.setRequestInterception(true);
+    broken.on('request', (request) => {
+      if (new URL(request.url()).pathname === '/tic.wasm') request.respond(reply);
+      else request.continue();
+    });
+    await broken.goto(url);
+    await settled(broken).catch(() => {});
+    const line = await statusLine(broken);
+    check(wanted.test(line) && !/ASSERTIONS|build|cmake/i.test(line) && uncaught.length === 0,
+          `${what}: "${line}"${uncaught.length ? ' and uncaught ' + uncaught.join('; ') : ''}`);
+    await broken.close();
+  }
+  const noScript = await browser.newPage();
+  await noScript.setJavaScriptEnabled(false);
+  await noScript.goto(url);
+  const noScriptText = await noScript.$eval('body', (body) => body.innerText);
+  check(/needs JavaScript/.test(noScriptText) && !/Loading/.test(noScriptText),
+        `JavaScript off: the noscript line alone ("${noScriptText.split('\n').filter((line) => /\S/.test(line)).join(' / ')}")`);
+  await noScript.close();
+  const jitless = await launchChromium(['--js-flags=--jitless']);
+  try {
+    const page = await jitless.newPage();
+    await page.goto(url);
+    await settled(page).catch(() => {});
+    const line = await statusLine(page);
+    check(/WebAssembly turned off/.test(line), `WebAssembly off (--js-flags=--jitless): "${line}"`);
+  } finally {
+    await jitless.close();
+  }
 
   const strangers = requests.filter((request) => !kPageFiles.includes(new URL(request).pathname) ||
                                                  new URL(request).origin !== origin);
@@ -311,6 +493,7 @@ try {
 } finally {
   await browser.close();
   server.close();
+  for (const busy of hogs) busy.kill();
 }
 
 console.log(`browser test: ${failures.length === 0 ? 'passed' : failures.length + ' failed'} in ` +

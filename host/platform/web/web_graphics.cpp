@@ -31,19 +31,57 @@ int contextToken;
 }  // namespace
 
 // clang-format off
+// The picture onto the canvas. A picture of whole 2 x 2 blocks (every
+// frame; the cards' text is not) comes as its 320 x 200 pixels, and the
+// canvas takes that size: the page shows it at the same size on the screen
+// (unsmoothed), the same pixels for a quarter of the browser's work
+// (docs/web.md has the figures).
 EM_JS(void, webPutImage, (const uint8_t* rgba, int width, int height), {
     var web = Module['ticWeb'];
     if (!web) return;
+    var canvas = web.context.canvas;
+    if (canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+    }
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     web.context.putImageData(new ImageData(pixels, width, height), 0, 0);
 });
 // clang-format on
+
+namespace {
+
+// True when every 2 x 2 block of the RGB image, from the top left, is one
+// colour.
+bool madeOfBlocks(const uint8_t* image) {
+    constexpr int kRow = kClientWidth * 3;
+    for (int y = 0; y < kClientHeight; y += 2) {
+        const uint8_t* top = image + y * kRow;
+        if (std::memcmp(top, top + kRow, kRow) != 0) return false;
+        for (int x = 0; x < kRow; x += 6)
+            if (top[x] != top[x + 3] || top[x + 1] != top[x + 4] || top[x + 2] != top[x + 5]) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void webShowPicture() {
     if (!pictureChanged) return;
     pictureChanged = false;
     const uint8_t* in = windowImage;
     uint8_t* out = CanvasImage;
+    if (madeOfBlocks(windowImage)) {
+        for (int y = 0; y < kClientHeight; y += 2) {
+            in = windowImage + y * kClientWidth * 3;
+            for (int x = 0; x < kClientWidth; x += 2, in += 6, out += 4) {
+                out[0] = in[0], out[1] = in[1], out[2] = in[2];
+                out[3] = 255;
+            }
+        }
+        webPutImage(CanvasImage, kClientWidth / 2, kClientHeight / 2);
+        return;
+    }
     for (int i = 0; i < kClientWidth * kClientHeight; ++i, in += 3, out += 4) {
         out[0] = in[0], out[1] = in[1], out[2] = in[2];
         out[3] = 255;
@@ -112,6 +150,7 @@ void platformSwapBuffers(PlatformDevice device) {
     backBuffer = windowImage;
     windowImage = shown;
     pictureChanged = true;
+    webNoteSwap();
 }
 
 void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }

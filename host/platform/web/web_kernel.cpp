@@ -6,8 +6,9 @@
 // so a wait can hand the thread back to the browser and resume where it
 // stopped. Both waits of the host go through here: a card's sleep, and the
 // presenter's wait for its tick, which reads the clock until enough time has
-// passed. Each clock read therefore yields first, and the host's wait loop
-// stays as it is everywhere else.
+// passed. A read in that wait waits for the tick's end (see
+// platformMilliseconds), any other read yields briefly, and the host's wait
+// loop stays as it is everywhere else.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -21,6 +22,55 @@ int moduleToken;
 }
 
 // clang-format off
+// The demo's clock: the page's time less the time it spent hidden. A hidden
+// page gets about one timer a second, so a clock that ran on would come back
+// many ticks later; this one stops, and the run goes on with the frames it
+// would have shown. Made on first use; visible() resolves once the page shows.
+EM_JS(double, webClockNow, (), {
+    var clock = Module['ticClock'];
+    if (!clock) {
+        clock = Module['ticClock'] = {hiddenTotal: 0, hiddenSince: document.hidden ? performance.now() : -1, shown: []};
+        clock.visible = function() {
+            return document.hidden ? new Promise(function(resume) { clock.shown.push(resume); }) : Promise.resolve();
+        };
+        document.addEventListener('visibilitychange', function() {
+            var now = performance.now();
+            if (document.hidden) {
+                if (clock.hiddenSince < 0) clock.hiddenSince = now;
+                return;
+            }
+            if (clock.hiddenSince >= 0) clock.hiddenTotal += now - clock.hiddenSince;
+            clock.hiddenSince = -1;
+            clock.shown.splice(0).forEach(function(resume) { resume(); });
+        });
+    }
+    return (clock.hiddenSince >= 0 ? clock.hiddenSince : performance.now()) - clock.hiddenTotal;
+});
+
+// A card's sleep on the demo's clock: it too stops while the page is hidden.
+EM_ASYNC_JS(void, webSleepFor, (double milliseconds), {
+    var until = webClockNow() + milliseconds;
+    for (;;) {
+        await Module['ticClock'].visible();
+        var left = until - webClockNow();
+        if (left <= 0) return;
+        await new Promise(function(resume) { setTimeout(resume, left); });
+    }
+});
+
+// Until the demo's clock reaches a time. A timer ends most of a millisecond
+// after its time; that fraction is in the clock's next read, and the tick
+// after it is measured from that read's whole millisecond, so it is not lost
+// from the demo's time.
+EM_ASYNC_JS(void, webWaitUntil, (double time), {
+    for (;;) {
+        await Module['ticClock'].visible();
+        var left = time - webClockNow();
+        if (left <= 0) return;
+        await new Promise(function(resume) { setTimeout(resume, Math.ceil(left)); });
+    }
+});
+
 // About a millisecond for the browser. A timer set from a timer's callback
 // waits at least 4 ms once five are nested, and the presenter's polls, each
 // set from the last, would then miss the end of a tick by up to 4 ms: 18 ms
@@ -37,15 +87,22 @@ EM_ASYNC_JS(void, webYieldBriefly, (), {
         turn.waiting.push(resume);
         turn.channel.port2.postMessage(0);
     });
+    await Module['ticClock'].visible();
+});
+
+// The end: the page's keys are the page's again.
+EM_JS(void, webEndInput, (), {
+    if (Module['ticWeb']) Module['ticWeb'].running = false;
 });
 // clang-format on
 
 void webYield(unsigned milliseconds) {
     webShowPicture();
+    webClockNow();  // the clock exists before the first wait looks at it
     if (milliseconds == 0)
         webYieldBriefly();
     else
-        emscripten_sleep(milliseconds);
+        webSleepFor(milliseconds);
 }
 
 void* platformModuleHandle() { return &moduleToken; }
@@ -56,16 +113,58 @@ void platformReleaseArena(void* block) { std::free(block); }
 
 void platformSleep(uint32_t milliseconds) { webYield(milliseconds); }
 
+namespace {
+
+uint32_t readMilliseconds() { return static_cast<uint32_t>(static_cast<uint64_t>(webClockNow())); }
+
+// The presenter's wait, seen from here: it reads the clock until a whole
+// number of ticks has passed since its last read of the present before (the
+// last read before a swap), and each read used to yield for a millisecond,
+// a dozen turns of the browser per tick. Knowing where the tick ends, a read
+// that comes too early waits until then: the same count of ticks, the same
+// frames, one turn of the browser a present.
+uint32_t intervalStart;  // the last value read before the latest swap
+uint32_t lastRead;
+bool waiting;            // a swap came, then reads: the presenter's wait
+bool readSinceSwap;
+
+}  // namespace
+
+void webNoteSwap() {
+    intervalStart = lastRead;
+    waiting = true;
+    readSinceSwap = false;
+}
+
 uint32_t platformMilliseconds() {
-    webYield(0);
-    const double now = emscripten_get_now();  // ms since the page began, fractional
-    return static_cast<uint32_t>(static_cast<uint64_t>(now));
+    if (!waiting) {
+        webYield(0);
+        return lastRead = readMilliseconds();
+    }
+    uint32_t now = readMilliseconds();
+    // The first read asks for one tick; a read after a read asks for one more
+    // than the last one found.
+    const uint32_t found = readSinceSwap ? (lastRead - intervalStart) / kWebTickMilliseconds : 0;
+    const uint32_t tickEnd = intervalStart + (found + 1) * kWebTickMilliseconds;
+    if (static_cast<int32_t>(tickEnd - now) > 0) {
+        // The wait is the browser's turn (it shows the picture, keys arrive).
+        webShowPicture();
+        webWaitUntil(static_cast<double>(tickEnd));
+        now = readMilliseconds();
+    } else if (!readSinceSwap) {
+        // A present that took longer than its tick still gives one turn.
+        webYield(0);
+        now = readMilliseconds();
+    }
+    readSinceSwap = true;
+    return lastRead = now;
 }
 
 void platformExitProcess(int exitCode) {
     // The last picture stays on the canvas; the page's onExit says the demo
     // has ended.
     webShowPicture();
+    webEndInput();
     emscripten_force_exit(exitCode);
 }
 

@@ -27,7 +27,7 @@ EM_JS(int, webOpenCanvas, (int width, int height, int closeRequest), {
     canvas.width = width;
     canvas.height = height;
     var inputs = [];
-    Module['ticWeb'] = {context: context, inputs: inputs};
+    var web = Module['ticWeb'] = {context: context, inputs: inputs, running: true};
     // Virtual keys as the system numbers them: Enter, Esc and Space, letters
     // and digits by their upper-case character; any other key is 0, which
     // the window procedure ignores like every key but Enter and Esc.
@@ -44,12 +44,19 @@ EM_JS(int, webOpenCanvas, (int width, int height, int closeRequest), {
     var gather = function(input) {
         if (inputs.length < 256) inputs.push(input);  // a full queue drops, as the system's does
     };
+    // The page's own controls (the full screen button, the links) keep
+    // their keys, and so do the browser's shortcuts (with Ctrl, Alt or
+    // Meta: Alt+Enter is not Enter). Once the demo has ended, every key is
+    // the page's again.
+    var pageControl = function(target) {
+        return target && target.closest && target.closest('a[href], button, input, select, textarea, [contenteditable]');
+    };
     window.addEventListener('keydown', function(event) {
+        if (!web.running || event.ctrlKey || event.altKey || event.metaKey || pageControl(event.target)) return;
         var key = virtualKey(event.key);
-        // The page's own use of these keys (scrolling, pressing a focused
-        // button) would act besides the demo.
-        if ((key === 13 || key === 27 || key === 32) && !event.ctrlKey && !event.altKey && !event.metaKey)
-            event.preventDefault();
+        // The page's own use of these keys (scrolling, the browser's Esc)
+        // would act besides the demo.
+        if (key === 13 || key === 27 || key === 32) event.preventDefault();
         gather(key);
     });
     // Leaving the page is the window manager's close: the demo ends at its

@@ -1,0 +1,245 @@
+// The page's server (programs/web/serve.mjs) against what a hostile page or
+// a careless visitor sends: every row of the table is sent as raw bytes (no
+// client tidies the path first), and after every row the server must still
+// answer GET / with the page. Then 50 downloads cut off halfway under a low
+// descriptor limit, a file that cannot be opened, and bad command lines.
+//   node serve_test.mjs
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { spawn, spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+
+const theServer = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../programs/web/serve.mjs');
+const root = process.getuid?.() === 0;
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${what}`);
+  if (!ok) failures.push(what);
+  return ok;
+};
+
+// The fixture: a page folder with what a build tree or a careless copy may
+// hold next to the page.
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tic-serve-'));
+fs.chmodSync(work, 0o755);
+const folder = path.join(work, 'web');
+const outside = path.join(work, 'outside');
+fs.mkdirSync(path.join(folder, 'sub'), { recursive: true });
+fs.mkdirSync(path.join(folder, '.git'));
+fs.mkdirSync(outside);
+// Run from a copy beside the fixture: the user it runs as (nobody, when we
+// are root) may not be able to read the source tree (a checkout in /root).
+const server = path.join(work, 'serve.mjs');
+fs.copyFileSync(theServer, server);
+fs.chmodSync(server, 0o644);
+fs.writeFileSync(path.join(folder, 'index.html'), '<!doctype html><title>page</title>\n');
+fs.writeFileSync(path.join(folder, 'tic.wasm'), Buffer.from([0, 0x61, 0x73, 0x6d, 1, 0, 0, 0]));
+fs.writeFileSync(path.join(folder, 'sub', 'index.html'), 'sub\n');
+fs.writeFileSync(path.join(folder, '.secret'), 'dotfile\n');
+fs.writeFileSync(path.join(folder, '.git', 'config'), 'dotfolder\n');
+fs.writeFileSync(path.join(outside, 'passwd'), 'outside\n');
+fs.symlinkSync(outside, path.join(folder, 'linkdir'));
+fs.symlinkSync(path.join(outside, 'passwd'), path.join(folder, 'linkfile'));
+fs.symlinkSync('index.html', path.join(folder, 'same.html'));
+fs.writeFileSync(path.join(folder, 'locked.txt'), 'no one may read this\n');
+fs.chmodSync(path.join(folder, 'locked.txt'), 0o000);
+// Big enough that no socket buffer holds it: a download of it is cut off.
+fs.writeFileSync(path.join(folder, 'big.bin'), Buffer.alloc(32 << 20, 7));
+for (const name of fs.readdirSync(folder)) if (name !== 'locked.txt') fs.chmodSync(path.join(folder, name), 0o755);
+
+// A port nobody listens on now (the server refuses port 0).
+function freePort() {
+  return new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// Runs the server as a user who cannot read locked.txt: as root, nobody.
+async function startServer(extra = [], prefix = []) {
+  const command = [...prefix, ...(root ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : []),
+                   process.execPath, server, folder, '--port', String(await freePort()), ...extra];
+  const child = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 10000);
+    child.stdout.on('data', () => {
+      const found = /at http:\/\/([^/]+):(\d+)\//.exec(output);
+      if (!found) return;
+      clearTimeout(timer);
+      resolve({ child, port: Number(found[2]), output: () => output });
+    });
+    child.on('exit', (code) => reject(new Error(`the server exited with ${code}: ${output}`)));
+  });
+}
+
+// One raw request; resolves to { status, headers, body } (body as bytes).
+function rawRequest(port, method, target, { host = '127.0.0.1', readBody = true } = {}) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, host);
+    const chunks = [];
+    socket.setTimeout(5000, () => socket.destroy(new Error(`${method} ${target}: no answer within 5 s`)));
+    socket.on('connect', () => socket.write(`${method} ${target} HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n`));
+    socket.on('data', (chunk) => chunks.push(chunk));
+    socket.on('error', reject);
+    socket.on('end', () => {
+      const all = Buffer.concat(chunks);
+      const split = all.indexOf('\r\n\r\n');
+      const head = all.subarray(0, split < 0 ? all.length : split).toString('latin1').split('\r\n');
+      const status = Number((/^HTTP\/1\.[01] (\d{3})/.exec(head[0]) || [])[1] || 0);
+      const headers = {};
+      for (const line of head.slice(1)) {
+        const colon = line.indexOf(':');
+        if (colon > 0) headers[line.slice(0, colon).toLowerCase()] = line.slice(colon + 1).trim();
+      }
+      resolve({ status, headers, body: split < 0 ? Buffer.alloc(0) : all.subarray(split + 4) });
+    });
+  });
+}
+
+async function pageStillServed(port, after) {
+  try {
+    const { status, body } = await rawRequest(port, 'GET', '/');
+    return status === 200 && body.toString().includes('<title>page</title>');
+  } catch (error) {
+    console.log(`      after ${after}: ${error.message}`);
+    return false;
+  }
+}
+
+const openDescriptors = (pid) => fs.readdirSync(`/proc/${pid}/fd`).length;
+
+// (method, raw target) -> status, and what else the answer must show.
+const kRows = [
+  ['GET', '/', 200, { 'content-type': /^text\/html/ }],
+  ['GET', '/index.html', 200],
+  ['GET', '/tic.wasm', 200, { 'content-type': /^application\/wasm$/, 'content-length': /^8$/ }],
+  ['HEAD', '/tic.wasm', 200, { 'content-length': /^8$/ }, 0],
+  ['GET', '/index.html?x=1#y', 200],
+  ['GET', '/%00', 400],
+  ['GET', '/index.html%00.txt', 400],
+  ['HEAD', '/tic.wasm%00', 400],
+  ['GET', '/%zz', 400],
+  ['GET', 'index.html', 400],
+  ['GET', 'http://example.com/index.html', 400],
+  ['GET', '/../outside/passwd', 400],
+  ['GET', '/%2e%2e/outside/passwd', 400],
+  ['GET', '/sub/..%2f..%2foutside%2fpasswd', 400],
+  ['GET', '//etc/passwd', 404],
+  ['GET', '/linkdir/passwd', 404],
+  ['GET', '/linkfile', 404],
+  ['GET', '/same.html', 200],
+  ['GET', '/.secret', 400],
+  ['GET', '/.git/config', 400],
+  ['GET', '/sub/./index.html', 400],
+  ['GET', '/sub', 301, { location: /^\/sub\/$/ }],
+  ['GET', '/sub?a=b', 301, { location: /^\/sub\/\?a=b$/ }],
+  ['GET', '/sub/', 200],
+  ['GET', '/nothing-here', 404],
+  ['GET', '/index.html/', 404],
+  ['GET', '/locked.txt', 403],
+  ['POST', '/', 405, { allow: /^GET, HEAD$/ }],
+  ['DELETE', '/index.html', 405, { allow: /^GET, HEAD$/ }],
+  ['PUT', '/new.html', 405, { allow: /^GET, HEAD$/ }],
+  ['OPTIONS', '*', 405, { allow: /^GET, HEAD$/ }],
+  ['GET', '/' + 'a'.repeat(20000), 431],
+  ['BREW', '/', 400],
+];
+
+try {
+  // A row that ends the server fails, and the next row gets a new one.
+  let { child, port } = await startServer();
+  for (const [method, target, status, headers = {}, bodyLength] of kRows) {
+    const shown = target.length > 60 ? target.slice(0, 40) + `... (${target.length} characters)` : target;
+    let answer;
+    try {
+      answer = await rawRequest(port, method, target);
+    } catch (error) {
+      check(false, `${method} ${shown}: ${error.message}`);
+      continue;
+    }
+    const wrong = Object.entries(headers).filter(([name, pattern]) => !pattern.test(answer.headers[name] ?? ''))
+      .map(([name]) => `${name}: ${answer.headers[name] ?? '(none)'}`);
+    if (bodyLength !== undefined && answer.body.length !== bodyLength) wrong.push(`a body of ${answer.body.length} bytes`);
+    check(answer.status === status && wrong.length === 0,
+          `${method} ${shown} -> ${answer.status}${wrong.length ? ' with ' + wrong.join(', ') : ''} (${status})` +
+          (answer.body.toString() === 'outside\n' ? ' SERVED A FILE FROM OUTSIDE THE FOLDER' : ''));
+    if (!check(await pageStillServed(port, `${method} ${shown}`), `  and then GET / still serves the page`)) {
+      child.kill();
+      ({ child, port } = await startServer());
+    }
+  }
+  child.kill();
+
+  // Downloads cut off halfway, under a descriptor limit that 50 leaked files
+  // would exceed.
+  const limited = await startServer([], ['prlimit', '--nofile=60']);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  const before = openDescriptors(limited.child.pid);
+  for (let i = 0; i < 50; ++i) {
+    await new Promise((resolve) => {
+      const socket = net.connect(limited.port, '127.0.0.1');
+      socket.on('connect', () => socket.write('GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n'));
+      socket.once('data', () => { socket.destroy(); resolve(); });
+      socket.on('error', resolve);
+      socket.on('close', resolve);
+    });
+  }
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const after = limited.child.exitCode === null ? openDescriptors(limited.child.pid) : NaN;
+  check(after <= before + 2, `50 downloads cut off halfway under prlimit --nofile=60: ${before} descriptors open ` +
+                             `before, ${after} after`);
+  check(await pageStillServed(limited.port, 'the cut-off downloads'), '  and then GET / still serves the page');
+  limited.child.kill();
+
+  // Bound beyond loopback only when asked.
+  const address = Object.values(os.networkInterfaces()).flat()
+    .find((entry) => entry && entry.family === 'IPv4' && !entry.internal)?.address;
+  if (address) {
+    const loopback = await startServer();
+    const refused = await rawRequest(loopback.port, 'GET', '/', { host: address }).then(() => false, () => true);
+    check(refused && /127\.0\.0\.1/.test(loopback.output()),
+          `by default the server listens on 127.0.0.1 only (${address} is refused)`);
+    loopback.child.kill();
+    const wide = await startServer(['--host', '0.0.0.0']);
+    check((await rawRequest(wide.port, 'GET', '/', { host: address })).status === 200,
+          `--host 0.0.0.0 serves ${address} too`);
+    wide.child.kill();
+  } else {
+    console.log('      (no address beyond loopback on this machine: --host not tried)');
+  }
+
+  // Command lines that cannot serve: the reason, the usage line, exit 2.
+  const kBadArguments = [
+    [['--port', '0'], /port '0'/], [['--port', 'abc'], /port 'abc'/], [['--port', '70000'], /port '70000'/],
+    [['--port', '-1'], /port '-1'/], [['--port', '1.5'], /port '1.5'/], [['--port', ''], /port ''/],
+    [['--port'], /--port needs a value/], [['--colour'], /unknown option/], [[folder, 'extra'], /one folder only/],
+    [['--host', '203.0.113.7'], /host 203\.0\.113\.7 is not an address/],
+  ];
+  // Port 80 as a user who may not bind it.
+  const unprivileged = Number(fs.readFileSync('/proc/sys/net/ipv4/ip_unprivileged_port_start', 'utf8'));
+  if (unprivileged > 80) kBadArguments.push([['--port', '80'], /port 80 needs root/, true]);
+  else console.log(`      (this system lets anyone bind port 80: that row is not tried)`);
+  for (const [args, reason, asNobody] of kBadArguments) {
+    const command = [...(asNobody && root ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : []),
+                     process.execPath, server, ...(args[0] === folder ? [] : [folder]), ...args];
+    const run = spawnSync(command[0], command.slice(1), { encoding: 'utf8', timeout: 10000 });
+    const lines = run.stderr.trim().split('\n');
+    check(run.status === 2 && lines.length === 2 && reason.test(lines[0]) && lines[1].startsWith('usage: '),
+          `serve.mjs ${args.join(' ')}: exit ${run.status}, "${lines[0]}"`);
+  }
+  const missing = spawnSync(process.execPath, [server, work], { encoding: 'utf8' });
+  check(missing.status === 2 && /holds no index\.html/.test(missing.stderr), 'a folder without index.html: exit 2');
+} catch (error) {
+  check(false, error.message);
+} finally {
+  fs.rmSync(work, { recursive: true, force: true });
+}
+console.log(`server test: ${failures.length === 0 ? 'passed' : failures.length + ' failed'}`);
+process.exitCode = failures.length === 0 ? 0 : 1;
