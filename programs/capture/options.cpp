@@ -65,6 +65,8 @@ void printCaptureHelp(std::FILE* out) {
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
         "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
         "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
+        "  --hash-threads N  make the hash lines on N threads, 1 to 8 (default: the cores but\n"
+        "                    one, at most 4; one on two cores); the lines are the same whatever N\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
         "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
         "                    swap ends at the next refresh); the video is then at HZ frames a\n"
@@ -178,6 +180,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!parseUnsigned(value, present) || present == 0) return fail("expects a present number of 1 or more");
             if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
             options.pngAt[options.pngAtCount++] = present;
+            ++i;
+        } else if (std::strcmp(option, "--hash-threads") == 0) {
+            if (!parseUnsigned(value, options.hashThreads) || options.hashThreads < 1 || options.hashThreads > 8)
+                return fail("expects a number of threads from 1 to 8");
             ++i;
         } else if (std::strcmp(option, "--png-threads") == 0) {
             if (!parseUnsigned(value, options.pngThreads) || options.pngThreads < 1 || options.pngThreads > 8)

@@ -15,7 +15,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--hashes"},           {"--picture-hashes"},    {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
-    {"--version"},          {"--png-threads", "3"},  {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
+    {"--version"},          {"--png-threads", "3"},  {"--hash-threads", "8"}, {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
     {"--record", "run.txt"}, {"--replay", "run.txt"},
 };
 
@@ -157,6 +157,9 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--png", "d", "--png-at", "3", "--from", "2"},
         {"--png-threads", "0"},
         {"--png-threads", "9"},
+        {"--hash-threads", "0"},
+        {"--hash-threads", "9"},
+        {"--hash-threads"},
         {"--refresh", "0"},
         {"--refresh", "1001"},
         {"--refresh", "59.94"},
