@@ -2,7 +2,8 @@
 # view of the source tree that holds only what that floor may include (links
 # to the folders and headers of the floors below it and its own), so an
 # effect that includes the host or the sequence does not compile.
-# scripts/check-floors checks the same rule from the sources alone.
+# scripts/check-floors checks the same rule, from the same table
+# (cmake/floors.txt), in the sources alone.
 #
 # tic_floor_view(TARGET PATH...): TARGET's include directory is a view with
 # each PATH (a folder or a header, relative to the project root) linked in.
@@ -24,10 +25,19 @@ function(tic_floor_view target)
   target_include_directories(${target} PUBLIC ${view})
 endfunction()
 
-# What each floor sees. The backends see the platform interface and the
-# shared backend parts, never the host, the state or a scene.
-set(tic_floor_state core)
-set(tic_floor_effects core effects)
-set(tic_floor_host core host/host.h host/platform.h)
-set(tic_floor_backend host/platform.h host/platform/emulated host/platform/font)
-set(tic_floor_sequence core effects host/host.h host/platform.h sequence)
+# What each floor sees: tic_floor_NAME for each line of cmake/floors.txt,
+# the table that scripts/check-floors reads too. A backend adds its own
+# folder to ${tic_floor_backend}.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/floors.txt tic_floor_lines REGEX "^[a-z]")
+foreach(line IN LISTS tic_floor_lines)
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(POP_FRONT fields name folder os)
+  set(paths)
+  foreach(path IN LISTS fields)
+    if(NOT path MATCHES "NAME")
+      string(REGEX REPLACE "/$" "" path "${path}")
+      list(APPEND paths ${path})
+    endif()
+  endforeach()
+  set(tic_floor_${name} ${paths})
+endforeach()

@@ -24,14 +24,19 @@ set(TIC_MAINTAINER "tic developers <tic@example.org>" CACHE STRING
 # last commit) makes them, and so the packages, the same on every build.
 string(TIMESTAMP TIC_DATE "%Y-%m-%d" UTC)
 string(TIMESTAMP tic_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP tic_epoch "%s" UTC)
 # Debian installs manual pages and changelogs compressed.
 find_program(TIC_GZIP gzip)
+# tic-capture(1) is written by help2man from tic-capture --help.
+find_program(TIC_HELP2MAN help2man)
 
-# tic_document(NAME TEMPLATE [HELP target]): writes NAME (compressed, when
-# gzip is there) into the build tree at build time; sets tic_document_file.
+# tic_document(NAME TEMPLATE [HELP target SECTION n]): writes NAME
+# (compressed, when gzip is there) into the build tree at build time; with
+# HELP, help2man writes it from the target's --help, TEMPLATE being its
+# include file. Sets tic_document_file.
 set(tic_documents)
 function(tic_document name template)
-  cmake_parse_arguments(PARSE_ARGV 2 doc "" "HELP" "")
+  cmake_parse_arguments(PARSE_ARGV 2 doc "" "HELP;SECTION" "")
   set(out ${PROJECT_BINARY_DIR}/documents/${name})
   set(script ${PROJECT_SOURCE_DIR}/cmake/write-document.cmake)
   set(command ${CMAKE_COMMAND} -DTEMPLATE=${template} -DOUTPUT=${out}
@@ -39,9 +44,11 @@ function(tic_document name template)
     -DTIC_CHANGELOG_DATE=${tic_changelog_date} -DTIC_MAINTAINER=${TIC_MAINTAINER})
   set(depends ${template} ${script})
   if(doc_HELP)
+    # The program's file, not only its name: a name alone orders the targets
+    # but leaves the page unmade when the program is rebuilt.
     list(APPEND command -DHELP_PROGRAM=$<TARGET_FILE:${doc_HELP}>
-      -DHELP_TO_MAN=${tic_packaging}/man/help-to-man.awk)
-    list(APPEND depends ${doc_HELP} ${tic_packaging}/man/help-to-man.awk)
+      -DHELP2MAN=${TIC_HELP2MAN} -DSECTION=${doc_SECTION} -DTIC_EPOCH=${tic_epoch})
+    list(APPEND depends ${doc_HELP} $<TARGET_FILE:${doc_HELP}>)
   endif()
   set(outputs ${out})
   set(installed ${out})
@@ -69,8 +76,12 @@ endif()
 
 if(TARGET tic-capture)
   install(TARGETS tic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  tic_document(tic-capture.1 ${tic_packaging}/man/tic-capture.1.in HELP tic-capture)
-  install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(TIC_HELP2MAN)
+    tic_document(tic-capture.1 ${tic_packaging}/man/tic-capture.h2m HELP tic-capture SECTION 1)
+    install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(STATUS "help2man not found: tic-capture(1) is not made (scripts/install-packages package)")
+  endif()
 endif()
 
 # A packaged (stripped) program keeps no compiler notes either, as Debian's

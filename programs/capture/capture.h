@@ -37,6 +37,7 @@ struct CaptureOptions {
     int pngAtCount = 0;
     const char* cardPngDirectory = nullptr;
     uint32_t pngThreads = 0;  // --png-threads; 0: defaultPngThreads()
+    uint32_t hashThreads = 0;  // --hash-threads; 0: defaultHashThreads()
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;
     // --scale/--size: the size of the PNGs and the video.

@@ -58,11 +58,15 @@ int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
 
 void printCaptureHelp(std::FILE* out) {
     std::fprintf(out,
-        "usage: tic-capture [options]\n"
+        "Usage: tic-capture [options]\n"
         "Plays the whole demo on a virtual clock with no display.\n"
+        "\n"
+        "Options:\n"
         "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
         "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
         "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
+        "  --hash-threads N  make the hash lines on N threads, 1 to 8 (default: the cores but\n"
+        "                    one, at most 4; one on two cores); the lines are the same whatever N\n"
         "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
         "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
         "                    swap ends at the next refresh); the video is then at HZ frames a\n"
@@ -96,8 +100,10 @@ void printCaptureHelp(std::FILE* out) {
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic and the instruction set in use\n"
+        "\n"
         "Files: each is written under a temporary name and renamed into place once complete;\n"
         "a FIFO or a device under the name is written in place.\n"
+        "\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
         "(a present that --from or --png-at names lies past the end of the run, a video\n"
         "of a run that showed nothing, ffmpeg missing or failing, a folder or the disk\n"
@@ -174,6 +180,10 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!parseUnsigned(value, present) || present == 0) return fail("expects a present number of 1 or more");
             if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
             options.pngAt[options.pngAtCount++] = present;
+            ++i;
+        } else if (std::strcmp(option, "--hash-threads") == 0) {
+            if (!parseUnsigned(value, options.hashThreads) || options.hashThreads < 1 || options.hashThreads > 8)
+                return fail("expects a number of threads from 1 to 8");
             ++i;
         } else if (std::strcmp(option, "--png-threads") == 0) {
             if (!parseUnsigned(value, options.pngThreads) || options.pngThreads < 1 || options.pngThreads > 8)

@@ -1,5 +1,5 @@
-// tic-capture's own output work (hashing, encoding, writing) on a second
-// thread, so that the demo's sequence on the main thread does not wait for
+// tic-capture's own output work (encoding, writing; the hash lines have
+// threads of their own: hash_pool.h) on a second thread, so that the demo's sequence on the main thread does not wait for
 // it. The main thread fills a job per present or card with copies of what
 // the job needs; the worker does the jobs one by one, in the order handed
 // over, so the bytes out are the same as if written on the spot.
@@ -16,16 +16,12 @@ struct OutputJob {
     uint32_t sceneIndex;   // a present's number within its scene, from 1
     uint16_t ticks;        // a present's ticks
     uint32_t card;         // a card's number, from 1
-    bool hashLine;         // the present's lines: hash (frame, palette), picture
-    uint64_t pictureHash;  // fnv1a64Words of the PresentImage
     bool png;              // image as a PNG (present-NNNNN.png or card-K.png)
     uint32_t videoFrames;  // image as this many video frames
     // --refresh: the picture held so far written this many times, then
     // the image held in its place (holdImage) or nothing more held.
     uint32_t framesOfHeld;
     bool holdImage;
-    uint8_t frame[kFrameBytes];
-    uint8_t palette[kPaletteBytes];
     uint8_t image[kClientImageBytes];  // what the window showed
 };
 

@@ -1,7 +1,8 @@
 // The run: observers on every present, every card's sleep and the end of
 // the process. Nothing here reads or moves the virtual clock, so no output
 // option can change a tick or a hash. The observers copy what the outputs
-// need into a job; the output worker hashes, encodes and writes it, in order.
+// need into a job; the output worker encodes and writes it, in order, and
+// the hash threads hash and print the lines, in order.
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "host/host.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/fnv1a.h"
+#include "programs/capture/hash_pool.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/output_worker.h"
 #include "programs/capture/png_pool.h"
@@ -34,6 +36,7 @@ uint32_t cardCount;
 bool progressShown;
 char error[kPathBytes + 256];
 char workerError[kPathBytes + 256];  // the worker's failure, read once it has ended
+char lineError[256];                 // the hash lines' failure, read once their threads have ended
 std::vector<uint8_t> scaledPicture;  // the worker's picture at --scale/--size, made before the run
 
 ProgressState progressNow() {
@@ -43,6 +46,7 @@ ProgressState progressNow() {
 // Ends the run on an output failure: every output taken down, the reason,
 // then the exit line.
 [[noreturn]] void failCapture(const char* reason, int code = 1) {
+    endHashPool(false);
     endOutputWorker(false);
     char ignored[kPathBytes + 256];
     endPngPool(false, ignored, sizeof ignored);  // the PNGs being written are finished, the rest dropped
@@ -62,6 +66,7 @@ ProgressState progressNow() {
 // (a pipe into `head`) ends the run quietly, as command-line tools end.
 [[noreturn]] void failHashLines(int code) {
     if (code == EPIPE) {
+        endHashPool(false);
         endOutputWorker(false);
         char ignored[kPathBytes + 256];
         endPngPool(false, ignored, sizeof ignored);
@@ -91,6 +96,34 @@ void queueEventsFor(uint32_t present) {
         failCapture("tic-capture: --key: more events than the headless backend can hold");
 }
 
+// --- on the hash threads ---
+
+void hashJob(HashJob& job) {
+    if (options->hashes) {
+        job.frameHash = fnv1a64(job.frame, kFrameBytes);
+        job.paletteHash = fnv1a64(job.palette, kPaletteBytes);
+    }
+    if (job.picture != nullptr) job.pictureHash = fnv1a64Words(job.picture, kPresentImageBytes);
+}
+
+OutputResult writeHashLine(const HashJob& job) {
+    int written = 0;
+    if (options->hashes)
+        written = std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
+                              static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
+                              static_cast<unsigned long long>(job.frameHash),
+                              static_cast<unsigned long long>(job.paletteHash));
+    if (options->pictureHashes && written >= 0)
+        written = std::printf("present %u picture %016llx\n", job.present,
+                              static_cast<unsigned long long>(job.pictureHash));
+    if (written >= 0 && !std::ferror(stdout)) return OutputResult::written;
+    const int code = errno;
+    if (code == EPIPE) return OutputResult::readerGone;
+    std::snprintf(lineError, sizeof lineError, "tic-capture: cannot write the hash lines to standard output: %s",
+                  std::strerror(code));
+    return OutputResult::failed;
+}
+
 // --- on the output worker ---
 
 OutputResult failWith(const char* reason) {
@@ -98,29 +131,7 @@ OutputResult failWith(const char* reason) {
     return OutputResult::failed;
 }
 
-OutputResult writeHashLine(const OutputJob& job) {
-    int written = 0;
-    if (options->hashes)
-        written = std::printf("present %u scene %u index %u ticks %u frame %016llx palette %016llx\n", job.present,
-                              static_cast<unsigned>(job.scene), job.sceneIndex, static_cast<unsigned>(job.ticks),
-                              static_cast<unsigned long long>(fnv1a64(job.frame, kFrameBytes)),
-                              static_cast<unsigned long long>(fnv1a64(job.palette, kPaletteBytes)));
-    if (options->pictureHashes && written >= 0)
-        written = std::printf("present %u picture %016llx\n", job.present,
-                              static_cast<unsigned long long>(job.pictureHash));
-    if (written >= 0 && !std::ferror(stdout)) return OutputResult::written;
-    const int code = errno;
-    if (code == EPIPE) return OutputResult::readerGone;
-    std::snprintf(workerError, sizeof workerError, "tic-capture: cannot write the hash lines to standard output: %s",
-                  std::strerror(code));
-    return OutputResult::failed;
-}
-
 OutputResult writeJob(const OutputJob& job) {
-    if (job.hashLine) {
-        const OutputResult result = writeHashLine(job);
-        if (result != OutputResult::written) return result;
-    }
     char reason[kPathBytes + 256];
     const OutputSize& size = options->outputSize;
     const uint8_t* picture = job.image;
@@ -158,6 +169,11 @@ OutputResult writeJob(const OutputJob& job) {
     failCapture(workerError);
 }
 
+[[noreturn]] void failFromHashLines() {
+    if (endHashPool(false) == OutputResult::readerGone) failHashLines(EPIPE);
+    failCapture(lineError);
+}
+
 // A job for the worker, with what every job carries; null when there is
 // nothing to write and nothing to show.
 // --refresh: the refresh from which the held picture shows; none held when
@@ -170,7 +186,7 @@ uint64_t refreshesBefore(uint64_t milliseconds) {
     return (milliseconds * options->refreshHz + 999) / 1000;
 }
 
-OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoFrames, bool filmed = false,
+OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool filmed = false,
                   uint64_t shownFrom = 0) {
     // With --refresh a picture's frames are known only when the next one
     // shows: each job writes the held picture's, then holds its own.
@@ -183,7 +199,7 @@ OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoF
         videoFrames = 0;
     }
     const bool hold = refreshed && filmed;
-    if (!outputWorkerRunning() || (!hashLine && !png && videoFrames == 0 && framesOfHeld == 0 && !hold &&
+    if (!outputWorkerRunning() || (!png && videoFrames == 0 && framesOfHeld == 0 && !hold &&
                                    !progressShown))
         return nullptr;
     OutputJob* job = claimOutputJob();
@@ -193,7 +209,6 @@ OutputJob* jobFor(OutputJob::Kind kind, bool hashLine, bool png, uint32_t videoF
     job->scene = currentScene;
     job->sceneIndex = sceneIndex;
     job->card = cardCount;
-    job->hashLine = hashLine;
     job->png = png;
     job->videoFrames = videoFrames;
     job->framesOfHeld = framesOfHeld;
@@ -211,16 +226,24 @@ void onPresent(uint16_t ticks) {
     // The frame stays on screen for the ticks its present waited.
     const uint32_t videoFrames = videoIsOpen() && inRange(presentCount) ? ticks : 0;
     // With --refresh, from the refresh at which its swap ended.
-    if (OutputJob* job = jobFor(OutputJob::Kind::present, options->linesOut(), png, videoFrames,
-                                videoFrames > 0, headlessLastSwapRefresh())) {
+    if (OutputJob* job = jobFor(OutputJob::Kind::present, png, videoFrames, videoFrames > 0, headlessLastSwapRefresh())) {
         job->ticks = ticks;
-        // Hashed here: the PresentImage is rewritten by the next present.
-        if (options->pictureHashes) job->pictureHash = fnv1a64Words(state.PresentImage, kPresentImageBytes);
-        if (options->hashes) {
-            std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
-            std::memcpy(job->palette, state.Palette, kPaletteBytes);
-        }
         submitOutputJob();
+    }
+    if (hashPoolRunning()) {
+        HashJob* line = claimHashJob();
+        if (line == nullptr) failFromHashLines();
+        line->present = presentCount;
+        line->scene = currentScene;
+        line->sceneIndex = sceneIndex;
+        line->ticks = ticks;
+        // Copied: the PresentImage is rewritten by the next present.
+        if (line->picture != nullptr) std::memcpy(line->picture, state.PresentImage, kPresentImageBytes);
+        if (options->hashes) {
+            std::memcpy(line->frame, state.FrameBuffer, kFrameBytes);
+            std::memcpy(line->palette, state.Palette, kPaletteBytes);
+        }
+        submitHashJob();
     }
     queueEventsFor(presentCount);
 }
@@ -234,7 +257,7 @@ void onSleep(uint32_t milliseconds) {
     const bool filmed = videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to;
     const uint32_t videoFrames = filmed ? (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds : 0;
     // With --refresh, from the first refresh of its sleep.
-    if (jobFor(OutputJob::Kind::card, false, options->cardPngDirectory != nullptr, videoFrames, filmed,
+    if (jobFor(OutputJob::Kind::card, options->cardPngDirectory != nullptr, videoFrames, filmed,
                refreshesBefore(headlessNow() - milliseconds)) != nullptr)
         submitOutputJob();
 }
@@ -274,10 +297,11 @@ bool presentPastTheEnd(char* reason, int size) {
 void onExit(int exitCode) {
     // The picture held shows until the end.
     if (options->refreshHz != 0 && pictureHeld) {
-        if (jobFor(OutputJob::Kind::card, false, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
+        if (jobFor(OutputJob::Kind::card, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
             submitOutputJob();
     }
     // Every job handed over is written first.
+    if (endHashPool(true) != OutputResult::written) failFromHashLines();
     if (endOutputWorker(true) != OutputResult::written) failFromWorker();
     if (!endPngPool(true, error, sizeof error)) failCapture(error);
     if (exitCode != 0) {
@@ -330,8 +354,12 @@ void runCapture(const CaptureOptions& captureOptions) {
     queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());
     // After the video is open: ffmpeg is started (forked) while we have one thread.
-    const bool outputs = captureOptions.linesOut() || captureOptions.pngDirectory != nullptr ||
+    const bool outputs = captureOptions.pngDirectory != nullptr ||
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
     if (outputs || progressShown) startOutputWorker(writeJob);
+    if (captureOptions.linesOut())
+        startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
+                                                       : defaultHashThreads(),
+                      captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine);
     runDemo();
 }

@@ -13,8 +13,8 @@
 #include "effects/ripple/ripple.h"
 #include "effects/terrain/terrain.h"
 #include "host/host.h"
-#include "tests/support/fresh_state.h"
-#include "tests/support/zoom_frames.h"
+#include "setups/fresh_state.h"
+#include "setups/scene_states.h"
 
 namespace {
 
@@ -304,8 +304,8 @@ const int kKernelCount = sizeof kKernels / sizeof kKernels[0];
 
 namespace {
 
-void setupFloor() { resetStateForTest(); }
-void runFloor(InstructionSet) {
+void setupMemsetUnit() { resetStateForTest(); }
+void runMemsetUnit(InstructionSet) {
     static uint8_t value = 0;
     std::memset(state.PresentImage, value++, kPresentImageBytes);
 }
@@ -327,18 +327,8 @@ void setupFire() {
 }
 void runFire(InstructionSet) { stepFire(); }
 
-void setupJulia() {
-    setupFirstZoomFrame();
-    resetTerrain();
-    state.voxelMode = bounded;
-    selectJuliaMode();
-}
-void setupJuliaEmbossed() {
-    setupJulia();
-    state.fractalPixelSize = kEmbossedPixelSize;
-}
 void setupBoundedVoxel() {
-    setupJuliaEmbossed();
+    setupEmbossedTerrain();
     renderEmbossedTerrain();
 }
 void runEmbossed(InstructionSet set) {
@@ -368,20 +358,20 @@ void runTexture(InstructionSet set) {
 }  // namespace
 
 const TimingCase kTimingCases[] = {
-    {"floor", "F: memset of the 768,000-byte PresentImage", nullptr, false, setupFloor, runFloor},
+    {"memset-unit", "M: memset of the 768,000-byte PresentImage", nullptr, false, setupMemsetUnit, runMemsetUnit},
     {"expansion", "expansion: both halves, fire palette, random frame", "expansion", true, setupExpansion, runExpansion},
     {"fire", "scene 1: stepFire, burning field", nullptr, false, setupFire, runFire},
     {"zoom-first", "scene 2: renderEscapeFractal, first frame (190, initial rectangle)", "escape-fractal", true, setupFirstZoomFrame, runEscapeFractal},
     {"zoom-last", "scene 2: renderEscapeFractal, last frame (9,797, empty rectangle)", "escape-fractal", true, setupLastZoomFrame,
      runEscapeFractal},
-    {"julia-first", "scene 3: renderEscapeFractal, first frame (Julia, 178)", "escape-fractal", true, setupJulia, runEscapeFractal},
-    {"julia-678", "scenes 3/4: renderEscapeFractal (Julia, 678)", "escape-fractal", true, setupJuliaEmbossed, runEscapeFractal},
-    {"embossed", "scene 4: renderEmbossedTerrain (Julia 678, patch, bounded voxel)", nullptr, true, setupJuliaEmbossed, runEmbossed},
+    {"julia-first", "scene 3: renderEscapeFractal, first frame (Julia, 178)", "escape-fractal", true, setupFirstJuliaFrame, runEscapeFractal},
+    {"julia-678", "scenes 3/4: renderEscapeFractal (Julia, 678)", "escape-fractal", true, setupEmbossedTerrain, runEscapeFractal},
+    {"embossed", "scene 4: renderEmbossedTerrain (Julia 678, patch, bounded voxel)", nullptr, true, setupEmbossedTerrain, runEmbossed},
     {"voxel-bounded", "scene 4 part: renderVoxelTerrain, bounded, over the patch", "voxel", true, setupBoundedVoxel, runVoxel},
     {"voxel-0", "scene 5: renderVoxelTerrain, wrapping, heading 0", "voxel", true, [] { setupWrapping(0); }, runVoxel},
     {"voxel-45", "scene 5: renderVoxelTerrain, wrapping, heading 45", "voxel", true, [] { setupWrapping(45); }, runVoxel},
     {"voxel-135", "scene 5: renderVoxelTerrain, wrapping, heading 135", "voxel", true, [] { setupWrapping(135); }, runVoxel},
     {"ripples", "scene 6: renderRipples, rings (100 steps in)", "ripples", true, setupRipples, runRipples},
-    {"texture", "start-up: computeFractalTextureHalf, both halves", "fractal-texture", true, setupFloor, runTexture},
+    {"texture", "start-up: computeFractalTextureHalf, both halves", "fractal-texture", true, setupMemsetUnit, runTexture},
 };
 const int kTimingCaseCount = sizeof kTimingCases / sizeof kTimingCases[0];

@@ -43,7 +43,7 @@ extern const int kKernelCount;
 struct TimingCase {
     const char* id;  // a short name for scripts
     const char* name;
-    const char* kernel;  // the kernel's name; null for the floor and scene calls
+    const char* kernel;  // the kernel's name; null for M and the scene calls
     bool perSet;         // timed once per set, or once (no fast path in it)
     void (*setup)();     // from a fresh state
     void (*run)(InstructionSet set);

@@ -3,7 +3,7 @@
 // instruction set this machine runs: inputs of its own (random ones, and the
 // whole domain where it is small enough), then the states of a whole headless
 // run of the demo; the first differing byte is reported.
-// With --time, each kernel under each set is timed against F instead.
+// With --time, each kernel under each set is timed against M (a memset of the PresentImage) instead.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "programs/check-kernels/snapshot.h"
 #include "programs/check-kernels/timing.h"
 #include "sequence/sequence.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 
@@ -53,10 +53,10 @@ void usage(std::FILE* out) {
         "  --set NAME    only this set (sse2, ssse3, avx2); repeatable\n"
         "  --seed N      seed of the random inputs (default 1)\n"
         "  --every N     check the demo's state at every N-th present (default 4; 0: none)\n"
-        "  --time        time each kernel under the reference and each set against F instead\n"
+        "  --time        time each kernel under the reference and each set against M instead\n"
         "  --rounds N    rounds of timing (default 15)\n"
         "  --tsv FILE    with --time, also write the figures as tab-separated lines\n"
-        "  --case TEXT   with --time, only the cases whose name holds TEXT (and F)\n"
+        "  --case TEXT   with --time, only the cases whose name holds TEXT (and M)\n"
         "  --list        print the sets this machine runs, the reference first, and exit\n"
         "Exit code 0 when every form gives the reference's bytes, 1 when one does not, 2 for\n"
         "a bad command line.\n",

@@ -67,7 +67,7 @@ int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* t
 
     std::vector<Measurement> measurements;
     for (int c = 0; c < kTimingCaseCount; ++c) {
-        // Case 0 is F, the unit of every other.
+        // Case 0 is M, the memset unit of every other.
         if (c > 0 && only != nullptr && std::strstr(kTimingCases[c].name, only) == nullptr) continue;
         if (!kTimingCases[c].perSet) {
             measurements.push_back({c, InstructionSet::reference, 1, {}});
@@ -97,24 +97,24 @@ int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* t
         }
     }
 
-    const double floor = median(measurements[0].perCall);
+    const double unit = median(measurements[0].perCall);
     std::FILE* tsv = tsvPath != nullptr ? std::fopen(tsvPath, "w") : nullptr;
     if (tsvPath != nullptr && tsv == nullptr) {
         std::fprintf(stderr, "tic-check-kernels: cannot write %s\n", tsvPath);
         return 1;
     }
-    if (tsv != nullptr) std::fprintf(tsv, "id\tcase\tset\tform\tmedian_us\tF\n");
-    std::printf("%-72s %-10s %-10s %12s %9s\n", "case", "set", "form", "median", "x F");
+    if (tsv != nullptr) std::fprintf(tsv, "id\tcase\tset\tform\tmedian_us\tM\n");
+    std::printf("%-72s %-10s %-10s %12s %9s\n", "case", "set", "form", "median", "x M");
     for (const Measurement& m : measurements) {
         const TimingCase& timing = kTimingCases[m.caseIndex];
         const double value = median(m.perCall);
         const char* form = instructionSetName(formOwner(kernelNamed(timing.kernel), m.set));
         const char* set = timing.perSet ? instructionSetName(m.set) : "-";
         std::printf("%-72s %-10s %-10s %9.2f us %9.2f\n", timing.name, set, timing.perSet ? form : "-", value,
-                    value / floor);
+                    value / unit);
         if (tsv != nullptr)
             std::fprintf(tsv, "%s\t%s\t%s\t%s\t%.4f\t%.4f\n", timing.id, timing.name, set, timing.perSet ? form : "-",
-                         value, value / floor);
+                         value, value / unit);
     }
     if (tsv != nullptr) std::fclose(tsv);
     return 0;

@@ -15,7 +15,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--hashes"},           {"--picture-hashes"},    {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
-    {"--version"},          {"--png-threads", "3"},  {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
+    {"--version"},          {"--png-threads", "3"},  {"--hash-threads", "8"}, {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
     {"--record", "run.txt"}, {"--replay", "run.txt"},
 };
 
@@ -157,6 +157,9 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--png", "d", "--png-at", "3", "--from", "2"},
         {"--png-threads", "0"},
         {"--png-threads", "9"},
+        {"--hash-threads", "0"},
+        {"--hash-threads", "9"},
+        {"--hash-threads"},
         {"--refresh", "0"},
         {"--refresh", "1001"},
         {"--refresh", "59.94"},
@@ -217,7 +220,10 @@ TEST(CaptureOptions, HelpStatesTheLimitsThatTheParserKeeps) {
         ASSERT_NE(start, std::string::npos) << limit.option;
         const size_t end = help.find("\n  --", start + 1);
         const std::string lines = help.substr(start, end - start);
-        EXPECT_NE(lines.find(" " + std::to_string(limit.limit) + " "), std::string::npos)
+        // Appended, not joined with operator+: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) inside operator+(const char*, std::string&&).
+        const std::string stated = std::string(" ").append(std::to_string(limit.limit)).append(" ");
+        EXPECT_NE(lines.find(stated), std::string::npos)
             << limit.option << " does not state its limit:\n" << lines;
 
         for (const int count : {limit.limit, limit.limit + 1}) {

@@ -192,6 +192,43 @@ TEST(CaptureOutputs, AReaderThatGoesAwayEndsTheRunQuietlyAndLeavesNothingBehind)
     }
 }
 
+// The hash lines are hashed on several threads and printed each in its
+// turn: the same bytes whatever the number of threads, on runs with keys
+// (scenes skipped) and slow presents (ticks other than the minimum).
+TEST(CaptureOutputs, HashLinesAreTheSameWhateverTheNumberOfHashThreads) {
+    const std::vector<std::vector<std::string>> kRuns = {
+        {},
+        {"--frame-ms", "40"},
+        {"--frame-ms", "100", "--key", "150:enter", "--key", "400:enter", "--key", "600:esc"},
+        {"--key", "0:other", "--key", "200:enter", "--key", "700:enter", "--key", "1300:enter", "--key", "1900:enter",
+         "--key", "2400:esc"},
+    };
+    for (const auto& options : kRuns) {
+        std::vector<std::string> words = {"--hashes", "--picture-hashes"};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<std::string> oneThread = words;
+        oneThread.insert(oneThread.end(), {"--hash-threads", "1"});
+        const ToolRun one = runCaptureTool(oneThread);
+        ASSERT_EQ(one.exitCode, 0) << joined(oneThread) << one.err;
+        // Every present's two lines, in present order, then the exit line.
+        const std::vector<std::string> lines = linesOf(one.out);
+        ASSERT_GT(lines.size(), 200u) << joined(oneThread);
+        ASSERT_EQ(lines.size() % 2, 1u) << joined(oneThread);
+        for (size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string present = "present " + std::to_string(i / 2 + 1) + (i % 2 == 0 ? " scene " : " picture ");
+            ASSERT_EQ(lines[i].rfind(present, 0), 0u) << joined(oneThread) << ": line " << i + 1 << ": " << lines[i];
+        }
+        EXPECT_EQ(lines.back(), "exit 0") << joined(oneThread);
+        for (const char* threads : {"2", "3", "8"}) {
+            std::vector<std::string> many = words;
+            many.insert(many.end(), {"--hash-threads", threads});
+            const ToolRun run = runCaptureTool(many);
+            EXPECT_EQ(run.exitCode, 0) << joined(many) << run.err;
+            EXPECT_TRUE(run.out == one.out) << joined(many) << ": not the lines of one thread";
+        }
+    }
+}
+
 // A stand-in for ffmpeg that counts the bytes it is fed.
 std::string countingFfmpeg(const TempDir& dir) {
     writeScript(dir.file("ffmpeg"), "exec /usr/bin/wc -c > \"${0%/*}/bytes\"\n");

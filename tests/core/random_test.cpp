@@ -4,7 +4,7 @@
 
 #include "core/random.h"
 #include "core/state.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 TEST(RandomSpread, NoiseSeedGivesTheListedFirstDraws) {
     resetStateForTest();

@@ -14,7 +14,7 @@
 #include "effects/fractal/fractal_texture.h"
 #include "effects/ripple/ripple.h"
 #include "effects/terrain/terrain.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 TEST(NoiseTable, FirstWordsAndCounts) {
     resetStateForTest();

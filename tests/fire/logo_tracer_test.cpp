@@ -6,7 +6,7 @@
 
 #include "core/state.h"
 #include "effects/fire/fire.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 

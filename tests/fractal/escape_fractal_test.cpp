@@ -6,7 +6,7 @@
 #include "effects/fractal/escape_fractal.h"
 #include "effects/fractal/zoom_julia.h"
 #include "tests/fractal/fractal_reference.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 

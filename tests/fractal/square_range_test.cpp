@@ -7,7 +7,7 @@
 #include "effects/fractal/zoom_julia.h"
 #include "tests/fractal/fractal_reference.h"
 #include "tests/fractal/square_index_record.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 int32_t largestSquareIndex = 0;
 

@@ -2,7 +2,7 @@
 
 #include "core/state.h"
 #include "effects/fractal/zoom_julia.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 TEST(ZoomStep, StateAfterGivenNumbersOfSteps) {
     const struct { int steps; uint16_t n; uint32_t pixelSize; int16_t left, right, top, bottom; } rows[] = {

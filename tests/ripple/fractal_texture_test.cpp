@@ -7,7 +7,7 @@
 #include "core/state.h"
 #include "effects/fractal/fractal_texture.h"
 #include "programs/capture/fnv1a.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 

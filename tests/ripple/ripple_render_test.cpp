@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "effects/fractal/fractal_texture.h"
 #include "effects/ripple/ripple.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 

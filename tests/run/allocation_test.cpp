@@ -19,7 +19,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform/headless/headless.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 std::atomic<bool> counting{false};

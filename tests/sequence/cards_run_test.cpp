@@ -5,7 +5,7 @@
 #include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 #include "tests/support/headless_host.h"
 #include "tests/support/window_image.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/state.h"
 #include "host/host.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 void startHeadlessHost(const HeadlessConfig& config) {
     resetStateForTest();

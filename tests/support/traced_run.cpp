@@ -13,7 +13,7 @@
 #include "host/host.h"
 #include "host/platform/emulated/window_system.h"
 #include "programs/capture/fnv1a.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 

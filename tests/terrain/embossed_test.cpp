@@ -8,26 +8,17 @@
 #include "effects/fractal/embossed_terrain.h"
 #include "effects/fractal/escape_fractal.h"
 #include "effects/terrain/terrain.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
+#include "setups/scene_states.h"
 
 namespace {
-
-// What scenes 2 and 3 leave for the embossed landscape, and its own setup.
-void setupAsAfterTheJuliaScene() {
-    resetStateForTest();
-    buildSquareTable();
-    resetTerrain();
-    state.voxelMode = bounded;
-    selectJuliaMode();
-    state.fractalPixelSize = kEmbossedPixelSize;
-}
 
 bool inPatch(int row, int column) { return row >= 78 && row <= 177 && column >= 64 && column <= 191; }
 
 }  // namespace
 
 TEST(EmbossedTerrain, FirstFramePatchHeights) {
-    setupAsAfterTheJuliaScene();
+    setupEmbossedTerrain();
     renderEmbossedTerrain();
     std::map<int, int> patch;
     for (int r = 0; r < 256; ++r)
@@ -44,7 +35,7 @@ TEST(EmbossedTerrain, FirstFramePatchHeights) {
 }
 
 TEST(EmbossedTerrain, PatchSamplesTheImageAndTheLandscapeLiesOverIt) {
-    setupAsAfterTheJuliaScene();
+    setupEmbossedTerrain();
     state.juliaRe = -60000;  // a constant whose image has more than a few colours
     state.juliaIm = 20000;
     state.viewHeading = 40;

@@ -2,7 +2,7 @@
 
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 // A lap is a whole turn of the heading; the view point drifts by the same
 // amount every step from where the initialised state puts it. After one lap

@@ -6,7 +6,7 @@
 #include "core/random.h"
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 

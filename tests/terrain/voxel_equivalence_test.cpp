@@ -8,7 +8,7 @@
 
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 #include "tests/terrain/voxel_model.h"
 
 namespace {

@@ -12,6 +12,10 @@
 //                                   multiple of the 320 x 200 frame that fits and
 //                                   centred on black, the frame of one present of
 //                                   the index, the screenshots' presents in order
+//   x11-probe settled CLIENT.xwd    the area around the picture is black: the
+//                                   program has presented since the window's
+//                                   size changed (until then the system shows
+//                                   what it shows in the newly exposed area)
 // Exit code 0 on success, 1 on failure, 2 on bad usage.
 #include <algorithm>
 #include <cstdint>
@@ -187,6 +191,26 @@ int index(const char* directory, int first, int last) {
     return 0;
 }
 
+// Window pixels outside the picture's rectangle that are not black.
+int litAroundPicture(const Screenshot& image, const Placement& at) {
+    int lit = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const bool inside = x >= at.left && x < at.left + at.scale * kFrameColumns && y >= at.top &&
+                                y < at.top + at.scale * kFrameRows;
+            const uint8_t* p = image.pixel(x, y);
+            lit += !inside && (p[0] | p[1] | p[2]) != 0;
+        }
+    return lit;
+}
+
+int settled(const char* path) {
+    Screenshot image;
+    if (!readXwd(path, image)) return 1;
+    const Placement at = placement(image.width, image.height);
+    return at.scale >= 1 && litAroundPicture(image, at) == 0 ? 0 : 1;
+}
+
 int match(const char* indexPath, int shotCount, char** shots) {
     std::map<uint64_t, int> presentOf;  // the first present that shows a frame
     int first = 0, last = 0;
@@ -218,14 +242,7 @@ int match(const char* indexPath, int shotCount, char** shots) {
             ++failures;
             continue;
         }
-        int lit = 0;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const bool inside = x >= left && x < left + scale * kFrameColumns && y >= top &&
-                                    y < top + scale * kFrameRows;
-                const uint8_t* p = image.pixel(x, y);
-                lit += !inside && (p[0] | p[1] | p[2]) != 0;
-            }
+        const int lit = litAroundPicture(image, at);
         std::string reason;
         const std::vector<uint8_t> frame = framePixels(image, scale, left, top, reason);
         const auto found = frame.empty() ? presentOf.end() : presentOf.find(bytesHash(frame));
@@ -260,8 +277,9 @@ int main(int argc, char** argv) {
     if (command == "png" && argc == 4) return convert(argv[2], argv[3]);
     if (command == "index" && argc == 5) return index(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "match" && argc >= 4) return match(argv[2], argc - 3, argv + 3);
+    if (command == "settled" && argc == 3) return settled(argv[2]);
     std::fprintf(stderr,
                  "usage: x11-probe close WINDOW | classify CLIENT.xwd | png IN.xwd OUT.png |\n"
-                 "       index DIR FIRST LAST | match INDEX CLIENT.xwd...\n");
+                 "       index DIR FIRST LAST | match INDEX CLIENT.xwd... | settled CLIENT.xwd\n");
     return 2;
 }

@@ -19,7 +19,11 @@ void candidates(int offset, int length, int source, int& first, int& second) {
     second = std::min(second, source - 1);
 }
 
-std::string at(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+// Appended, not joined with operator+: GCC 12 at -O3 warns falsely
+// (-Wrestrict) inside operator+(const char*, std::string&&).
+std::string at(int x, int y) {
+    return std::string("(").append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
+}
 
 }  // namespace
 

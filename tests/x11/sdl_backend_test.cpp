@@ -13,7 +13,7 @@
 #include "host/platform/emulated/window_system.h"
 #include "host/platform/sdl/sdl.h"
 #include "tests/support/card_text.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 #include "tests/x11/scaled_picture.h"
 #include "tests/x11/x11_probe.h"
 

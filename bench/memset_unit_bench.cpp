@@ -1,16 +1,17 @@
-// The floor: what the machine does with the bare minimum of a frame's memory
-// traffic. F, the memset of the 768,000 bytes of the PresentImage, is the
-// unit every other case is reported in.
+// M, the memset unit: what the machine does with the bare minimum of a
+// frame's memory traffic, a memset of the 768,000 bytes of the PresentImage.
+// Every other case is reported in it; a memcpy of one FrameBuffer and a loop
+// of plain stores stand beside it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "core/state.h"
-#include "tests/support/fresh_state.h"
+#include "setups/fresh_state.h"
 
 namespace {
 
-void floorMemsetPresentImage(benchmark::State& run) {
+void memsetUnitPresentImage(benchmark::State& run) {
     resetStateForTest();
     uint8_t* const target = state.PresentImage;
     uint8_t value = 0;
@@ -21,9 +22,9 @@ void floorMemsetPresentImage(benchmark::State& run) {
     }
     run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * kPresentImageBytes);
 }
-BENCHMARK(floorMemsetPresentImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(memsetUnitPresentImage)->Unit(benchmark::kMicrosecond);
 
-void floorMemcpyFrameBuffer(benchmark::State& run) {
+void memcpyFrameBuffer(benchmark::State& run) {
     resetStateForTest();
     const uint8_t* const source = state.FrameBuffer;
     uint8_t* const target = state.PresentImage;
@@ -35,12 +36,12 @@ void floorMemcpyFrameBuffer(benchmark::State& run) {
     }
     run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * kFrameBytes);
 }
-BENCHMARK(floorMemcpyFrameBuffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(memcpyFrameBuffer)->Unit(benchmark::kMicrosecond);
 
 // A loop of ordinary 8-byte stores over the same bytes: unlike memset, which
 // can write whole cache lines without reading them, a loop that computes its
 // bytes pays for every line it touches. The nearest any expansion can come.
-void floorStoreLoopPresentImage(benchmark::State& run) {
+void storeLoopPresentImage(benchmark::State& run) {
     resetStateForTest();
     uint8_t* const target = state.PresentImage;
     uint64_t value = 0;
@@ -55,6 +56,6 @@ void floorStoreLoopPresentImage(benchmark::State& run) {
     }
     run.SetBytesProcessed(static_cast<int64_t>(run.iterations()) * kPresentImageBytes);
 }
-BENCHMARK(floorStoreLoopPresentImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(storeLoopPresentImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,0 +1,43 @@
+// The hash lines on several threads. Hashing a present's frame takes longer
+// than the demo takes to make it, so the presents are hashed side by side:
+// the main thread copies each into a ring of slots, any thread hashes it,
+// and the threads print the lines strictly in present order, each waiting
+// for its turn. The ring's sequence numbers are atomics that the threads
+// spin on briefly before they sleep: waking a sleeping thread for every
+// present costs more here than the hashing it would share.
+#pragma once
+#include <cstdint>
+
+#include "core/state.h"
+#include "programs/capture/output_worker.h"
+
+struct HashJob {
+    uint32_t present;
+    uint8_t scene;
+    uint32_t sceneIndex;
+    uint16_t ticks;
+    uint64_t frameHash, paletteHash, pictureHash;  // set by prepare
+    uint8_t frame[kFrameBytes];
+    uint8_t palette[kPaletteBytes];
+    uint8_t* picture;  // pictureBytes of startHashPool; null when none
+};
+
+// Starts the threads: prepare runs on any of them, in any order; print
+// runs on one at a time, in the order the jobs were handed over. With
+// pictureBytes, each slot has a picture of that size too (and the ring
+// fewer slots, as pictures are large). Call while the main thread is the
+// only one (ffmpeg is forked before).
+void startHashPool(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+                   OutputResult (*print)(const HashJob& job));
+bool hashPoolRunning();
+// A free slot to fill, waiting for one while all are in use; null when a
+// print has failed (the pool takes no more jobs then).
+HashJob* claimHashJob();
+// Hands the claimed slot over.
+void submitHashJob();
+// Waits for every job handed over (drain) or only the line being printed
+// (not), and ends the threads. The first failure, or written. Safe to call
+// again.
+OutputResult endHashPool(bool drain);
+// The threads to use when none are asked for.
+int defaultHashThreads();
