@@ -509,8 +509,13 @@ void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* te
 const char* sdlVideoFailure() { return failureDetail; }
 
 void sdlCloseVideo() {
-    // SDL_Quit destroys the window (and with it the context, if the sequence
-    // ended with both still in place).
+    // At the end of the sequence the context is still current on the window:
+    // let go of it before SDL_Quit destroys the window, in the order a driver
+    // expects, rather than leave the driver to untangle it as the process ends.
+    if (SDL_GLContext current = SDL_GL_GetCurrentContext(); current != nullptr) {
+        SDL_GL_MakeCurrent(sdlWindow, nullptr);
+        SDL_GL_DeleteContext(current);
+    }
     SDL_Quit();
     sdlWindow = nullptr;
     contextCurrent = false;
