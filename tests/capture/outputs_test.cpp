@@ -36,13 +36,6 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool readablePng(const std::string& path) {

@@ -49,3 +49,6 @@ std::set<std::string> filesIn(const std::string& directory);
 void writeScript(const std::string& path, const std::string& body);
 
 std::vector<std::string> linesOf(const std::string& text);
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string fileText(const std::string& path);

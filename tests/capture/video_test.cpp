@@ -258,13 +258,6 @@ std::string recordingFfmpeg(const TempDir& dir) {
     return dir.path;
 }
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
     const struct {
         const char* name;

@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 size_t countLines(const std::vector<std::string>& lines, const std::string& prefix) {
     size_t count = 0;
     for (const std::string& line : lines) count += line.rfind(prefix, 0) == 0;
@@ -84,7 +77,7 @@ pid_t startDemo(const XServer& server, const std::string& log) {
 // Waits (real time, at most a minute) until the log has this many presents.
 bool waitForPresents(const std::string& log, size_t presents) {
     for (int i = 0; i < 600; ++i) {
-        if (countLines(linesOf(readFile(log)), "present ") >= presents) return true;
+        if (countLines(linesOf(fileText(log)), "present ") >= presents) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -117,13 +110,13 @@ TEST(DemoRunLog, ARecordedViewingReplaysToTheSameEndAndPresents) {
     // Enter twice (scene 1 and the one after it cut short), then Esc.
     ASSERT_TRUE(waitForPresents(log, 30));
     pressKey(server, "Return");
-    ASSERT_TRUE(waitForPresents(log, countLines(linesOf(readFile(log)), "present ") + 20));
+    ASSERT_TRUE(waitForPresents(log, countLines(linesOf(fileText(log)), "present ") + 20));
     pressKey(server, "Return");
-    ASSERT_TRUE(waitForPresents(log, countLines(linesOf(readFile(log)), "present ") + 20));
+    ASSERT_TRUE(waitForPresents(log, countLines(linesOf(fileText(log)), "present ") + 20));
     pressKey(server, "Escape");
     ASSERT_EQ(waitForExit(demo), 0);
 
-    const std::vector<std::string> lines = linesOf(readFile(log));
+    const std::vector<std::string> lines = linesOf(fileText(log));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front(), "tic run log 1");
     EXPECT_EQ(lines.back(), "end");
@@ -160,7 +153,7 @@ TEST(DemoRunLog, AKilledRunsLogIsReadableAndReplaysUpToItsLastPresent) {
     kill(demo, SIGKILL);
     waitpid(demo, nullptr, 0);
 
-    const std::string text = readFile(log);
+    const std::string text = fileText(log);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "every line whole";
     const std::vector<std::string> lines = linesOf(text);

@@ -19,13 +19,6 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void writeFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -82,7 +75,7 @@ const DefaultRun& defaultRun() {
         TempDir dir;
         const ToolRun tool = runCaptureTool({"--hashes", "--quiet", "--record", dir.file("run.txt")});
         EXPECT_EQ(tool.exitCode, 0) << tool.err;
-        return DefaultRun{linesOf(readFile(dir.file("run.txt"))), linesOf(tool.out)};
+        return DefaultRun{linesOf(fileText(dir.file("run.txt"))), linesOf(tool.out)};
     }();
     return run;
 }
@@ -164,7 +157,7 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
         }
         // The placements the case is about, and nothing else: no close of
         // the host's own after Esc.
-        const std::vector<std::string> lines = linesOf(readFile(log));
+        const std::vector<std::string> lines = linesOf(fileText(log));
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "tic run log 1");
         std::vector<std::string> inputs;
@@ -180,9 +173,9 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
         EXPECT_EQ(filesIn(dir.file("b")).size(), cards);
         if (!k.options.empty()) {
             for (const std::string& card : filesIn(dir.file("a")))
-                EXPECT_TRUE(readFile(dir.file("a") + "/" + card) == readFile(dir.file("b") + "/" + card)) << card;
+                EXPECT_TRUE(fileText(dir.file("a") + "/" + card) == fileText(dir.file("b") + "/" + card)) << card;
         }
-        EXPECT_TRUE(readFile(again) == readFile(log)) << "the replay's own log differs from the one it played";
+        EXPECT_TRUE(fileText(again) == fileText(log)) << "the replay's own log differs from the one it played";
     }
 }
 
@@ -215,10 +208,10 @@ TEST(RunLog, RandomKeyScriptsReplayToTheSameRun) {
         const std::vector<TraceRecord> trace = tracedRun(script, status);
         ASSERT_EQ(status, 0) << "run " << run;
         const ToolRun replayed = runCaptureTool({"--hashes", "--quiet", "--replay", log, "--record", again});
-        ASSERT_EQ(replayed.exitCode, 0) << "run " << run << ": " << replayed.err << readFile(log).substr(0, 400);
+        ASSERT_EQ(replayed.exitCode, 0) << "run " << run << ": " << replayed.err << fileText(log).substr(0, 400);
         EXPECT_TRUE(replayed.out == hashLinesOf(trace)) << "run " << run;
-        EXPECT_TRUE(readFile(again) == readFile(log)) << "run " << run;
-        const std::string text = readFile(log);
+        EXPECT_TRUE(fileText(again) == fileText(log)) << "run " << run;
+        const std::string text = fileText(log);
         withPumps += text.find(" pump ") != std::string::npos;
         withInputs += text.find("enter") != std::string::npos || text.find("other") != std::string::npos;
     }
