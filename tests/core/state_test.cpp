@@ -29,7 +29,7 @@ TEST(NoiseTable, FirstWordsAndCounts) {
     EXPECT_EQ(zeros, 16381);
 }
 
-TEST(InitCore, ClearsTheZeroedPart) {
+TEST(InitCore, ClearsTheStateThatStartsAtZero) {
     resetStateForTest();
     // Dirty the zeroed part, then start again: initCore must clear it.
     state.Palette[5] = 7;
