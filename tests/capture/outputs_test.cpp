@@ -563,7 +563,8 @@ TEST(CaptureOutputs, PathsThatDoNotFitAreRefusedBeforeTheRun) {
     std::string deep = dir.path;
     while (deep.size() < 4082) {
         const size_t room = 4082 - deep.size() - 1;
-        deep += "/" + std::string(room < 200 ? room : 200, 'd');
+        deep += '/';
+        deep.append(room < 200 ? room : 200, 'd');
         ASSERT_TRUE(std::filesystem::create_directory(deep) || std::filesystem::is_directory(deep)) << deep.size();
     }
     ASSERT_EQ(deep.size(), 4082u);
