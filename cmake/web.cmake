@@ -12,3 +12,9 @@ if(EXISTS /usr/share/nodejs/acorn)
   endif()
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${tic_node_path})
 endif()
+
+# Bulk memory: memcpy and memset become the wasm instructions instead of a
+# call out to JavaScript for every large copy (the picture's rows), which
+# every browser that runs the page has (Chrome 75, Firefox 79, Safari 15).
+add_compile_options(-mbulk-memory)
+add_link_options(-mbulk-memory)

@@ -44,22 +44,45 @@ EM_JS(void, webPutImage, (const uint8_t* rgba, int width, int height), {
         canvas.width = width;
         canvas.height = height;
     }
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    web.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    // One ImageData a size over the program's own memory, made once: the
+    // picture is written in place there, and nothing is made a present.
+    var images = web.images || (web.images = {});
+    var image = images[width];
+    if (!image || image.data.buffer !== HEAPU8.buffer)
+        image = images[width] = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    web.context.putImageData(image, 0, 0);
 });
 // clang-format on
 
 namespace {
 
-// True when every 2 x 2 block of the RGB image, from the top left, is one
-// colour.
-bool madeOfBlocks(const uint8_t* image) {
-    constexpr int kRow = kClientWidth * 3;
+constexpr int kRow = kClientWidth * 3;
+
+bool sameRows(const uint8_t* top) {
+    // Eight bytes at a time: the C library's memcmp goes byte by byte here.
+    static_assert(kRow % 8 == 0);
+    for (int x = 0; x < kRow; x += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, top + x, 8);
+        std::memcpy(&b, top + kRow + x, 8);
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// The RGB image's 2 x 2 blocks from the top left as RGBA pixels into
+// CanvasImage; false (and the canvas image half written) as soon as one block
+// is not one colour.
+bool halveBlocks(const uint8_t* image) {
+    uint8_t* out = CanvasImage;
     for (int y = 0; y < kClientHeight; y += 2) {
-        const uint8_t* top = image + y * kRow;
-        if (std::memcmp(top, top + kRow, kRow) != 0) return false;
-        for (int x = 0; x < kRow; x += 6)
-            if (top[x] != top[x + 3] || top[x + 1] != top[x + 4] || top[x + 2] != top[x + 5]) return false;
+        const uint8_t* in = image + y * kRow;
+        if (!sameRows(in)) return false;
+        for (int x = 0; x < kRow; x += 6, in += 6, out += 4) {
+            if (in[0] != in[3] || in[1] != in[4] || in[2] != in[5]) return false;
+            const uint32_t pixel = in[0] | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | 0xff000000u;
+            std::memcpy(out, &pixel, 4);
+        }
     }
     return true;
 }
@@ -69,22 +92,15 @@ bool madeOfBlocks(const uint8_t* image) {
 void webShowPicture() {
     if (!pictureChanged) return;
     pictureChanged = false;
-    const uint8_t* in = windowImage;
-    uint8_t* out = CanvasImage;
-    if (madeOfBlocks(windowImage)) {
-        for (int y = 0; y < kClientHeight; y += 2) {
-            in = windowImage + y * kClientWidth * 3;
-            for (int x = 0; x < kClientWidth; x += 2, in += 6, out += 4) {
-                out[0] = in[0], out[1] = in[1], out[2] = in[2];
-                out[3] = 255;
-            }
-        }
+    if (halveBlocks(windowImage)) {
         webPutImage(CanvasImage, kClientWidth / 2, kClientHeight / 2);
         return;
     }
+    const uint8_t* in = windowImage;
+    uint8_t* out = CanvasImage;
     for (int i = 0; i < kClientWidth * kClientHeight; ++i, in += 3, out += 4) {
-        out[0] = in[0], out[1] = in[1], out[2] = in[2];
-        out[3] = 255;
+        const uint32_t pixel = in[0] | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | 0xff000000u;
+        std::memcpy(out, &pixel, 4);
     }
     webPutImage(CanvasImage, kClientWidth, kClientHeight);
 }
