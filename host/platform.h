@@ -228,8 +228,13 @@ void platformSleep(uint32_t milliseconds);
 uint32_t platformMilliseconds();
 
 // One line on stderr (or the system's equivalent) saying what could not be
-// had; the host then ends the process with a non-zero code.
+// had; the host then ends the process with a non-zero code. The line begins
+// with the name of the program the backend serves: the window backends serve
+// tic-demo, the headless one tic-capture (and the tests). The bare "tic:" is
+// the terminfo compiler's.
 void platformReportFailure(const char* what);
+inline constexpr char kDemoProgramName[] = "tic-demo";
+inline constexpr char kCaptureProgramName[] = "tic-capture";
 
 // --- run log (the lines that record a run; see host/host.h) ---
 // Opens the log, replacing a file of that name; path null keeps no file (a

@@ -165,10 +165,10 @@ TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
 
 TEST(StartUpFailure, EachMissingPieceIsReportedWithExitCodeOne) {
     const struct { HeadlessFailure failure; const char* line; } cases[] = {
-        {HeadlessFailure::arena, "tic: cannot obtain the work arena\n"},
-        {HeadlessFailure::window, "tic: cannot create the window\n"},
-        {HeadlessFailure::pixelFormat, "tic: no OpenGL pixel format for the window\n"},
-        {HeadlessFailure::context, "tic: cannot create the OpenGL rendering context\n"},
+        {HeadlessFailure::arena, "tic-capture: cannot obtain the work arena\n"},
+        {HeadlessFailure::window, "tic-capture: cannot create the window\n"},
+        {HeadlessFailure::pixelFormat, "tic-capture: no OpenGL pixel format for the window\n"},
+        {HeadlessFailure::context, "tic-capture: cannot create the OpenGL rendering context\n"},
     };
     for (const auto& c : cases) {
         RunScript script;
@@ -194,8 +194,8 @@ TEST(StartUpFailure, AnInstructionSetTheCpuDoesNotRunIsReportedBeforeAnyCard) {
         uint8_t sets;
         const char* line;
     } cases[] = {
-        {"none-such", kEveryInstructionSet, "tic: TIC_ISA=\"none-such\" names no instruction set; this CPU runs reference"},
-        {"sse2", 0, "tic: TIC_ISA=\"sse2\" names a set this CPU does not run; it runs reference\n"},
+        {"none-such", kEveryInstructionSet, "tic-capture: TIC_ISA=\"none-such\" names no instruction set; this CPU runs reference"},
+        {"sse2", 0, "tic-capture: TIC_ISA=\"sse2\" names a set this CPU does not run; it runs reference\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EXIT(

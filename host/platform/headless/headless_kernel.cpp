@@ -142,7 +142,7 @@ void platformExitProcess(int exitCode) {
     std::_Exit(exitCode);
 }
 
-void platformReportFailure(const char* what) { std::fprintf(stderr, "tic: %s\n", what); }
+void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kCaptureProgramName, what); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

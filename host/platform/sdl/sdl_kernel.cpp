@@ -31,9 +31,9 @@ void platformExitProcess(int exitCode) {
 void platformReportFailure(const char* what) {
     const char* detail = sdlVideoFailure();
     if (detail[0] != '\0')
-        std::fprintf(stderr, "tic: %s: %s\n", what, detail);
+        std::fprintf(stderr, "%s: %s: %s\n", kDemoProgramName, what, detail);
     else
-        std::fprintf(stderr, "tic: %s\n", what);
+        std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what);
 }
 
 void platformShowText(const char*, const char* text) {

@@ -14,7 +14,7 @@ int logFile = -1;
 char logPath[4096];
 
 void stopOnFailure(int code) {
-    std::fprintf(stderr, "tic: cannot write the run log %s: %s (the rest of the run is not recorded)\n", logPath,
+    std::fprintf(stderr, "%s: cannot write the run log %s: %s (the rest of the run is not recorded)\n", kDemoProgramName, logPath,
                  std::strerror(code));
     close(logFile);
     logFile = -1;
@@ -49,6 +49,7 @@ void platformWriteRunLog(const char* line, int32_t length) {
 
 void platformCloseRunLog() {
     if (logFile < 0) return;
-    if (close(logFile) != 0) std::fprintf(stderr, "tic: cannot write the run log %s: %s\n", logPath, std::strerror(errno));
+    if (close(logFile) != 0) std::fprintf(stderr, "%s: cannot write the run log %s: %s\n", kDemoProgramName, logPath,
+                                     std::strerror(errno));
     logFile = -1;
 }

@@ -168,6 +168,6 @@ void platformExitProcess(int exitCode) {
     emscripten_force_exit(exitCode);
 }
 
-void platformReportFailure(const char* what) { std::fprintf(stderr, "tic: %s\n", what); }
+void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what); }
 
 void platformShowText(const char*, const char* text) { std::fputs(text, stdout); }

@@ -25,8 +25,10 @@ uint32_t platformMilliseconds() { return timeGetTime(); }
 void platformReportFailure(const char* what) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-    char line[400] = "tic: ";
-    DWORD length = 5;
+    char line[400];
+    DWORD length = 0;
+    for (const char* name = kDemoProgramName; *name != '\0';) line[length++] = *name++;
+    line[length++] = ':', line[length++] = ' ';
     while (*what != '\0' && length < sizeof line - 1) line[length++] = *what++;
     if (win32FailureReason[0] != '\0') {
         const char* reason = win32FailureReason;
