@@ -6,8 +6,8 @@
 #         -DOUTPUT=page -DSECTION=1 -DPROJECT_VERSION=... -DTIC_EPOCH=...
 #         [-DGZIP=gzip] -P write-document.cmake
 # With HELP_PROGRAM, help2man writes the page from the program's own --help
-# and --version (synopsis, options, exit status), so page and program cannot
-# disagree; TEMPLATE is then help2man's include file with the sections the
+# (synopsis, options, exit status), so page and program cannot disagree; the
+# version is the project's, not --version's, which names this machine's CPU; TEMPLATE is then help2man's include file with the sections the
 # help does not hold. With GZIP, OUTPUT.gz is written too, compressed without
 # a time stamp as Debian wants it.
 foreach(required TEMPLATE OUTPUT PROJECT_VERSION)
@@ -29,7 +29,7 @@ if(HELP_PROGRAM)
   # the other documents carry.
   set(ENV{SOURCE_DATE_EPOCH} "${TIC_EPOCH}")
   execute_process(COMMAND "${HELP2MAN}" --no-info --section=${SECTION} "--manual=User Commands"
-      "--source=tic ${PROJECT_VERSION}" "--include=${TEMPLATE}" "--output=${OUTPUT}" "${HELP_PROGRAM}"
+      "--source=tic ${PROJECT_VERSION}" "--version-string=${PROJECT_VERSION}" "--include=${TEMPLATE}" "--output=${OUTPUT}" "${HELP_PROGRAM}"
     RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "help2man could not write ${OUTPUT} from ${HELP_PROGRAM} --help: ${status} ${errors}")

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/platform/headless/headless.h"
+#include "programs/capture/frame_rate.h"
 #include "programs/capture/output_size.h"
 #include "programs/capture/scripted_event.h"
 #include "programs/capture/video_writer.h"
@@ -20,21 +21,35 @@ struct CaptureOptions {
     bool version = false;
     bool quiet = false;
     uint32_t frameCostMs = 0;
-    uint32_t refreshHz = 0;  // --refresh: a display with vertical sync; 0: none
+    // --refresh: a display with vertical sync at this rate; 0 / 1: none.
+    FrameRate refresh{0, 1};
     HeadlessFailure failure = HeadlessFailure::none;
     // Those for present 0 all wait in the backend until the window exists.
     static constexpr int kMaxEvents = kHeadlessTimedEvents;
     ScriptedEvent events[kMaxEvents];
     int eventCount = 0;
     const char* pngDirectory = nullptr;
-    // --from/--to: the presents that --png and --video write.
+    // --from/--to: the presents that --png and --video write. Each is a
+    // present's number or, when its IsTime is set, a time on the video's
+    // clock in ms: the presents that begin at or after --from's, at or
+    // before --to's.
     bool fromGiven = false, toGiven = false;
     uint32_t from = 1;
     uint32_t to = UINT32_MAX;
-    // --png-at: single presents for --png, in place of the range.
+    bool fromIsTime = false, toIsTime = false;
+    // --png-at: single presents for --png, in place of the range: a number,
+    // or a time (ms) naming the present on screen then.
     static constexpr int kMaxPngAt = 64;
     uint32_t pngAt[kMaxPngAt];
+    bool pngAtIsTime[kMaxPngAt];
     int pngAtCount = 0;
+    bool anyPngAtTime() const {
+        for (int i = 0; i < pngAtCount; ++i)
+            if (pngAtIsTime[i]) return true;
+        return false;
+    }
+    // The rate of the video's clock that the times are on.
+    FrameRate videoRate() const { return refresh.numerator != 0 ? refresh : videoFrameRate(); }
     const char* cardPngDirectory = nullptr;
     uint32_t pngThreads = 0;  // --png-threads; 0: defaultPngThreads()
     uint32_t hashThreads = 0;  // --hash-threads; 0: defaultHashThreads()

@@ -119,13 +119,20 @@ int main(int argc, char** argv) {
             // An output that cannot be written, not a bad command line.
             return refuse(options, error, 1);
         }
-        const FrameRate rate = options.refreshHz != 0 ? FrameRate{options.refreshHz, 1} : videoFrameRate();
+        const FrameRate rate = options.videoRate();
         if (!openVideo(options.videoPath, options.videoFormat, options.outputSize, rate, error, sizeof error)) return refuse(options, error, 1);
     }
     if (!startCaptureRunLog(options, error, sizeof error)) {
         abandonVideo();
         return refuse(options, error, 1);
     }
+    // A run that keeps nothing is most often a first try.
+    const bool writes = options.linesOut() || options.pngDirectory != nullptr ||
+                        options.cardPngDirectory != nullptr || options.videoPath != nullptr ||
+                        options.recordPath != nullptr;
+    if (!writes && !options.quiet)
+        std::fprintf(stderr, "tic-capture: played the run and wrote nothing: --video tic.mp4 makes a video of it "
+                             "(--help lists the outputs)\n");
     catchInterruptions();
     runCapture(options);
 }

@@ -5,7 +5,9 @@
 #include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
+#include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
+#include "programs/capture/video_clock.h"
 
 namespace {
 
@@ -18,6 +20,15 @@ bool parseUnsigned(const char* text, uint32_t& value) {
     value = static_cast<uint32_t>(parsed);
     return true;
 }
+
+// A present's number (1 or more), or a time on the video's clock.
+bool parsePoint(const char* text, uint32_t& value, bool& isTime) {
+    isTime = parseVideoTime(text, value);
+    return isTime || (parseUnsigned(text, value) && value > 0);
+}
+
+constexpr const char* kPointForms = "expects a present number of 1 or more, or a time on the video's clock "
+                                    "(41.5s, 1:02, 1:02.250)";
 
 bool parseFailure(const char* text, HeadlessFailure& failure) {
     static const struct { const char* name; HeadlessFailure failure; } kNames[] = {
@@ -59,28 +70,11 @@ int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
 void printCaptureHelp(std::FILE* out) {
     std::fprintf(out,
         "Usage: tic-capture [options]\n"
-        "Plays the whole demo on a virtual clock with no display.\n"
+        "Plays the whole tic demo on a virtual clock with no display, as fast as the\n"
+        "machine goes, and writes it as a video or as PNG pictures; the same frames\n"
+        "as tic-demo shows, on every run. With no output option it writes nothing.\n"
         "\n"
-        "Options:\n"
-        "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
-        "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
-        "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
-        "  --hash-threads N  make the hash lines on N threads, 1 to 8 (default: the cores but\n"
-        "                    one, at most 4; one on two cores); the lines are the same whatever N\n"
-        "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
-        "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
-        "                    swap ends at the next refresh); the video is then at HZ frames a\n"
-        "                    second, each refresh showing the last picture swapped\n"
-        "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
-        "                    N = 0 queues it at start; repeatable, at most %d times\n"
-        "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
-        "  --from N          first present that --png and --video write (default 1)\n"
-        "  --to M            last present that --png and --video write (default: the last)\n"
-        "  --png-at N        with --png, write present N only (repeatable, at most %d times;\n"
-        "                    not with --from/--to)\n"
-        "  --png-threads N   encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
-        "                    at most 4); the files are the same whatever N\n"
-        "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
+        "Video and pictures:\n"
         "  --video FILE      write the run as a video at 62.5 frames per second (or --refresh's\n"
         "                    rate), each present held for its ticks, each card for its sleep;\n"
         "                    FILE ends in .mp4 or .webm (4:2:0), .mkv (lossless RGB, FFV1, a\n"
@@ -88,28 +82,68 @@ void printCaptureHelp(std::FILE* out) {
         "                    (raw 4:2:0 in limited range, about 0.4 MB a frame); with --from/--to\n"
         "                    only that stretch, and a card only between presents of it (title\n"
         "                    cards need --from 1)\n"
+        "  --png DIR         write the window image of each present as DIR/present-NNNNN.png;\n"
+        "                    DIR and its parents are made when missing\n"
+        "  --png-at WHEN     with --png, write only the present on screen at WHEN (repeatable,\n"
+        "                    at most %d times; not with --from/--to)\n"
+        "  --from WHEN       first present that --png and --video write (default 1)\n"
+        "  --to WHEN         last present that --png and --video write (default: the last)\n"
+        "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
         "  --scale N         write the PNGs and the video with each frame pixel as N x N pixels,\n"
         "                    N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"
         "  --size WxH        the same at the largest N whose 320N x 200N fits in W x H, centred\n"
         "                    on black (3840x2160: N = 10); a 4:2:0 video needs an even W and H\n"
-        "  --record FILE     write this run's run log (docs/run-log.md) into FILE as it goes\n"
-        "  --replay FILE     play the run log FILE: every present with its logged ticks, every\n"
-        "                    key and close in its logged pump (not with --frame-ms, --key or --fail);\n"
-        "                    a log that does not fit is refused with its line number, nothing written\n"
+        "  --refresh RATE    run as on a display of RATE refreshes a second with vertical sync\n"
+        "                    (each swap ends at the next refresh): 60, 59.94 (taken as\n"
+        "                    60000/1001) or 60000/1001, 1 to 1000; the video is then at exactly\n"
+        "                    that rate, each refresh showing the last picture swapped\n"
+        "  --png-threads N   encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
+        "                    at most 4); the files are the same whatever N\n"
+        "WHEN is a present's number (a whole run has %u) or a time on the video's\n"
+        "clock: 41.5s, 1:02 or 1:02.250. As a time, --png-at names the present on\n"
+        "screen then, --from the presents that begin at it or later, --to those that\n"
+        "begin at it or earlier.\n"
+        "\n"
+        "Recorded runs and keys:\n"
+        "  --record FILE     write this run's run log into FILE as it goes\n"
+        "  --replay FILE     play the run log FILE (from tic-demo --record): every present with\n"
+        "                    its logged ticks, every key and close in its logged pump (not with\n"
+        "                    --frame-ms, --key or --fail); a log that does not fit is refused\n"
+        "                    with its line number, nothing written\n"
+        "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
+        "                    N = 0 queues it at start; repeatable, at most %d times\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
-        "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic and the instruction set in use\n"
+        "\n"
+        "For developers:\n"
+        "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
+        "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
+        "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
+        "  --hash-threads N  make the hash lines on N threads, 1 to 8 (default: the cores but\n"
+        "                    one, at most 4; one on two cores); the lines are the same whatever N\n"
+        "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
+        "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
         "\n"
         "Files: each is written under a temporary name and renamed into place once complete;\n"
         "a FIFO or a device under the name is written in place.\n"
         "\n"
         "Exit code: the demo's (0), 1 when start-up fails or an output cannot be written\n"
-        "(a present that --from or --png-at names lies past the end of the run, a video\n"
-        "of a run that showed nothing, ffmpeg missing or failing, a folder or the disk\n"
-        "refuses a file, standard output is closed or full), 2 for a bad\n"
-        "command line (a name too long for the files made from it included).\n",
-        CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);
+        "(a present or time that --from or --png-at names lies past the end of the run, a\n"
+        "time that falls on a card, a video of a run that showed nothing, ffmpeg missing or\n"
+        "failing, a folder or the disk refuses a file, standard output is closed or full),\n"
+        "2 for a bad command line (a name too long for the files made from it included).\n"
+        "\n"
+        "Examples:\n"
+        "  tic-capture --video tic-4k.mp4 --size 3840x2160 --refresh 60\n"
+        "                    the whole demo in 4K for a video site\n"
+        "  tic-capture --video tic.mkv\n"
+        "                    the lossless master (FFV1 RGB), to convert from later\n"
+        "  tic-capture --png stills --png-at 41.5s\n"
+        "                    the frame on screen at 41.5 s, as a PNG in the folder stills\n"
+        "  tic-capture --replay run.log --video run.mp4\n"
+        "                    a video of the run that tic-demo --record run.log kept\n",
+        CaptureOptions::kMaxPngAt, kWholeRunPresents, CaptureOptions::kMaxEvents);
 }
 
 void printCaptureVersion(std::FILE* out) {
@@ -143,8 +177,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             options.frameCostGiven = true;
             ++i;
         } else if (std::strcmp(option, "--refresh") == 0) {
-            if (!parseUnsigned(value, options.refreshHz) || options.refreshHz < 1 || options.refreshHz > 1000)
-                return fail("expects a refresh rate in Hz from 1 to 1000");
+            if (!parseRefreshRate(value, options.refresh)) return fail(kRefreshRateForms);
             ++i;
         } else if (std::strcmp(option, "--key") == 0) {
             const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
@@ -166,20 +199,20 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             options.pngDirectory = value;
             ++i;
         } else if (std::strcmp(option, "--from") == 0) {
-            if (!parseUnsigned(value, options.from) || options.from == 0)
-                return fail("expects a present number of 1 or more");
+            if (!parsePoint(value, options.from, options.fromIsTime)) return fail(kPointForms);
             options.fromGiven = true;
             ++i;
         } else if (std::strcmp(option, "--to") == 0) {
-            if (!parseUnsigned(value, options.to) || options.to == 0)
-                return fail("expects a present number of 1 or more");
+            if (!parsePoint(value, options.to, options.toIsTime)) return fail(kPointForms);
             options.toGiven = true;
             ++i;
         } else if (std::strcmp(option, "--png-at") == 0) {
-            uint32_t present = 0;
-            if (!parseUnsigned(value, present) || present == 0) return fail("expects a present number of 1 or more");
+            uint32_t point = 0;
+            bool isTime = false;
+            if (!parsePoint(value, point, isTime)) return fail(kPointForms);
             if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
-            options.pngAt[options.pngAtCount++] = present;
+            options.pngAtIsTime[options.pngAtCount] = isTime;
+            options.pngAt[options.pngAtCount++] = point;
             ++i;
         } else if (std::strcmp(option, "--hash-threads") == 0) {
             if (!parseUnsigned(value, options.hashThreads) || options.hashThreads < 1 || options.hashThreads > 8)
@@ -255,7 +288,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                       options.outputSize.width, options.outputSize.height, videoFormatExtension(options.videoFormat));
         return false;
     }
-    if (options.from > options.to) {
+    if (options.fromIsTime == options.toIsTime && options.from > options.to) {
         std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --from is after --to");
         return false;
     }

@@ -49,6 +49,20 @@ int openInPlace(OutputFile& file, const char* finalPath, char* error, int errorS
     if (fd < 0) describe(error, errorSize, finalPath, errno);
     return fd;
 }
+// The folder and every missing parent, as mkdir -p makes them. 0 or the
+// first failure's errno.
+int makeFolders(const char* folder) {
+    char path[kPathBytes];
+    if (std::snprintf(path, sizeof path, "%s", folder) >= static_cast<int>(sizeof path)) return ENAMETOOLONG;
+    for (char* at = path + 1;; ++at) {
+        if (*at != '/' && *at != '\0') continue;
+        const char kept = *at;
+        *at = '\0';
+        if (mkdir(path, 0777) != 0 && errno != EEXIST) return errno;
+        *at = kept;
+        if (kept == '\0') return 0;
+    }
+}
 }  // namespace
 
 void prepareOutputFiles() {
@@ -59,8 +73,12 @@ void prepareOutputFiles() {
 bool checkOutputFolder(const char* folder, char* error, int errorSize) {
     struct stat info;
     int code = 0;
-    if (stat(folder, &info) != 0) code = errno;
-    else if (!S_ISDIR(info.st_mode)) code = ENOTDIR;
+    if (stat(folder, &info) != 0) {
+        code = errno;
+        if (code == ENOENT) code = makeFolders(folder);
+        if (code == 0 && stat(folder, &info) != 0) code = errno;
+    }
+    if (code == 0 && !S_ISDIR(info.st_mode)) code = ENOTDIR;
     if (code == 0) {
         // Permissions, a read-only disk, a full inode table: only making a
         // file there tells.

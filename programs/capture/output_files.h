@@ -19,8 +19,9 @@ constexpr int kTemporaryExtraBytes = kTemporarySuffixBytes + 2;
 // themselves until they are complete. Call once, before anything else here.
 void prepareOutputFiles();
 
-// Whether a folder can take the files of an option: it exists, is a folder,
-// and a file can be made in it. Writes the reason into error otherwise.
+// Whether a folder can take the files of an option: it exists (made with
+// its missing parents, as mkdir -p makes them), is a folder, and a file can
+// be made in it. Writes the reason into error otherwise.
 bool checkOutputFolder(const char* folder, char* error, int errorSize);
 
 // A file being written: its final name and the temporary one it is written

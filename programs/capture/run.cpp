@@ -24,6 +24,7 @@
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
+#include "programs/capture/video_clock.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -80,13 +81,89 @@ ProgressState progressNow() {
     failCapture(reason);
 }
 
-bool inRange(uint32_t present) { return present >= options->from && present <= options->to; }
+// --- the video's clock: the frame at which each picture begins in a video
+// of the whole run, for the options given as times ---
 
-bool pngWanted(uint32_t present) {
-    if (options->pngAtCount == 0) return inRange(present);
+uint64_t clockFrames;  // without --refresh: the whole run's frames so far
+bool clockStarted;
+uint64_t clockOrigin;  // with --refresh: the refresh of the first picture
+
+// A picture that begins at refresh (with --refresh) or at the frames so far.
+uint64_t pictureStart(uint64_t refresh) {
+    if (options->refresh.numerator == 0) return clockFrames;
+    if (!clockStarted) clockStarted = true, clockOrigin = refresh;
+    return refresh - clockOrigin;
+}
+
+uint64_t frameAt(uint32_t milliseconds) { return videoFrameAt(milliseconds, options->videoRate()); }
+
+bool fromReached(uint32_t present, uint64_t start) {
+    return options->fromIsTime ? start >= frameAt(options->from) : present >= options->from;
+}
+
+bool toNotPassed(uint32_t present, uint64_t start) {
+    return options->toIsTime ? start <= frameAt(options->to) : present <= options->to;
+}
+
+bool inRange(uint32_t present, uint64_t start) { return fromReached(present, start) && toNotPassed(present, start); }
+
+bool pngWanted(uint32_t present, uint64_t start) {
+    if (options->pngAtCount == 0) return inRange(present, start);
     for (int i = 0; i < options->pngAtCount; ++i)
-        if (options->pngAt[i] == present) return true;
+        if (!options->pngAtIsTime[i] && options->pngAt[i] == present) return true;
     return false;
+}
+
+// --png-at TIME: what was on screen at each time's frame, once known.
+enum class Shown : uint8_t { pending, present, card };
+Shown shownAt[CaptureOptions::kMaxPngAt];
+// The picture begun last. With --refresh its end is known only when the
+// next begins, so a present that a pending time may fall on keeps its
+// image until then.
+struct LatestPicture {
+    bool isPresent;
+    uint64_t start;
+    uint32_t present, sceneIndex;
+    uint8_t scene;
+    bool pngDone, imageKept;
+} latest;
+std::vector<uint8_t> keptImage;  // --refresh with times: made before the run
+uint64_t clockEnd;               // the frames of the whole run, at its end
+
+void submitKeptPng();
+
+// The pending times before start fall on the picture begun last.
+void resolveTimesBefore(uint64_t start) {
+    for (int i = 0; i < options->pngAtCount; ++i) {
+        if (shownAt[i] != Shown::pending || frameAt(options->pngAt[i]) >= start) continue;
+        shownAt[i] = latest.isPresent ? Shown::present : Shown::card;
+        if (latest.isPresent && !latest.pngDone && latest.imageKept) submitKeptPng();
+        latest.pngDone = latest.pngDone || latest.isPresent;
+    }
+}
+
+// A picture begins at start for frames frames (0: not known yet). True
+// when it is a present that a time falls on, whose PNG is to be written now.
+bool beginPicture(uint64_t start, bool isPresent, uint64_t frames) {
+    if (!options->anyPngAtTime() || options->pngDirectory == nullptr) return false;
+    resolveTimesBefore(start);
+    latest = LatestPicture{isPresent, start, presentCount, sceneIndex, currentScene, false, false};
+    bool pendingAfter = false;
+    for (int i = 0; i < options->pngAtCount; ++i) {
+        if (shownAt[i] != Shown::pending) continue;
+        const uint64_t frame = frameAt(options->pngAt[i]);
+        if (frame >= start && frame < start + frames) {
+            shownAt[i] = isPresent ? Shown::present : Shown::card;
+            latest.pngDone = latest.pngDone || isPresent;
+        } else if (frame >= start) {
+            pendingAfter = true;
+        }
+    }
+    if (isPresent && pendingAfter && frames == 0) {
+        headlessCopyWindowImage(keptImage.data());
+        latest.imageKept = true;
+    }
+    return latest.pngDone;
 }
 
 void queueEventsFor(uint32_t present) {
@@ -183,7 +260,8 @@ uint64_t heldSince;
 
 // The refreshes before time t, in ms: refresh k is at k * 1000 / HZ.
 uint64_t refreshesBefore(uint64_t milliseconds) {
-    return (milliseconds * options->refreshHz + 999) / 1000;
+    const uint64_t perSecond = 1000ull * options->refresh.denominator;
+    return (milliseconds * options->refresh.numerator + perSecond - 1) / perSecond;
 }
 
 OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool filmed = false,
@@ -191,7 +269,7 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
     // With --refresh a picture's frames are known only when the next one
     // shows: each job writes the held picture's, then holds its own.
     uint32_t framesOfHeld = 0;
-    const bool refreshed = options->refreshHz != 0 && videoIsOpen();
+    const bool refreshed = options->refresh.numerator != 0 && videoIsOpen();
     if (refreshed) {
         framesOfHeld = pictureHeld ? static_cast<uint32_t>(shownFrom - heldSince) : 0;
         pictureHeld = filmed;
@@ -218,13 +296,37 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
     return job;
 }
 
+// The present whose end a time waited for, from the image it kept.
+void submitKeptPng() {
+    OutputJob* job = claimOutputJob();
+    if (job == nullptr) failFromWorker();
+    job->kind = OutputJob::Kind::present;
+    job->present = latest.present;
+    job->scene = latest.scene;
+    job->sceneIndex = latest.sceneIndex;
+    job->ticks = 0;
+    job->card = cardCount;
+    job->png = true;
+    job->videoFrames = 0;
+    job->framesOfHeld = 0;
+    job->holdImage = false;
+    std::memcpy(job->image, keptImage.data(), sizeof job->image);
+    submitOutputJob();
+}
+
 void onPresent(uint16_t ticks) {
     ++presentCount;
     if (currentScene != lastScene) lastScene = currentScene, sceneIndex = 0;
     ++sceneIndex;
-    const bool png = options->pngDirectory != nullptr && pngWanted(presentCount);
-    // The frame stays on screen for the ticks its present waited.
-    const uint32_t videoFrames = videoIsOpen() && inRange(presentCount) ? ticks : 0;
+    // The frame stays on screen for the ticks its present waited; with
+    // --refresh, from the refresh at which its swap ended until the next
+    // picture.
+    const bool refreshed = options->refresh.numerator != 0;
+    const uint64_t start = pictureStart(headlessLastSwapRefresh());
+    const bool shownAtTime = beginPicture(start, true, refreshed ? 0 : ticks);
+    if (!refreshed) clockFrames += ticks;
+    const bool png = options->pngDirectory != nullptr && (pngWanted(presentCount, start) || shownAtTime);
+    const uint32_t videoFrames = videoIsOpen() && inRange(presentCount, start) ? ticks : 0;
     // With --refresh, from the refresh at which its swap ended.
     if (OutputJob* job = jobFor(OutputJob::Kind::present, png, videoFrames, videoFrames > 0, headlessLastSwapRefresh())) {
         job->ticks = ticks;
@@ -254,11 +356,19 @@ void onSleep(uint32_t milliseconds) {
     // The cards after present P (P = 0: the title cards) are written when
     // from <= P + 1 and P < to: a range from 1 opens with the title cards,
     // one that ends after the last present closes with the end card.
-    const bool filmed = videoIsOpen() && presentCount + 1 >= options->from && presentCount < options->to;
-    const uint32_t videoFrames = filmed ? (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds : 0;
+    // With times, a card is in the range when it begins there.
+    const uint64_t refresh = refreshesBefore(headlessNow() - milliseconds);
+    const uint64_t start = pictureStart(refresh);
+    const uint32_t frames = (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds;
+    const bool refreshed = options->refresh.numerator != 0;
+    beginPicture(start, false, refreshed ? 0 : frames);
+    if (!refreshed) clockFrames += frames;
+    const bool fromOk = options->fromIsTime ? start >= frameAt(options->from) : presentCount + 1 >= options->from;
+    const bool toOk = options->toIsTime ? start <= frameAt(options->to) : presentCount < options->to;
+    const bool filmed = videoIsOpen() && fromOk && toOk;
+    const uint32_t videoFrames = filmed ? frames : 0;
     // With --refresh, from the first refresh of its sleep.
-    if (jobFor(OutputJob::Kind::card, options->cardPngDirectory != nullptr, videoFrames, filmed,
-               refreshesBefore(headlessNow() - milliseconds)) != nullptr)
+    if (jobFor(OutputJob::Kind::card, options->cardPngDirectory != nullptr, videoFrames, filmed, refresh) != nullptr)
         submitOutputJob();
 }
 
@@ -266,17 +376,43 @@ void onSleep(uint32_t milliseconds) {
 // output that was asked for and not written. False when there is none.
 bool presentPastTheEnd(char* reason, int size) {
     const char* plural = presentCount == 1 ? "" : "s";
+    const FrameRate rate = options->videoRate();
+    char lasted[32];
+    formatVideoTime(lasted, sizeof lasted, clockEnd * 1000 * rate.denominator / rate.numerator);
     if (options->pngDirectory != nullptr)
-        for (int i = 0; i < options->pngAtCount; ++i)
-            if (options->pngAt[i] > presentCount) {
+        for (int i = 0; i < options->pngAtCount; ++i) {
+            char time[32];
+            formatVideoTime(time, sizeof time, options->pngAt[i]);
+            if (options->pngAtIsTime[i] && shownAt[i] == Shown::card) {
+                std::snprintf(reason, static_cast<size_t>(size),
+                              "tic-capture: --png-at %s: a card is on screen then, not a present (--card-png "
+                              "writes the cards)",
+                              time);
+                return true;
+            }
+            if (options->pngAtIsTime[i] && shownAt[i] != Shown::present) {
+                std::snprintf(reason, static_cast<size_t>(size),
+                              "tic-capture: --png-at %s lies past the end of the run, whose video lasts %s", time,
+                              lasted);
+                return true;
+            }
+            if (!options->pngAtIsTime[i] && options->pngAt[i] > presentCount) {
                 std::snprintf(reason, static_cast<size_t>(size),
                               "tic-capture: --png-at %u lies past the end of the run, which had %u present%s",
                               options->pngAt[i], presentCount, plural);
                 return true;
             }
+        }
     const bool rangeWritten =
         (options->pngDirectory != nullptr && options->pngAtCount == 0) || options->videoPath != nullptr;
-    if (rangeWritten && options->fromGiven && options->from > presentCount) {
+    if (rangeWritten && options->fromIsTime && frameAt(options->from) >= clockEnd) {
+        char time[32];
+        formatVideoTime(time, sizeof time, options->from);
+        std::snprintf(reason, static_cast<size_t>(size),
+                      "tic-capture: --from %s lies past the end of the run, whose video lasts %s", time, lasted);
+        return true;
+    }
+    if (rangeWritten && options->fromGiven && !options->fromIsTime && options->from > presentCount) {
         std::snprintf(reason, static_cast<size_t>(size),
                       "tic-capture: --from %u lies past the end of the run, which had %u present%s", options->from,
                       presentCount, plural);
@@ -295,8 +431,10 @@ bool presentPastTheEnd(char* reason, int size) {
 // Every output is complete and in place before the exit line, which is
 // the last thing written.
 void onExit(int exitCode) {
+    clockEnd = pictureStart(refreshesBefore(headlessNow()));
+    resolveTimesBefore(clockEnd);
     // The picture held shows until the end.
-    if (options->refreshHz != 0 && pictureHeld) {
+    if (options->refresh.numerator != 0 && pictureHeld) {
         if (jobFor(OutputJob::Kind::card, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
             submitOutputJob();
     }
@@ -328,7 +466,7 @@ void onExit(int exitCode) {
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
     if (captureOptions.replayLog != nullptr) return captureOptions.replayLog->presents;
     const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
-                          captureOptions.refreshHz == 0 &&
+                          captureOptions.refresh.numerator == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
     return wholeRun ? kWholeRunPresents : 0;
 }
@@ -344,7 +482,10 @@ void runCapture(const CaptureOptions& captureOptions) {
     startProgress(progressShown, expectedPresents(captureOptions));
     HeadlessConfig config;
     config.frameCostMs = captureOptions.frameCostMs;
-    config.refreshHz = captureOptions.refreshHz;
+    config.refreshes = captureOptions.refresh.numerator;
+    config.refreshSeconds = captureOptions.refresh.denominator;
+    if (captureOptions.refresh.numerator != 0 && captureOptions.anyPngAtTime())
+        keptImage.assign(kClientImageBytes, 0);
     config.failure = captureOptions.failure;
     headlessReset(config);
     presentObserver = onPresent;

@@ -6,6 +6,7 @@
 
 #include "core/cpu_features.h"
 #include "programs/capture/capture.h"
+#include "programs/capture/video_clock.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
@@ -114,6 +115,58 @@ TEST(CaptureOptions, ValuesLandWhereTheRunReadsThem) {
     EXPECT_TRUE(options.quiet);
 }
 
+// Times on the video's clock beside present numbers, and refresh rates as
+// whole numbers, decimals and fractions.
+TEST(CaptureOptions, TimesAndRatesTakeTheFormsPeopleWrite) {
+    const struct {
+        const char* text;
+        bool isTime;
+        uint32_t value;  // ms, or the present
+    } kPoints[] = {
+        {"41.5s", true, 41500}, {"41.5 s", true, 41500}, {"62s", true, 62000},   {"1:02", true, 62000},
+        {"1:02.25", true, 62250}, {"0:00.016", true, 16}, {"1:02:03", true, 3723000}, {"0s", true, 0},
+        {"4000", false, 4000},  {"1", false, 1},
+    };
+    for (const auto& c : kPoints) {
+        static CaptureOptions options;
+        options = CaptureOptions{};
+        std::vector<std::string> words = {"--png", "d", "--png-at", c.text};
+        ASSERT_TRUE(parse(words, options)) << c.text;
+        EXPECT_EQ(options.pngAtIsTime[0], c.isTime) << c.text;
+        EXPECT_EQ(options.pngAt[0], c.value) << c.text;
+        options = CaptureOptions{};
+        std::vector<std::string> range = {"--video", "v.y4m", "--from", c.text, "--to", c.text};
+        ASSERT_TRUE(parse(range, options)) << c.text;
+        EXPECT_EQ(options.fromIsTime, c.isTime) << c.text;
+        EXPECT_EQ(options.toIsTime, c.isTime) << c.text;
+        EXPECT_EQ(options.from, c.value) << c.text;
+    }
+    const struct {
+        const char* text;
+        uint32_t numerator, denominator;
+    } kRates[] = {
+        {"60", 60, 1},          {"1000", 1000, 1},        {"1", 1, 1},           {"59.94", 60000, 1001},
+        {"29.97", 30000, 1001}, {"23.976", 24000, 1001},  {"119.88", 120000, 1001}, {"60000/1001", 60000, 1001},
+        {"120/2", 60, 1},       {"75.5", 151, 2},         {"60.0", 60, 1},       {"59.940", 60000, 1001},
+    };
+    for (const auto& c : kRates) {
+        FrameRate rate{0, 0};
+        ASSERT_TRUE(parseRefreshRate(c.text, rate)) << c.text;
+        EXPECT_EQ(rate.numerator, c.numerator) << c.text;
+        EXPECT_EQ(rate.denominator, c.denominator) << c.text;
+    }
+    // The message for a bad rate names the forms taken.
+    const ToolRun run = runCaptureTool({"--refresh", "fast"});
+    EXPECT_EQ(run.exitCode, 2);
+    for (const char* form : {"60", "59.94", "60000/1001"}) EXPECT_NE(run.err.find(form), std::string::npos) << run.err;
+    // The video's frame at a time: the last to begin at or before it.
+    EXPECT_EQ(videoFrameAt(41500, videoFrameRate()), 2593u);
+    EXPECT_EQ(videoFrameAt(15, videoFrameRate()), 0u);
+    EXPECT_EQ(videoFrameAt(16, videoFrameRate()), 1u);
+    EXPECT_EQ(videoFrameAt(1001, FrameRate{60000, 1001}), 60u);
+    EXPECT_EQ(videoFrameAt(1000, FrameRate{60000, 1001}), 59u);
+}
+
 TEST(CaptureOptions, VideoFormatComesFromTheExtension) {
     const struct {
         const char* path;
@@ -162,7 +215,17 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--hash-threads"},
         {"--refresh", "0"},
         {"--refresh", "1001"},
-        {"--refresh", "59.94"},
+        {"--refresh", "59.9.4"},
+        {"--refresh", "60000/0"},
+        {"--refresh", "1/2"},
+        {"--refresh", "1001/1"},
+        {"--refresh", "60/"},
+        {"--png", "d", "--png-at", "41.5"},
+        {"--png", "d", "--png-at", "1:60"},
+        {"--png", "d", "--png-at", "41.5ms"},
+        {"--png", "d", "--png-at", "1:02s"},
+        {"--to", "-1s"},
+        {"--from", "1:02", "--to", "1:01"},
         {"--png", "d", "--scale", "0"},
         {"--png", "d", "--scale", "13"},
         {"--png", "d", "--scale", "2x"},

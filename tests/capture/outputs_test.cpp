@@ -275,6 +275,20 @@ TEST(CaptureOutputs, ClosedStandardStreamsAreNotTakenForOutputs) {
     EXPECT_EQ(video.find("present "), std::string::npos) << "a hash line inside the video";
 }
 
+// A run with no output says so, and how to ask for one, in one line.
+TEST(CaptureOutputs, ARunWithNoOutputSaysItWroteNothing) {
+    const ToolRun bare = runCaptureTool({"--key", "3:esc"});
+    EXPECT_EQ(bare.exitCode, 0);
+    EXPECT_EQ(bare.out, "");
+    expectOneLine(bare, {"wrote nothing", "--video"}, "no output");
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"--key", "3:esc", "--quiet"}, {"--key", "3:esc", "--hashes"}}) {
+        const ToolRun run = runCaptureTool(words);
+        EXPECT_EQ(run.exitCode, 0) << joined(words);
+        EXPECT_EQ(run.err, "") << joined(words);
+    }
+}
+
 // --from and --png-at name presents; one that the run never reached is an
 // output that was asked for and not written.
 TEST(CaptureOutputs, PresentsPastTheEndOfTheRunAreReportedWithTheRunsLength) {
@@ -282,12 +296,19 @@ TEST(CaptureOutputs, PresentsPastTheEndOfTheRunAreReportedWithTheRunsLength) {
         std::vector<std::string> words;
         const char* names;
         std::set<std::string> written;
+        const char* length = "40 presents";
     } kCases[] = {
         {{"--png", "DIR", "--from", "99999"}, "--from 99999", {}},
         {{"--png", "DIR", "--png-at", "99999"}, "--png-at 99999", {}},
         {{"--png", "DIR", "--png-at", "3", "--png-at", "41"}, "--png-at 41", {"present-00003.png"}},
         {{"--video", "DIR/run.y4m", "--from", "99999"}, "--from 99999", {}},
         {{"--video", "DIR/run.mp4", "--from", "41"}, "--from 41", {}},
+        // Times: the run's video is 10.656 s long (626 frames of cards, 40 of presents).
+        {{"--png", "DIR", "--png-at", "3", "--png-at", "10.656s"}, "--png-at 10.656 s", {"present-00003.png"}, "10.656 s"},
+        {{"--png", "DIR", "--png-at", "1:00"}, "--png-at 60 s", {}, "10.656 s"},
+        {{"--png", "DIR", "--png-at", "1s"}, "--png-at 1 s: a card is on screen then", {}, "--card-png"},
+        {{"--png", "DIR", "--png-at", "10s"}, "--png-at 10 s: a card is on screen then", {}, "--card-png"},
+        {{"--video", "DIR/run.y4m", "--from", "10.656s"}, "--from 10.656 s", {}, "10.656 s"},
     };
     for (const auto& c : kCases) {
         TempDir dir;
@@ -300,7 +321,7 @@ TEST(CaptureOutputs, PresentsPastTheEndOfTheRunAreReportedWithTheRunsLength) {
         const ToolRun run = runCaptureTool(words, setup);
         const std::string context = joined(words);
         EXPECT_EQ(run.exitCode, 1) << context;
-        expectOneLine(run, {c.names, "40 presents"}, context);
+        expectOneLine(run, {c.names, c.length}, context);
         const std::vector<std::string> out = linesOf(run.out);
         ASSERT_EQ(out.size(), 41u) << context;
         EXPECT_EQ(out.back(), "exit 1") << context;
@@ -594,10 +615,10 @@ TEST(CaptureOutputs, OutputFoldersAreCheckedBeforeTheRunWithTheReason) {
         std::vector<std::string> words;
         std::vector<std::string> says;
     } kCases[] = {
-        {{"--png", "DIR/missing"}, {"DIR/missing", "No such file or directory"}},
+        {{"--png", "DIR/a-file/missing"}, {"DIR/a-file/missing", "Not a directory"}},
         {{"--png", "DIR/a-file"}, {"DIR/a-file", "Not a directory"}},
-        {{"--png", "DIR/missing", "--png-at", "30"}, {"DIR/missing", "No such file or directory"}},
-        {{"--card-png", "DIR/missing"}, {"DIR/missing", "No such file or directory"}},
+        {{"--png", "DIR/a-file/missing", "--png-at", "30"}, {"DIR/a-file/missing", "Not a directory"}},
+        {{"--card-png", "DIR/a-file/missing/deeper"}, {"DIR/a-file/missing/deeper", "Not a directory"}},
         {{"--card-png", "DIR/a-file"}, {"DIR/a-file", "Not a directory"}},
         {{"--video", "DIR/missing/run.y4m"}, {"DIR/missing/run.y4m", "No such file or directory"}},
         {{"--video", "DIR/a-file/run.y4m"}, {"DIR/a-file/run.y4m", "Not a directory"}},
@@ -612,6 +633,13 @@ TEST(CaptureOutputs, OutputFoldersAreCheckedBeforeTheRunWithTheReason) {
         expectOneLine(run, says, joined(words));
     }
     EXPECT_EQ(filesIn(dir.path), std::set<std::string>{"a-file"});
+    // A missing folder is made with its parents, as mkdir -p makes it.
+    for (const char* option : {"--png", "--card-png"}) {
+        TempDir made;
+        const ToolRun run = runCaptureTool(withShortRun({option, made.file("new/deeper")}));
+        EXPECT_EQ(run.exitCode, 0) << option << ": " << run.err;
+        EXPECT_FALSE(filesIn(made.file("new/deeper")).empty()) << option;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,6 +249,59 @@ TEST(CaptureVideo, FromAndToTrimTheVideoToThoseTicks) {
     }
     ASSERT_GT(ticks, 5u);
     EXPECT_EQ(readY4m(video, {}).frameHashes.size(), ticks) << "no card lies between presents 3 and 7";
+}
+
+// Times on the video's clock, with and without --refresh: --png-at T writes
+// the present whose picture is the video's frame at T (frame T * rate,
+// rounded down), and --from/--to as times keep the presents that begin
+// between them: in scene 1, where each present is one frame, exactly the
+// whole video's frames from the one to the other.
+TEST(CaptureVideo, TimesNameTheFramesOfTheWholeRunsVideo) {
+    const struct {
+        std::vector<std::string> clock;
+        uint64_t numerator, denominator;
+    } kClocks[] = {{{}, 125, 2}, {{"--refresh", "60000/1001"}, 60000, 1001}};
+    const struct {
+        const char* text;
+        uint64_t milliseconds;
+    } kTimes[] = {{"6.5s", 6500}, {"0:07", 7000}, {"7.31s", 7310}};
+    for (const auto& clock : kClocks) {
+        SCOPED_TRACE(clock.clock.empty() ? "62.5 Hz" : clock.clock[1]);
+        auto run = [&](std::vector<std::string> words) {
+            words.insert(words.end(), clock.clock.begin(), clock.clock.end());
+            words.insert(words.end(), {"--key", "130:esc"});
+            return runCaptureTool(words);
+        };
+        TempDir dir;
+        ASSERT_EQ(run({"--video", dir.file("whole.y4m"), "--to", "130"}).exitCode, 0);
+        const Y4mFile whole = readY4m(dir.file("whole.y4m"), {});
+        auto frameAt = [&](uint64_t ms) { return ms * clock.numerator / (1000 * clock.denominator); };
+        for (const auto& time : kTimes) {
+            SCOPED_TRACE(time.text);
+            const uint64_t frame = frameAt(time.milliseconds);
+            ASSERT_LT(frame, whole.frameHashes.size());
+            ASSERT_NE(whole.frameHashes[frame], whole.frameHashes[frame - 1]) << "a frame that tells presents apart";
+            TempDir pictures;
+            const ToolRun still = run({"--png", pictures.file("made/here"), "--png-at", time.text});
+            ASSERT_EQ(still.exitCode, 0) << still.err;
+            const std::set<std::string> names = filesIn(pictures.file("made/here"));
+            ASSERT_EQ(names.size(), 1u);
+            unsigned present = 0;
+            ASSERT_EQ(std::sscanf(names.begin()->c_str(), "present-%u.png", &present), 1) << *names.begin();
+            const std::string one = pictures.file("one.y4m");
+            ASSERT_EQ(run({"--video", one, "--from", std::to_string(present), "--to", std::to_string(present)})
+                          .exitCode,
+                      0);
+            const Y4mFile alone = readY4m(one, {});
+            ASSERT_FALSE(alone.frameHashes.empty());
+            EXPECT_EQ(alone.frameHashes[0], whole.frameHashes[frame]) << "present " << present;
+        }
+        const std::string clip = dir.file("clip.y4m");
+        ASSERT_EQ(run({"--video", clip, "--from", "6.5s", "--to", "7.31s"}).exitCode, 0);
+        const std::vector<uint64_t> expected(whole.frameHashes.begin() + static_cast<long>(frameAt(6500)),
+                                             whole.frameHashes.begin() + static_cast<long>(frameAt(7310)) + 1);
+        EXPECT_EQ(readY4m(clip, {}).frameHashes, expected);
+    }
 }
 
 // A stand-in for ffmpeg that records its arguments and counts what it reads.

@@ -14,14 +14,16 @@ struct HeadlessConfig {
     // Virtual milliseconds added just before each present's wait.
     uint32_t frameCostMs = 0;
     HeadlessFailure failure = HeadlessFailure::none;
-    // A display of this many refreshes a second with vertical sync: refresh
-    // k is at k * 1000 / refreshHz ms, and a buffer swap ends at the first
+    // A display of refreshes / refreshSeconds refreshes a second (60000 in
+    // 1001 s: 59.94 Hz) with vertical sync: refresh k is at k * 1000 *
+    // refreshSeconds / refreshes ms, and a buffer swap ends at the first
     // refresh after it starts (the clock moves on to it, rounded up to the
-    // ms). 0: no display, a swap takes no time.
-    uint32_t refreshHz = 0;
+    // ms). 0 refreshes: no display, a swap takes no time.
+    uint32_t refreshes = 0;
+    uint32_t refreshSeconds = 1;
 };
 
-// The refresh at which the last buffer swap ended (with refreshHz set).
+// The refresh at which the last buffer swap ended (with refreshes set).
 uint64_t headlessLastSwapRefresh();
 
 // Back to a fresh process: clock at 0, no window, nothing queued.

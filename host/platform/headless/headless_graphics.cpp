@@ -224,10 +224,11 @@ void platformSwapBuffers(PlatformDevice device) {
     if (device == nullptr || !contextCurrent) return;
     // The frame's cost on a slow machine lands just before the present's wait.
     headlessAdvanceClock(headlessConfig.frameCostMs);
-    if (const uint64_t hz = headlessConfig.refreshHz; hz != 0) {
+    if (const uint64_t refreshes = headlessConfig.refreshes; refreshes != 0) {
+        const uint64_t perSecond = 1000ull * headlessConfig.refreshSeconds;
         const uint64_t now = headlessNow();
-        lastSwapRefresh = now * hz / 1000 + 1;
-        const uint64_t end = (lastSwapRefresh * 1000 + hz - 1) / hz;
+        lastSwapRefresh = now * refreshes / perSecond + 1;
+        const uint64_t end = (lastSwapRefresh * perSecond + refreshes - 1) / refreshes;
         headlessAdvanceClock(static_cast<uint32_t>(end - now));
     }
     std::swap(backBuffer, windowPicture);
