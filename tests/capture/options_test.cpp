@@ -18,6 +18,10 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
     {"--version"},          {"--png-threads", "3"},  {"--hash-threads", "8"}, {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
     {"--record", "run.txt"}, {"--replay", "run.txt"},
+    // The limits themselves.
+    {"--frame-ms", "0"},    {"--frame-ms", "60000"}, {"--refresh", "1"},   {"--refresh", "1000"},
+    {"--png-threads", "1"}, {"--png-threads", "8"},  {"--hash-threads", "1"}, {"--scale", "1"},
+    {"--scale", "12"},      {"--size", "320x200"},   {"--size", "7680x4320"},
 };
 
 // The options point into the words, which therefore outlive the call.

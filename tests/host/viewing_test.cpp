@@ -4,7 +4,9 @@
 // picture at a pixel zoom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/state.h"
@@ -12,11 +14,28 @@
 #include "host/platform.h"
 #include "host/platform/emulated/window_system.h"
 #include "host/platform/headless/headless.h"
+#include "tests/support/card_text.h"
 #include "tests/support/headless_host.h"
 
 namespace {
 
 PlatformWindow window() { return static_cast<PlatformWindow>(state.mainWindow); }
+
+// A size of the client area, and of its pixels where the screen is denser.
+struct ClientSize {
+    int32_t width, height, drawableWidth, drawableHeight;
+};
+
+void resize(const ClientSize& size) {
+    emulatedResizeClient(size.width, size.height, size.drawableWidth > 0 ? size.drawableWidth : size.width,
+                         size.drawableHeight > 0 ? size.drawableHeight : size.height);
+}
+
+void showCard(uint8_t selector) {
+    state.CardSelector = selector;
+    platformInvalidate(window(), false);
+    pumpMessages();
+}
 
 }  // namespace
 
@@ -37,6 +56,7 @@ TEST(PictureLayout, LargestWholeMultipleCentredOrShrunkAt16To10) {
         {800, 600, 80, 100, 640, 400, 2, 1.0f, 1.0f, false},
         {321, 201, 0, 0, 320, 200, 1, 0.5f, 0.5f, false},             // the odd pixel stays above and right
         {300, 180, 6, 0, 288, 180, 0, 0.45f, 0.45f, false},           // below 1x, limited by the height
+        {301, 400, 0, 106, 300, 188, 0, 0.46875f, 0.47f, false},      // below 1x, an odd width: an even picture
         {160, 400, 0, 150, 160, 100, 0, 0.25f, 0.25f, false},         // below 1x, limited by the width
         {0, 0, 0, 0, 0, 0, 0, 0.0f, 0.0f, true},                      // minimised
     };
@@ -164,4 +184,99 @@ TEST(ViewingKeys, EachPressTogglesAndTheSizeChangeRedrawsTheFrame) {
     const uint8_t* lowerLeft = image + (kClientHeight - 1) * kClientWidth * 3;
     EXPECT_EQ(lowerLeft[0], 160) << "the frame, not the class background";
     EXPECT_EQ(state.SkipFlag, 0);
+}
+
+// After each size change the viewport is the picture's rectangle and a
+// present covers exactly that rectangle, at the zoom of that size; the rest
+// of the drawable is black. The headless image is the default client
+// area's size: the lower left of a larger drawable.
+TEST(PictureLayout, EverySizeChangeSetsTheViewportAndZoomOfItsLayout) {
+    const struct {
+        const char* name;
+        std::vector<ClientSize> sizes;
+    } cases[] = {
+        {"below 1x, only the height's zoom changes", {{290, 400, 0, 0}, {300, 182, 0, 0}}},
+        {"below 1x, only the width's zoom changes", {{300, 182, 0, 0}, {290, 400, 0, 0}, {292, 400, 0, 0}}},
+        {"1x, 2x and back", {{321, 201, 0, 0}, {800, 600, 0, 0}, {640, 400, 0, 0}}},
+        {"a denser screen: the pixels double, the client area stays", {{640, 400, 1280, 800}}},
+        {"a denser screen and back", {{640, 400, 1280, 800}, {640, 400, 640, 400}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHeadlessHost();
+        pumpMessages();
+        std::memset(state.FrameBuffer, 3, kFrameBytes);
+        state.Palette[9] = 40;
+        const uint8_t frame[3] = {160, 0, 0}, black[3] = {0, 0, 0};
+        for (const ClientSize& size : c.sizes) {
+            resize(size);
+            pumpMessages();
+            presentFrame(1);
+            const int32_t width = size.drawableWidth > 0 ? size.drawableWidth : size.width;
+            const int32_t height = size.drawableHeight > 0 ? size.drawableHeight : size.height;
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            const PictureLayout layout = pictureLayout(width, height);
+            const HeadlessViewport viewport = headlessViewport();
+            EXPECT_EQ(viewport.x, layout.x);
+            EXPECT_EQ(viewport.y, layout.y);
+            EXPECT_EQ(viewport.width, layout.width);
+            EXPECT_EQ(viewport.height, layout.height);
+            const uint8_t* image = headlessWindowImage();
+            int wrong = 0;
+            for (int32_t fromBottom = 0; fromBottom < std::min(height, kClientHeight); ++fromBottom)
+                for (int32_t x = 0; x < std::min(width, kClientWidth); ++x) {
+                    const bool inside = x >= layout.x && x < layout.x + layout.width && fromBottom >= layout.y &&
+                                        fromBottom < layout.y + layout.height;
+                    const uint8_t* p = image + ((kClientHeight - 1 - fromBottom) * kClientWidth + x) * 3;
+                    if (std::memcmp(p, inside ? frame : black, 3) != 0 && wrong++ == 0)
+                        ADD_FAILURE() << "pixel (" << x << ", " << fromBottom << " from the bottom) is "
+                                      << (inside ? "not the frame" : "not black");
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// A size change erases the client area; what a card showed is drawn again,
+// whether the change comes after the card or with the card's own paint, and
+// whether or not the picture moves.
+TEST(PictureLayout, ASizeChangeDrawsTheCardsAgain) {
+    const struct {
+        const char* name;
+        std::vector<ClientSize> before;  // before the cards
+        uint8_t card;                    // the last card shown
+        bool withThePaint;               // the size change arrives with that card's paint
+        ClientSize size;
+    } cases[] = {
+        {"the group card, then a size change", {}, 1, false, {800, 600, 0, 0}},
+        {"the presents card, then a size change", {}, 2, false, {800, 600, 0, 0}},
+        {"the presents card, then a pixel more beside the same picture", {{800, 600, 0, 0}}, 2, false,
+         {801, 600, 0, 0}},
+        {"a size change with the presents card's paint", {}, 2, true, {800, 600, 0, 0}},
+        {"a pixel more with the presents card's paint", {{800, 600, 0, 0}}, 2, true, {801, 600, 0, 0}},
+        {"the end card, then a size change", {}, 3, false, {800, 600, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHeadlessHost();
+        pumpMessages();
+        for (const ClientSize& size : c.before) resize(size), pumpMessages();
+        showCard(1);
+        if (c.card == 3) showCard(3);
+        if (c.card == 2 && c.withThePaint) {
+            state.CardSelector = 2;
+            platformInvalidate(window(), false);
+            resize(c.size);
+            pumpMessages();
+        } else {
+            if (c.card == 2) showCard(2);
+            resize(c.size);
+            pumpMessages();
+        }
+        const uint8_t* image = headlessWindowImage();
+        EXPECT_EQ(hasCardTextIn(image, kGroupNameBox), c.card == 1 || c.card == 2) << "the group line";
+        EXPECT_EQ(hasCardTextIn(image, kPresentsBox), c.card == 2) << "the presents line";
+        EXPECT_EQ(hasCardTextIn(image, kCreditLineBox), c.card == 3) << "the credit line";
+        EXPECT_EQ(hasCardTextIn(image, kVersionLineBox), c.card == 3) << "the version line";
+    }
 }

@@ -263,9 +263,10 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
         {"ticks that are not a number", "tic run log 1\npresent 1x\n", 2, "unknown line"},
         {"a key with a word after it", "tic run log 1\nenter now\n", 2, "unknown line"},
         {"a pump without its number", "tic run log 1\nesc pump\n", 2, "unknown line"},
-        {"pump 0", "tic run log 1\nesc pump 0\n", 2, "pump 0"},
+        {"pump 0", "tic run log 1\nesc pump 0\n", 2, "pump 0: pumps are counted from 1"},
         {"0 ticks", "tic run log 1\npresent 0\n", 2, "tick count out of range"},
         {"more ticks than a present can count", "tic run log 1\npresent 4096\n", 2, "tick count out of range"},
+        {"ten digits, which a 32-bit count would wrap to 1", "tic run log 1\npresent 4294967297\n", 2, "unknown line"},
         {"a multiple of 256 ticks", "tic run log 1\npresent 1\npresent 512\n", 3, "tick count out of range"},
         {"a line too long", "tic run log 1\n" + longLine + "\n", 2, "line too long"},
         {"more lines than a run can have", "tic run log 1\n" + tooMany, static_cast<int>(kMostRunLogRecords) + 2,
@@ -307,12 +308,59 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
     }
 }
 
+// Logs that fit, written other than the recorder writes them: each replays
+// as the run it holds, whole or cut, with nothing refused.
+TEST(RunLog, ALogThatFitsIsReplayedAsItsRunWholeOrCut) {
+    const DefaultRun& run = defaultRun();
+    std::string crlf;
+    for (const std::string& line : run.log) crlf += line + "\r\n";
+    std::vector<std::string> crlfHeader = run.log;
+    crlfHeader.front() += "\r";
+    const std::string whole = joined(run.log);
+    std::vector<std::string> commented = run.log;
+    commented.insert(commented.begin() + 2, "#" + std::string(255, 'x'));  // 256 bytes, the longest line
+    std::vector<std::string> withoutEnd = run.log;
+    withoutEnd.pop_back();
+    // The first present at the most ticks a present returns.
+    std::string longest = run.hashes.front();
+    const size_t ticksAt = longest.find(" ticks 1 ");
+    ASSERT_NE(ticksAt, std::string::npos) << longest;
+    longest.replace(ticksAt, 9, " ticks 4095 ");
+    const struct {
+        const char* what;
+        std::string log;
+        std::vector<std::string> hashes;  // what the replay prints
+        bool cut;
+    } kCases[] = {
+        {"CRLF line ends throughout", crlf, run.hashes, false},
+        {"a CRLF header", joined(crlfHeader), run.hashes, false},
+        {"a comment line of 256 bytes", joined(commented), run.hashes, false},
+        {"the end line without its line feed", whole.substr(0, whole.size() - 1), run.hashes, false},
+        {"every line but the end line: cut after the run's last present", joined(withoutEnd), run.hashes, true},
+        {"a present of 4095 ticks", "tic run log 1\npresent 4095\n", {longest, "cut"}, true},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        const std::string log = dir.file("run.txt");
+        writeFile(log, k.log);
+        const ToolRun tool = runCaptureTool({"--hashes", "--quiet", "--replay", log});
+        ASSERT_EQ(tool.exitCode, 0) << tool.err;
+        EXPECT_TRUE(linesOf(tool.out) == k.hashes) << tool.out.substr(0, 400);
+        if (k.cut)
+            EXPECT_NE(tool.err.find("tic-capture: " + log + ": the log is cut"), std::string::npos) << tool.err;
+        else
+            EXPECT_EQ(tool.err, "");
+    }
+}
+
 TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRunAndARecordThatCannotBeWritten) {
     TempDir dir;
     const std::string log = dir.file("run.txt");
     writeFile(log, joined(defaultRun().log));
     for (const std::vector<std::string>& other :
-         {std::vector<std::string>{"--frame-ms", "0"}, {"--key", "5:enter"}, {"--fail", "window"}}) {
+         {std::vector<std::string>{"--frame-ms", "0"}, {"--key", "5:enter"}, {"--fail", "window"},
+          {"--refresh", "60"}}) {
         std::vector<std::string> options = {"--hashes", "--replay", log};
         options.insert(options.end(), other.begin(), other.end());
         const ToolRun tool = runCaptureTool(options);

@@ -877,6 +877,39 @@ void newView(int width, int height) {
     viewHeight = height;
 }
 
+void startWindowManager(const std::string& command) {
+    char* argv[] = {const_cast<char*>(command.c_str()), const_cast<char*>("--sm-disable"), nullptr};
+    if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", argv[0]);
+    note("started the window manager %s", argv[0]);
+    usleep(1000000);
+}
+
+// Started full screen (the program's --fullscreen, under a window manager
+// started before it): frames fill the screen at its scale with the pointer
+// hidden, and a close request ends the run with exit code 0.
+int startedFullScreen() {
+    anySize = true;
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    stage = "started full screen";
+    newView(root.width, root.height);
+    const Observation full = waitForFrameAt(root.width, root.height, "a full-screen frame");
+    note("full screen %dx%d: a frame at scale %d", full.image.width, full.image.height,
+         expectedPlace(full.image.width, full.image.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
+    if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
+    note("the pointer is hidden");
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    while (!pollExit()) {
+        if (secondsNow() - full.time > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
 int screens(const std::string& windowManagerCommand) {
     anySize = true;
     Observation current = watchTitleCards();
@@ -897,11 +930,7 @@ int screens(const std::string& windowManagerCommand) {
     if (!windowManagerCommand.empty()) {
         stage = "the window manager starting";
         newView(0, 0);
-        char* argv[] = {const_cast<char*>(windowManagerCommand.c_str()), const_cast<char*>("--sm-disable"), nullptr};
-        if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0)
-            fail("cannot start %s", argv[0]);
-        note("started the window manager %s", argv[0]);
-        usleep(1000000);
+        startWindowManager(windowManagerCommand);
     }
     const Observation before = waitForFrameAt(0, 0, "a frame under the window manager");
     stage = "windowed, " + std::to_string(before.image.width) + "x" + std::to_string(before.image.height);
@@ -953,7 +982,8 @@ void stopWindowManagerAtExit() { stopWindowManager(); }
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver [--client child] [--focus] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
-                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM]\n"
+                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM],\n"
+                 "              fullscreen WM\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -994,6 +1024,12 @@ int main(int argc, char** argv) {
     if (name == "close-during" && mode.size() == 2) return startDemo(program), withReplay(closeDuringCard(mode[1]));
     if (name == "screens" && mode.size() <= 2) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
+        stopWindowManager();
+        return code;
+    }
+    if (name == "fullscreen" && mode.size() == 2) {
+        startWindowManager(mode[1]);
+        const int code = (startDemo(program), withReplay(startedFullScreen()));
         stopWindowManager();
         return code;
     }
