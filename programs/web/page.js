@@ -86,12 +86,6 @@
     say(text);
   }
 
-  // The program ends by unwinding its stack with an ExitStatus: that is its
-  // end, not an error of the page.
-  const isExit = (reason) => reason && reason.name === 'ExitStatus';
-  window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
-  window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
-
   // ?record: the program keeps the run log (the demo's --record), offered
   // for download at the end.
   const kRunLogName = 'tic-run.txt';

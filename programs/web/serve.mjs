@@ -16,6 +16,13 @@ const kUsage = 'usage: node serve.mjs FOLDER [--port N] [--host ADDR]   ' +
                '(FOLDER holds index.html; port 8000 and host 127.0.0.1 unless given)';
 export const kDefaultPort = 8000;
 export const kDefaultHost = '127.0.0.1';
+// A default port that is taken gives way to the next ones first, so the
+// address stays one a person can guess, and then to any free port.
+export const kNextPorts = 9;
+// The host names that mean every address of the machine; '0' is the
+// short form people type for 0.0.0.0.
+const kEveryAddress = new Set(['0', '0.0.0.0', '::']);
+const isEveryAddress = (host) => kEveryAddress.has(host);
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
@@ -76,8 +83,11 @@ async function answer(root, request, response) {
       if (bare.endsWith('/')) return fail(404, 'not found');
     } else {
       if (!bare.endsWith('/')) {
+        // Made from the segments, never from the raw target: '//sub' as it
+        // came would be a protocol-relative redirect to a host named sub.
         const rest = target.slice(bare.length);
-        return fail(301, 'moved', { Location: bare + '/' + rest });
+        const location = segments.map((segment) => '/' + encodeURIComponent(segment)).join('') + '/';
+        return fail(301, 'moved', { Location: location + rest });
       }
       file = path.join(real, 'index.html');
       real = await fs.promises.realpath(file);
@@ -130,8 +140,10 @@ function listen(server, port, host) {
   });
 }
 
-// Resolves to { server, url } once the folder is served. Port 0 takes a free
-// port; a taken port is an error unless freeIfTaken.
+// Resolves to { server, url } once the folder is served; url is an address
+// this machine's browser can open (loopback for every address). Port 0 takes
+// a free port; a taken port is an error unless freeIfTaken: then the next
+// kNextPorts ports, then any free one.
 export async function serveFolder(folder, { port = 0, host = kDefaultHost, freeIfTaken = false } = {}) {
   const root = fs.realpathSync(path.resolve(folder));
   const server = http.createServer((request, response) => {
@@ -140,13 +152,22 @@ export async function serveFolder(folder, { port = 0, host = kDefaultHost, freeI
       else response.destroy();
     });
   });
-  try {
-    await listen(server, port, host);
-  } catch (error) {
-    if (error.code !== 'EADDRINUSE' || !freeIfTaken) throw error;
-    await listen(server, 0, host);
+  const bound = isEveryAddress(host) ? (host === '::' ? '::' : '0.0.0.0') : host;
+  const tries = [port];
+  if (freeIfTaken && port !== 0) {
+    for (let next = port + 1; next <= Math.min(port + kNextPorts, 65535); ++next) tries.push(next);
+    tries.push(0);
   }
-  const shown = host.includes(':') ? `[${host}]` : host;
+  for (const [i, next] of tries.entries()) {
+    try {
+      await listen(server, next, bound);
+      break;
+    } catch (error) {
+      if (error.code !== 'EADDRINUSE' || i + 1 === tries.length) throw error;
+    }
+  }
+  const opened = isEveryAddress(host) ? kDefaultHost : host;
+  const shown = opened.includes(':') ? `[${opened}]` : opened;
   return { server, url: `http://${shown}:${server.address().port}/` };
 }
 
@@ -175,6 +196,8 @@ async function main(args) {
       if (i + 1 >= args.length) usageError(`${arg} needs a value`);
       const value = args[++i];
       if (arg === '--host') {
+        // An empty host would be every address, unasked.
+        if (value === '') usageError("host '' is empty: name an address (0.0.0.0 for every one)");
         host = value;
         continue;
       }
@@ -193,20 +216,23 @@ async function main(args) {
   if (!fs.existsSync(path.join(folder, 'index.html'))) usageError(`${folder} holds no index.html`);
   let served;
   try {
-    // The default port gives way to a free one; a port asked for does not.
+    // The default port gives way to the next ones, then to any free one; a
+    // port asked for does not.
     served = await serveFolder(folder, { port, host, freeIfTaken: !portGiven });
   } catch (error) {
     if (error.code === 'EACCES') usageError(`port ${port} needs root here (ports below 1024 are privileged)`);
     if (error.code === 'EADDRINUSE') usageError(`port ${port} on ${host} is taken`);
-    if (error.code === 'EADDRNOTAVAIL' || error.code === 'ENOTFOUND' || error.code === 'EAI_AGAIN')
+    // EINVAL: an address that needs a scope (fe80::1) or is no address at all.
+    if (['EADDRNOTAVAIL', 'EINVAL', 'EAFNOSUPPORT', 'ENOTFOUND', 'EAI_AGAIN', 'EAI_FAIL', 'EAI_NONAME'].includes(error.code))
       usageError(`host ${host} is not an address of this machine`);
-    throw error;
+    console.error(`serve.mjs: cannot serve on ${host} port ${port}: ${error.message}`);
+    process.exit(1);
   }
   const { server, url } = served;
   const taken = server.address().port !== port ? ` (port ${port} is taken)` : '';
   console.log(`serving ${path.resolve(folder)} at ${url}${taken}`);
   if (host === kDefaultHost) console.log('only this machine can reach it (--host ADDR serves beyond it)');
-  else if (host === '0.0.0.0' || host === '::')
+  else if (isEveryAddress(host))
     console.log(`every address of this machine: from another one, http://${os.hostname()}:${server.address().port}/`);
   console.log(`open ${url} in a browser; Ctrl+C stops the server`);
 }

@@ -11,6 +11,8 @@ import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
+import { kNextPorts, serveFolder } from '../../programs/web/serve.mjs';
+
 const theServer = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../programs/web/serve.mjs');
 const root = process.getuid?.() === 0;
 const failures = [];
@@ -26,9 +28,13 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tic-serve-'));
 fs.chmodSync(work, 0o755);
 const folder = path.join(work, 'web');
 const outside = path.join(work, 'outside');
+// A sibling whose name starts with the folder's: outside, though its path
+// begins with the folder's path.
+const sibling = path.join(work, 'web-private');
 fs.mkdirSync(path.join(folder, 'sub'), { recursive: true });
 fs.mkdirSync(path.join(folder, '.git'));
 fs.mkdirSync(outside);
+fs.mkdirSync(sibling);
 // Run from a copy beside the fixture: the user it runs as (nobody, when we
 // are root) may not be able to read the source tree (a checkout in /root).
 const server = path.join(work, 'serve.mjs');
@@ -40,7 +46,9 @@ fs.writeFileSync(path.join(folder, 'sub', 'index.html'), 'sub\n');
 fs.writeFileSync(path.join(folder, '.secret'), 'dotfile\n');
 fs.writeFileSync(path.join(folder, '.git', 'config'), 'dotfolder\n');
 fs.writeFileSync(path.join(outside, 'passwd'), 'outside\n');
+fs.writeFileSync(path.join(sibling, 'key.txt'), 'outside\n');
 fs.symlinkSync(outside, path.join(folder, 'linkdir'));
+fs.symlinkSync(sibling, path.join(folder, 'private'));
 fs.symlinkSync(path.join(outside, 'passwd'), path.join(folder, 'linkfile'));
 fs.symlinkSync('index.html', path.join(folder, 'same.html'));
 fs.writeFileSync(path.join(folder, 'locked.txt'), 'no one may read this\n');
@@ -70,8 +78,9 @@ async function startServer(extra = [], prefix = []) {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 10000);
     child.stdout.on('data', () => {
+      // Started once its last line, the address to open, is out.
       const found = /at http:\/\/([^/]+):(\d+)\//.exec(output);
-      if (!found) return;
+      if (!found || !/^open /m.test(output)) return;
       clearTimeout(timer);
       resolve({ child, port: Number(found[2]), output: () => output });
     });
@@ -134,12 +143,16 @@ const kRows = [
   ['GET', '//etc/passwd', 404],
   ['GET', '/linkdir/passwd', 404],
   ['GET', '/linkfile', 404],
+  ['GET', '/private/key.txt', 404],
   ['GET', '/same.html', 200],
   ['GET', '/.secret', 400],
   ['GET', '/.git/config', 400],
   ['GET', '/sub/./index.html', 400],
   ['GET', '/sub', 301, { location: /^\/sub\/$/ }],
   ['GET', '/sub?a=b', 301, { location: /^\/sub\/\?a=b$/ }],
+  // Leading slashes collapse: never a protocol-relative Location.
+  ['GET', '//sub', 301, { location: /^\/sub\/$/ }],
+  ['GET', '///sub?a=b', 301, { location: /^\/sub\/\?a=b$/ }],
   ['GET', '/sub/', 200],
   ['GET', '/nothing-here', 404],
   ['GET', '/index.html/', 404],
@@ -198,22 +211,52 @@ try {
   check(await pageStillServed(limited.port, 'the cut-off downloads'), '  and then GET / still serves the page');
   limited.child.kill();
 
-  // Bound beyond loopback only when asked.
+  // Bound beyond loopback only when asked; the three ways of asking for
+  // every address alike: the every-address line, an address to open that
+  // works here, and (where the machine has one) its outside address served.
   const address = Object.values(os.networkInterfaces()).flat()
     .find((entry) => entry && entry.family === 'IPv4' && !entry.internal)?.address;
-  if (address) {
-    const loopback = await startServer();
-    const refused = await rawRequest(loopback.port, 'GET', '/', { host: address }).then(() => false, () => true);
-    check(refused && /127\.0\.0\.1/.test(loopback.output()),
-          `by default the server listens on 127.0.0.1 only (${address} is refused)`);
-    loopback.child.kill();
-    const wide = await startServer(['--host', '0.0.0.0']);
-    check((await rawRequest(wide.port, 'GET', '/', { host: address })).status === 200,
-          `--host 0.0.0.0 serves ${address} too`);
+  const reached = (port, host) => rawRequest(port, 'GET', '/', { host }).then((answer) => answer.status === 200, () => false);
+  const loopback = await startServer();
+  check(!/every address/.test(loopback.output()) && /127\.0\.0\.1/.test(loopback.output()) &&
+        (!address || !(await reached(loopback.port, address))),
+        `by default the server listens on 127.0.0.1 only${address ? ` (${address} is refused)` : ''}`);
+  loopback.child.kill();
+  const ipv6 = Object.values(os.networkInterfaces()).flat().some((entry) => entry && entry.family === 'IPv6');
+  if (!ipv6) console.log('      (no IPv6 on this machine: --host :: not tried)');
+  for (const host of ['0', '0.0.0.0', ...(ipv6 ? ['::'] : [])]) {
+    const wide = await startServer(['--host', host]);
+    const lines = wide.output().trim().split('\n');
+    const opened = /^open (http:\/\/\S+)/.exec(lines.at(-1))?.[1];
+    check(lines.some((line) => line.startsWith('every address of this machine: from another one, http://')) &&
+          opened === `http://127.0.0.1:${wide.port}/` && await reached(wide.port, '127.0.0.1') &&
+          (!address || await reached(wide.port, address)),
+          `--host ${host}: every address (the every-address line, open ${opened}` +
+          `${address ? `, ${address} served too` : ''})`);
     wide.child.kill();
-  } else {
-    console.log('      (no address beyond loopback on this machine: --host not tried)');
   }
+  if (!address) console.log('      (no address beyond loopback on this machine: only loopback tried)');
+
+  // A default port that is taken gives way to the next one (the second of
+  // two taken here), as 8000 gives way to 8001, 8002, ...
+  const held = [];
+  for (let tries = 0; held.length < 2 && tries < 20; ++tries) {
+    const first = held.length === 0 ? 0 : held[0].address().port + 1;
+    const probe = net.createServer();
+    const bound = await new Promise((resolve) => {
+      probe.once('error', () => resolve(false));
+      probe.listen(first, '127.0.0.1', () => resolve(true));
+    });
+    if (bound) held.push(probe);
+    else for (const taken of held.splice(0)) taken.close();
+  }
+  const start = held[0].address().port;
+  const stepped = await serveFolder(folder, { port: start, freeIfTaken: true });
+  const got = stepped.server.address().port;
+  check(got > start + 1 && got <= start + kNextPorts && stepped.url === `http://127.0.0.1:${got}/`,
+        `port ${start} and ${start + 1} taken: the server takes ${got} (the next free one, not a random port)`);
+  stepped.server.close();
+  for (const taken of held) taken.close();
 
   // Command lines that cannot serve: the reason, the usage line, exit 2.
   const kBadArguments = [
@@ -221,6 +264,7 @@ try {
     [['--port', '-1'], /port '-1'/], [['--port', '1.5'], /port '1.5'/], [['--port', ''], /port ''/],
     [['--port'], /--port needs a value/], [['--colour'], /unknown option/], [[folder, 'extra'], /one folder only/],
     [['--host', '203.0.113.7'], /host 203\.0\.113\.7 is not an address/],
+    [['--host', 'fe80::1'], /host fe80::1 is not an address/], [['--host', ''], /host '' is empty/],
   ];
   // Port 80 as a user who may not bind it.
   const unprivileged = Number(fs.readFileSync('/proc/sys/net/ipv4/ip_unprivileged_port_start', 'utf8'));

@@ -94,6 +94,20 @@ EM_ASYNC_JS(void, webYieldBriefly, (), {
 EM_JS(void, webEndInput, (), {
     if (Module['ticWeb']) Module['ticWeb'].running = false;
 });
+
+// The program's end in a task of its own (webExitNow, below), while the
+// program's stack unwinds into a wait that never ends and stays there. The
+// exit ends by throwing its ExitStatus: here that is the end as planned.
+EM_ASYNC_JS(void, webExitOutside, (int exitCode), {
+    setTimeout(function() {
+        try {
+            Module['_webExitNow'](exitCode);
+        } catch (thrown) {
+            if (!thrown || thrown.name !== 'ExitStatus') throw thrown;
+        }
+    }, 0);
+    await new Promise(function() {});
+});
 // clang-format on
 
 void webYield(unsigned milliseconds) {
@@ -160,12 +174,19 @@ uint32_t platformMilliseconds() {
     return lastRead = now;
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void webExitNow(int exitCode) { emscripten_force_exit(exitCode); }
+
+// The exit throws to unwind the stack it runs on, and the program's stack
+// has almost always been resumed from a wait: the throw would reject a
+// promise inside the runtime that no page can catch (Firefox reports it as
+// an uncaught exception whatever the page does). So the exit runs outside
+// the program's stack, in a task whose throw is caught.
 void platformExitProcess(int exitCode) {
     // The last picture stays on the canvas; the page's onExit says the demo
     // has ended.
     webShowPicture();
     webEndInput();
-    emscripten_force_exit(exitCode);
+    for (;;) webExitOutside(exitCode);
 }
 
 void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what); }
