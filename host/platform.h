@@ -231,14 +231,18 @@ uint32_t platformMilliseconds();
 // had; the host then ends the process with a non-zero code.
 void platformReportFailure(const char* what);
 
-// --- run log (the lines that record a run; see host/host.h) ---
-// Opens the log, replacing a file of that name; path null keeps no file (a
-// backend may still watch the lines). False with the system's reason in
-// reason (reasonSize bytes) when it cannot. A backend that keeps no logs
-// accepts and drops every line.
-bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize);
-// Appends one line (length bytes, without its newline) straight away, so a
-// process killed later leaves it in the log. A failure is reported once and
-// ends the recording, never the run.
-void platformWriteRunLog(const char* line, int32_t length);
-void platformCloseRunLog();
+// --- the run log's file (written by host/run_log.cpp) ---
+// One file at a time, written a whole line at a time. Creates it, or
+// empties the one of that name; false with the system's reason in reason
+// (reasonSize bytes). A backend that keeps no files keeps the lines
+// elsewhere (the web page) and never fails.
+bool platformCreateLogFile(const char* path, char* reason, int32_t reasonSize);
+// Appends length bytes, whole lines each ending in a line feed, and hands
+// them to the system at once (one write where it can), so a process killed
+// later leaves them. False with the system's reason when not all of them
+// went in; the file stays open.
+bool platformAppendLogFile(const char* bytes, int32_t length, char* reason, int32_t reasonSize);
+// Cuts the file back to its first size bytes; false when it cannot.
+bool platformTruncateLogFile(uint32_t size);
+// False with the reason when the system reports a failure at the end.
+bool platformCloseLogFile(char* reason, int32_t reasonSize);

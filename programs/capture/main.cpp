@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
     // A write to a pipe whose reader has gone fails with EPIPE instead of
     // killing us, so that the outputs can be taken down first.
     signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of
+    // killing us, and takes the path of every other write that fails.
+    signal(SIGXFSZ, SIG_IGN);
     prepareOutputFiles();
 
     static CaptureOptions options;

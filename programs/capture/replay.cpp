@@ -249,6 +249,6 @@ void startReplay(const RunLog& log, void (*onMisfit)(const char* line), void (*o
     next = 0;
     nextQueued = false;
     headlessInputSource = feed;
-    headlessRunLogObserver = compare;
+    runLogObserver = compare;
     armFrom(0);
 }

@@ -102,6 +102,8 @@ int checkReplay(CaptureOptions& options, RunLog& log, char* error, int errorSize
 bool startCaptureRunLog(const CaptureOptions& options, char* error, int errorSize) {
     if (options.recordPath == nullptr && options.replayLog == nullptr) return true;
     char reason[256];
+    // A failed write is told at the end, with the exit code it gives.
+    runLogFailureToldByTool = true;
     if (startRunLog(options.recordPath, reason, sizeof reason)) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: %s", options.recordPath, reason);
     return false;
@@ -122,9 +124,9 @@ void noteReplayEnd(const CaptureOptions& options, uint32_t presents) {
 }
 
 bool recordingWritten(const CaptureOptions& options, char* error, int errorSize) {
-    const int failure = headlessRunLogFailure();
-    if (options.recordPath == nullptr || failure == 0) return true;
+    const char* failure = runLogFailure();
+    if (options.recordPath == nullptr || failure == nullptr) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: cannot write: %s",
-                  options.recordPath, std::strerror(failure));
+                  options.recordPath, failure);
     return false;
 }

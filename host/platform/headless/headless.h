@@ -73,7 +73,3 @@ void headlessArmNextWait(uint32_t milliseconds);
 // Called at every look at the queue while the window exists, before the
 // timed events enter: a tool may queue events there.
 extern void (*headlessInputSource)();
-// Every line the host writes into the run log, whether or not a file is kept.
-extern void (*headlessRunLogObserver)(const char* line, int32_t length);
-// errno of the run log's first failed write (the file is closed then), or 0.
-int headlessRunLogFailure();
