@@ -118,9 +118,13 @@ void startCaptureReplay(const CaptureOptions& options, void (*onMisfit)(const ch
 bool replayStoppedCut() { return stoppedCut; }
 
 void noteReplayEnd(const CaptureOptions& options, uint32_t presents) {
-    if (options.replayLog == nullptr || !options.replayLog->cut) return;
-    std::fprintf(stderr, "tic-capture: %s: the log is cut (no end line: the recorded run was killed); replayed %s%u present%s\n",
-                 options.replayPath, stoppedCut ? "up to its last present, " : "", presents, presents == 1 ? "" : "s");
+    // The trial run says nothing: the real one says it.
+    if (options.replayLog == nullptr || !options.replayLog->cut || options.misfitFd >= 0) return;
+    char why[80] = "no end line";
+    if (options.replayLog->cutInLine != 0)
+        std::snprintf(why, sizeof why, "line %u ends without its line feed", options.replayLog->cutInLine);
+    std::fprintf(stderr, "tic-capture: %s: the log is cut (%s: the recorded run was killed); replayed %s%u present%s\n",
+                 options.replayPath, why, stoppedCut ? "up to its last present, " : "", presents, presents == 1 ? "" : "s");
 }
 
 bool recordingWritten(const CaptureOptions& options, char* error, int errorSize) {
