@@ -5,6 +5,7 @@
 // Message, key and OpenGL constants carry the numeric values of the system
 // they mirror, so the win32 backend passes them straight through.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The window's client area: the host shows the PresentImage in it at its full
@@ -230,6 +231,29 @@ uint32_t platformMilliseconds();
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code.
 void platformReportFailure(const char* what);
+
+// A value from outside (a file name, an environment variable) as a one-line
+// message shows it: whole when short, otherwise its first bytes and "…", so
+// that the reason after it always fits on the line.
+constexpr size_t kEchoedBytes = 80;
+struct Echoed {
+    char text[kEchoedBytes + sizeof "\u2026"];
+};
+inline Echoed echoed(const char* value) {
+    Echoed out{};
+    size_t length = 0;
+    while (value[length] != '\0' && length <= kEchoedBytes) ++length;
+    const bool cut = length > kEchoedBytes;
+    if (cut) {
+        length = kEchoedBytes;
+        // Not inside a UTF-8 character: back to the start of the one cut.
+        while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0u) == 0x80u) --length;
+    }
+    for (size_t i = 0; i < length; ++i) out.text[i] = value[i];
+    if (cut)
+        for (size_t i = 0; i < sizeof "\u2026"; ++i) out.text[length + i] = "\u2026"[i];
+    return out;
+}
 
 // --- the run log's file (written by host/run_log.cpp) ---
 // One file at a time, written a whole line at a time. Creates it, or

@@ -3,7 +3,6 @@
 // file at once, in one write. It never reads the clock and allocates nothing.
 #include <cstdio>
 
-#include "core/echoed.h"
 #include "host/host.h"
 
 void (*runLogObserver)(const char* line, int32_t length) = nullptr;
