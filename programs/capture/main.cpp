@@ -12,6 +12,7 @@
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/replay_run.h"
+#include "programs/capture/same_file.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failStandardOutput("the version", errno);
         return 0;
     }
+    if (!outputsWriteDistinctFiles(options, error, sizeof error)) return refuse(options, error, 2);
     if (options.linesOut() && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
     // A log that does not fit is refused before anything is written.
     static RunLog replayLog;

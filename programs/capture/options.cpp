@@ -94,7 +94,8 @@ void printCaptureHelp(std::FILE* out) {
         "                    on black (3840x2160: N = 10); a 4:2:0 video needs an even W and H\n"
         "  --record FILE     write this run's run log (docs/run-log.md) into FILE as it goes\n"
         "  --replay FILE     play the run log FILE: every present with its logged ticks, every\n"
-        "                    key and close in its logged pump (not with --frame-ms, --key or --fail);\n"
+        "                    key and close in its logged pump (not with --frame-ms, --key, --fail or\n"
+        "                    --refresh); a log cut mid-line is replayed up to its last whole line;\n"
         "                    a log that does not fit is refused with its line number, nothing written\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
@@ -108,7 +109,8 @@ void printCaptureHelp(std::FILE* out) {
         "(a present that --from or --png-at names lies past the end of the run, a video\n"
         "of a run that showed nothing, ffmpeg missing or failing, a folder or the disk\n"
         "refuses a file, standard output is closed or full), 2 for a bad\n"
-        "command line (a name too long for the files made from it included).\n",
+        "command line (a name too long for the files made from it included, an option\n"
+        "given twice but --key and --png-at, two outputs onto one file).\n",
         CaptureOptions::kMaxEvents, CaptureOptions::kMaxPngAt);
 }
 
@@ -122,6 +124,9 @@ void printCaptureVersion(std::FILE* out) {
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize) {
+    // The options seen so far: which of two would be meant cannot be told.
+    const char* given[64];
+    int givenCount = 0;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -129,6 +134,11 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: %s: %s", option, what);
             return false;
         };
+        if (std::strcmp(option, "--key") != 0 && std::strcmp(option, "--png-at") != 0) {
+            for (int k = 0; k < givenCount; ++k)
+                if (std::strcmp(given[k], option) == 0) return fail("given twice (only --key and --png-at repeat)");
+            if (givenCount < static_cast<int>(sizeof given / sizeof given[0])) given[givenCount++] = option;
+        }
         if (std::strcmp(option, "--hashes") == 0) {
             options.hashes = true;
         } else if (std::strcmp(option, "--picture-hashes") == 0) {
@@ -198,7 +208,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!videoFormatForPath(value, options.videoFormat)) {
                 std::snprintf(error, static_cast<size_t>(errorSize),
                               "tic-capture: --video %s: the file name must end in .mp4, .webm, .mkv or .y4m",
-                              value);
+                              echoed(value).text);
                 return false;
             }
             options.videoPath = value;
@@ -227,7 +237,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                 return fail("expects arena, window, pixel-format or context");
             ++i;
         } else {
-            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: unknown option %s (see --help)", option);
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: unknown option %s (see --help)",
+                          echoed(option).text);
             return false;
         }
     }

@@ -110,13 +110,13 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
     const size_t size = static_cast<size_t>(errorSize);
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::snprintf(error, size, "tic-capture: --replay %s: %s", path, std::strerror(errno));
+        std::snprintf(error, size, "tic-capture: --replay %s: %s", echoed(path).text, std::strerror(errno));
         return false;
     }
     log = RunLog{};
     log.path = path;
     auto fail = [&](uint32_t line, const char* what) {
-        std::snprintf(error, size, "tic-capture: %s:%u: %s", path, line, what);
+        std::snprintf(error, size, "tic-capture: %s:%u: %s", echoed(path).text, line, what);
         std::fclose(file);
         return false;
     };
@@ -133,7 +133,7 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
             text[length++] = static_cast<char>(c);
         }
         if (std::ferror(file)) {
-            std::snprintf(error, size, "tic-capture: --replay %s: %s", path, std::strerror(errno));
+            std::snprintf(error, size, "tic-capture: --replay %s: %s", echoed(path).text, std::strerror(errno));
             std::fclose(file);
             return false;
         }
@@ -176,7 +176,7 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
     }
     std::fclose(file);
     if (line == 0) {
-        std::snprintf(error, size, "tic-capture: %s:1: empty (a run log begins \"%s\")", path, kRunLogHeader);
+        std::snprintf(error, size, "tic-capture: %s:1: empty (a run log begins \"%s\")", echoed(path).text, kRunLogHeader);
         return false;
     }
     log.cut = !ended;
@@ -195,7 +195,7 @@ bool nextQueued;   // it is an input, and is in the queue
 
 [[noreturn]] void refuse(uint32_t line, const char* what) {
     static char message[4400];
-    std::snprintf(message, sizeof message, "tic-capture: %s:%u: %s", replayed->path.c_str(), line, what);
+    std::snprintf(message, sizeof message, "tic-capture: %s:%u: %s", echoed(replayed->path.c_str()).text, line, what);
     misfit(message);
     std::_Exit(2);  // misfit does not return
 }

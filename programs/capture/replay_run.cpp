@@ -94,7 +94,7 @@ int checkReplay(CaptureOptions& options, RunLog& log, char* error, int errorSize
         return 2;
     }
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --replay %s: the trial run failed (%s %d)",
-                  options.replayPath, WIFEXITED(status) ? "exit code" : "signal",
+                  echoed(options.replayPath).text, WIFEXITED(status) ? "exit code" : "signal",
                   WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
     return 1;
 }
@@ -105,7 +105,7 @@ bool startCaptureRunLog(const CaptureOptions& options, char* error, int errorSiz
     // A failed write is told at the end, with the exit code it gives.
     runLogFailureToldByTool = true;
     if (startRunLog(options.recordPath, reason, sizeof reason)) return true;
-    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: %s", options.recordPath, reason);
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: %s", echoed(options.recordPath).text, reason);
     return false;
 }
 
@@ -131,6 +131,6 @@ bool recordingWritten(const CaptureOptions& options, char* error, int errorSize)
     const char* failure = runLogFailure();
     if (options.recordPath == nullptr || failure == nullptr) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: cannot write: %s",
-                  options.recordPath, failure);
+                  echoed(options.recordPath).text, failure);
     return false;
 }
