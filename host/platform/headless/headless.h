@@ -53,8 +53,11 @@ void headlessCopyWindowImage(uint8_t* out);
 // The OpenGL viewport as last set (tests).
 struct HeadlessViewport {
     int32_t x, y, width, height;
+    uint32_t sets;  // how many times it has been set since the reset
 };
 HeadlessViewport headlessViewport();
+// How many times the window has gone into full screen or out of it.
+uint32_t headlessFullScreenSwitches();
 
 // Called as the process ends, with its exit code, before anything is closed.
 extern void (*headlessExitObserver)(int exitCode);
