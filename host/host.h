@@ -98,10 +98,20 @@ constexpr const char* kRunLogPresentWord = "present";
 constexpr const char* kRunLogPumpWord = "pump";
 constexpr const char* kRunLogEndLine = "end";
 
-// Opens the log (path null: the backend keeps no file, but may still watch
-// the lines) and writes its first line. False with the reason when the
-// file cannot be had. Call before runDemo.
+// Opens the log (path null: no file, the lines go to the observer alone)
+// and writes its first line. False with the reason when the file cannot be
+// had. Call before runDemo. Each line goes to the file in one write as it
+// is made; a write that fails ends the recording, never the run: the file
+// is cut back to its last whole line where it can be, and the failure is
+// told once (at once on stderr, or by the tool that takes it).
 bool startRunLog(const char* path, char* reason, int32_t reasonSize);
+// Tools may watch every line, kept in a file or not; the demo sets none.
+extern void (*runLogObserver)(const char* line, int32_t length);
+// A tool that tells a failed write itself (at its end) sets this before
+// startRunLog; the host then says nothing.
+extern bool runLogFailureToldByTool;
+// The reason the recording stopped early, or null.
+const char* runLogFailure();
 // Where the run stands, as the log places its lines.
 struct RunLogPosition {
     uint32_t presents;     // presents so far

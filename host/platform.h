@@ -5,6 +5,7 @@
 // Message, key and OpenGL constants carry the numeric values of the system
 // they mirror, so the win32 backend passes them straight through.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The window's client area: the host shows the PresentImage in it at its full
@@ -236,14 +237,41 @@ void platformReportFailure(const char* what);
 inline constexpr char kDemoProgramName[] = "tic-demo";
 inline constexpr char kCaptureProgramName[] = "tic-capture";
 
-// --- run log (the lines that record a run; see host/host.h) ---
-// Opens the log, replacing a file of that name; path null keeps no file (a
-// backend may still watch the lines). False with the system's reason in
-// reason (reasonSize bytes) when it cannot. A backend that keeps no logs
-// accepts and drops every line.
-bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize);
-// Appends one line (length bytes, without its newline) straight away, so a
-// process killed later leaves it in the log. A failure is reported once and
-// ends the recording, never the run.
-void platformWriteRunLog(const char* line, int32_t length);
-void platformCloseRunLog();
+// A value from outside (a file name, an environment variable) as a one-line
+// message shows it: whole when short, otherwise its first bytes and "…", so
+// that the reason after it always fits on the line.
+constexpr size_t kEchoedBytes = 80;
+struct Echoed {
+    char text[kEchoedBytes + sizeof "\u2026"];
+};
+inline Echoed echoed(const char* value) {
+    Echoed out{};
+    size_t length = 0;
+    while (value[length] != '\0' && length <= kEchoedBytes) ++length;
+    const bool cut = length > kEchoedBytes;
+    if (cut) {
+        length = kEchoedBytes;
+        // Not inside a UTF-8 character: back to the start of the one cut.
+        while (length > 0 && (static_cast<unsigned char>(value[length]) & 0xC0u) == 0x80u) --length;
+    }
+    for (size_t i = 0; i < length; ++i) out.text[i] = value[i];
+    if (cut)
+        for (size_t i = 0; i < sizeof "\u2026"; ++i) out.text[length + i] = "\u2026"[i];
+    return out;
+}
+
+// --- the run log's file (written by host/run_log.cpp) ---
+// One file at a time, written a whole line at a time. Creates it, or
+// empties the one of that name; false with the system's reason in reason
+// (reasonSize bytes). A backend that keeps no files keeps the lines
+// elsewhere (the web page) and never fails.
+bool platformCreateLogFile(const char* path, char* reason, int32_t reasonSize);
+// Appends length bytes, whole lines each ending in a line feed, and hands
+// them to the system at once (one write where it can), so a process killed
+// later leaves them. False with the system's reason when not all of them
+// went in; the file stays open.
+bool platformAppendLogFile(const char* bytes, int32_t length, char* reason, int32_t reasonSize);
+// Cuts the file back to its first size bytes; false when it cannot.
+bool platformTruncateLogFile(uint32_t size);
+// False with the reason when the system reports a failure at the end.
+bool platformCloseLogFile(char* reason, int32_t reasonSize);

@@ -1,15 +1,44 @@
 // The recorder: a line per present and per input the window procedure
-// handles, formatted into a fixed buffer and handed to the platform at once.
-// It never reads the clock and allocates nothing.
+// handles, formatted into a fixed buffer and handed to the platform's log
+// file at once, in one write. It never reads the clock and allocates nothing.
+#include <cstdio>
+
 #include "host/host.h"
+
+void (*runLogObserver)(const char* line, int32_t length) = nullptr;
+bool runLogFailureToldByTool = false;
 
 namespace {
 bool recording;
+bool fileOpen;
+const char* filePath;
+uint32_t wholeBytes;  // the file's bytes up to the end of its last whole line
+char failure[256];
 bool ownClosePending;
 RunLogPosition position;
 
+// Told once: the first failure ends the recording.
+void noteFailure(const char* reason, bool midRun) {
+    std::snprintf(failure, sizeof failure, "%s", reason);
+    if (runLogFailureToldByTool) return;
+    char what[sizeof failure + 160];
+    std::snprintf(what, sizeof what, "cannot write the run log %s: %s%s", echoed(filePath).text, reason,
+                  midRun ? " (the rest of the run is not recorded)" : "");
+    platformReportFailure(what);
+}
+
+// Cut back to the last whole line, so that a replay of the file sees the
+// run cut there rather than a line it cannot read.
+void stopRecording(const char* reason) {
+    platformTruncateLogFile(wholeBytes);
+    char ignored[8];
+    platformCloseLogFile(ignored, sizeof ignored);
+    fileOpen = false;
+    noteFailure(reason, true);
+}
+
 struct Line {
-    char text[kRunLogLineBytes];
+    char text[kRunLogLineBytes + 1];
     int32_t length = 0;
 
     void add(const char* word) {
@@ -21,20 +50,32 @@ struct Line {
         do digits[count++] = static_cast<char>('0' + number % 10); while ((number /= 10) != 0);
         while (count > 0 && length < kRunLogLineBytes) text[length++] = digits[--count];
     }
-    void write() const {
-        if (recording) platformWriteRunLog(text, length);
+    void write() {
+        if (!recording) return;
+        if (runLogObserver != nullptr) runLogObserver(text, length);
+        if (!fileOpen) return;
+        text[length] = '\n';
+        char reason[sizeof failure];
+        if (!platformAppendLogFile(text, length + 1, reason, sizeof reason)) return stopRecording(reason);
+        wholeBytes += static_cast<uint32_t>(length + 1);
     }
 };
 }  // namespace
 
 bool startRunLog(const char* path, char* reason, int32_t reasonSize) {
-    if (!platformOpenRunLog(path, reason, reasonSize)) return false;
+    failure[0] = '\0';
+    wholeBytes = 0;
+    if (path != nullptr && !platformCreateLogFile(path, reason, reasonSize)) return false;
+    fileOpen = path != nullptr;
+    filePath = path;
     recording = true;
     Line line;
     line.add(kRunLogHeader);
     line.write();
     return true;
 }
+
+const char* runLogFailure() { return failure[0] != '\0' ? failure : nullptr; }
 
 RunLogPosition runLogPosition() { return position; }
 
@@ -84,6 +125,9 @@ void runLogEnd() {
     Line line;
     line.add(kRunLogEndLine);
     line.write();
-    platformCloseRunLog();
     recording = false;
+    if (!fileOpen) return;
+    fileOpen = false;
+    char reason[sizeof failure];
+    if (!platformCloseLogFile(reason, sizeof reason)) noteFailure(reason, false);
 }

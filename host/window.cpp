@@ -96,7 +96,24 @@ static void releaseRenderingContext() {
     platformRestoreDisplayMode();
 }
 
-void toggleFullScreen(PlatformWindow window) { platformSetFullScreen(window, !platformIsFullScreen(window)); }
+// Inside a pump, size changes, the paints after them and full-screen
+// toggles wait for its end: a storm of either costs one change a pump, to
+// the last size and the net state, instead of keeping the pump busy.
+static uint32_t pumpDepth;
+static bool sizePending;
+static bool paintPending;
+static bool toggled;
+static bool fullScreenWanted;
+
+void toggleFullScreen(PlatformWindow window) {
+    if (pumpDepth == 0) {
+        platformSetFullScreen(window, !platformIsFullScreen(window));
+        return;
+    }
+    if (!toggled) fullScreenWanted = platformIsFullScreen(window);
+    toggled = true;
+    fullScreenWanted = !fullScreenWanted;
+}
 
 // After a size change the erase has wiped what the window showed: draw it
 // again, the cards at their places on the picture, or the last frame.
@@ -112,6 +129,43 @@ static void redrawWipedPicture(uint8_t selector) {
     case shownEndCard: drawEndCard(); break;
     case shownFrame: drawQuadrants(); break;
     default: break;
+    }
+}
+
+static void takeSize(PlatformWindow window) {
+    sizePending = false;
+    if (state.glContext == nullptr) return;
+    const PictureLayout before = shownLayout;
+    resetViewport(window);
+    const PictureLayout& after = shownLayout;
+    if (after.x != before.x || after.y != before.y || after.width != before.width || after.height != before.height ||
+        !after.fillsDrawable)
+        pictureWiped = true;
+}
+
+// What a paint draws: the picture a size change wiped, then the card.
+static void paintPicture() {
+    const uint8_t selector = state.CardSelector;
+    redrawWipedPicture(selector);
+    switch (selector) {
+    case 1: drawGroupCard(); break;
+    case 2: drawPresentsCard(); break;
+    case 3: drawEndCard(); break;
+    default: break;
+    }
+    if (selector >= shownGroupCard && selector <= shownEndCard) shownPicture = selector;
+}
+
+// The full-screen switch first: its own size change comes after it.
+static void settlePump(PlatformWindow window) {
+    if (toggled) {
+        toggled = false;
+        platformSetFullScreen(window, fullScreenWanted);
+    }
+    if (sizePending) takeSize(window);
+    if (paintPending) {
+        paintPending = false;
+        paintPicture();
     }
 }
 
@@ -151,29 +205,19 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
     case msgActivateApp:
         return 0;
     case msgSize:
-        if (state.glContext != nullptr) {
-            const PictureLayout before = shownLayout;
-            resetViewport(window);
-            const PictureLayout& after = shownLayout;
-            if (after.x != before.x || after.y != before.y || after.width != before.width ||
-                after.height != before.height || !after.fillsDrawable)
-                pictureWiped = true;
-        }
+        sizePending = true;
+        if (pumpDepth == 0) takeSize(window);
         return 0;
-    case msgPaint: {
+    case msgPaint:
         platformBeginPaint(window);
-        const uint8_t selector = state.CardSelector;
-        redrawWipedPicture(selector);
-        switch (selector) {
-        case 1: drawGroupCard(); break;
-        case 2: drawPresentsCard(); break;
-        case 3: drawEndCard(); break;
-        default: break;
+        if (sizePending || paintPending) {
+            // Drawn once, at the last size, when the pump ends.
+            paintPending = true;
+        } else {
+            paintPicture();
         }
-        if (selector >= shownGroupCard && selector <= shownEndCard) shownPicture = selector;
         platformEndPaint(window);
         return 0;
-    }
     case msgClose:
         runLogInput(RunLogInput::close);
         return platformDefaultProcedure(window, message, wParam, lParam);
@@ -213,12 +257,15 @@ void createMainWindow(void* moduleHandle) {
 
 void pumpMessages() {
     const uint32_t interrupted = runLogPumpBegins();
+    ++pumpDepth;
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();
         platformTranslateMessage(message);
         platformDispatchMessage(message);
     }
+    settlePump(mainWindow());
+    --pumpDepth;
     runLogPumpEnds(interrupted);
 }
 

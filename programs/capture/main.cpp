@@ -12,6 +12,7 @@
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/replay_run.h"
+#include "programs/capture/same_file.h"
 #include "programs/capture/video_writer.h"
 
 namespace {
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     // A write to a pipe whose reader has gone fails with EPIPE instead of
     // killing us, so that the outputs can be taken down first.
     signal(SIGPIPE, SIG_IGN);
+    // Past a file-size limit (ulimit -f) a write fails with EFBIG instead of
+    // killing us, and takes the path of every other write that fails.
+    signal(SIGXFSZ, SIG_IGN);
     prepareOutputFiles();
 
     static CaptureOptions options;
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) return failStandardOutput("the version", errno);
         return 0;
     }
+    if (!outputsWriteDistinctFiles(options, error, sizeof error)) return refuse(options, error, 2);
     if (options.linesOut() && stdoutClosed) return failStandardOutput("the hash lines", EBADF);
     // A log that does not fit is refused before anything is written.
     static RunLog replayLog;

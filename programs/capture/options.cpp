@@ -108,8 +108,9 @@ void printCaptureHelp(std::FILE* out) {
         "  --record FILE     write this run's run log into FILE as it goes\n"
         "  --replay FILE     play the run log FILE (from tic-demo --record): every present with\n"
         "                    its logged ticks, every key and close in its logged pump (not with\n"
-        "                    --frame-ms, --key or --fail); a log that does not fit is refused\n"
-        "                    with its line number, nothing written\n"
+        "                    --frame-ms, --key, --fail or --refresh); a log cut mid-line is\n"
+        "                    replayed up to its last whole line; a log that does not fit is\n"
+        "                    refused with its line number, nothing written\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
         "                    N = 0 queues it at start; repeatable, at most %d times\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
@@ -132,7 +133,8 @@ void printCaptureHelp(std::FILE* out) {
         "(a present or time that --from or --png-at names lies past the end of the run, a\n"
         "time that falls on a card, a video of a run that showed nothing, ffmpeg missing or\n"
         "failing, a folder or the disk refuses a file, standard output is closed or full),\n"
-        "2 for a bad command line (a name too long for the files made from it included).\n"
+        "2 for a bad command line (a name too long for the files made from it included, an\n"
+        "option given twice but --key and --png-at, two outputs onto one file).\n"
         "\n"
         "Examples:\n"
         "  tic-capture --video tic-4k.mp4 --size 3840x2160 --refresh 60\n"
@@ -156,6 +158,9 @@ void printCaptureVersion(std::FILE* out) {
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize) {
+    // The options seen so far: which of two would be meant cannot be told.
+    const char* given[64];
+    int givenCount = 0;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -163,6 +168,11 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: %s: %s", option, what);
             return false;
         };
+        if (std::strcmp(option, "--key") != 0 && std::strcmp(option, "--png-at") != 0) {
+            for (int k = 0; k < givenCount; ++k)
+                if (std::strcmp(given[k], option) == 0) return fail("given twice (only --key and --png-at repeat)");
+            if (givenCount < static_cast<int>(sizeof given / sizeof given[0])) given[givenCount++] = option;
+        }
         if (std::strcmp(option, "--hashes") == 0) {
             options.hashes = true;
         } else if (std::strcmp(option, "--picture-hashes") == 0) {
@@ -231,7 +241,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!videoFormatForPath(value, options.videoFormat)) {
                 std::snprintf(error, static_cast<size_t>(errorSize),
                               "tic-capture: --video %s: the file name must end in .mp4, .webm, .mkv or .y4m",
-                              value);
+                              echoed(value).text);
                 return false;
             }
             options.videoPath = value;
@@ -260,7 +270,8 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                 return fail("expects arena, window, pixel-format or context");
             ++i;
         } else {
-            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: unknown option %s (see --help)", option);
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: unknown option %s (see --help)",
+                          echoed(option).text);
             return false;
         }
     }

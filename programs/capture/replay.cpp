@@ -15,12 +15,42 @@ bool startsWith(const char*& text, const char* end, const char* word) {
     return true;
 }
 
-// A decimal number of at most nine digits, alone up to the end or a space.
-bool number(const char*& text, const char* end, uint32_t& value) {
+// A number beyond every count a line holds: what a longer one reads as.
+constexpr uint64_t kBeyondCounts = uint64_t{UINT32_MAX} + 1;
+
+// A decimal number, alone up to the end or a space; one with a minus sign
+// or past UINT32_MAX reads as kBeyondCounts, for its caller to refuse as out
+// of range rather than as an unknown line.
+bool number(const char*& text, const char* end, uint64_t& value) {
+    const bool negative = text < end && *text == '-';
+    if (negative) ++text;
     const char* start = text;
     value = 0;
-    while (text < end && *text >= '0' && *text <= '9' && text - start < 9) value = value * 10 + static_cast<uint32_t>(*text++ - '0');
+    while (text < end && *text >= '0' && *text <= '9') {
+        value = value * 10 + static_cast<uint64_t>(*text++ - '0');
+        if (value > kBeyondCounts) value = kBeyondCounts;
+    }
+    if (negative && value != 0) value = kBeyondCounts;
     return text > start && (text == end || *text == ' ');
+}
+
+// Whether text could be the start of a longer line than it is (where a
+// recording was cut): a start of one of these, '#' standing for digits.
+bool beginsSomeLine(const char* text, const char* end) {
+    static const char* const kShapes[] = {"present #", "enter pump #", "esc pump #", "other pump #", "close pump #"};
+    for (const char* shape : kShapes) {
+        const char* at = text;
+        for (; at < end && *shape != '\0'; ++shape) {
+            if (*shape != '#') {
+                if (*at != *shape) break;
+                ++at;
+                continue;
+            }
+            while (at < end && *at >= '0' && *at <= '9') ++at;
+        }
+        if (at == end) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -34,7 +64,7 @@ bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, cons
     record = RunLogRecord{};
     const char* at = text;
     if (startsWith(at, end, kRunLogPresentWord) && startsWith(at, end, " ")) {
-        uint32_t ticks = 0;
+        uint64_t ticks = 0;
         if (!number(at, end, ticks) || at != end) return false;
         // The wait ends when the count's low 8 bits reach the minimum, which
         // is at least 1: 256, 512 ... are never returned.
@@ -58,13 +88,19 @@ bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, cons
         record.event = static_cast<RunLogInput>(i);
         record.pump = 1;
         if (at == end) return true;
+        uint64_t pump = 0;
         if (!startsWith(at, end, " ") || !startsWith(at, end, kRunLogPumpWord) || !startsWith(at, end, " ") ||
-            !number(at, end, record.pump) || at != end)
+            !number(at, end, pump) || at != end)
             return false;
-        if (record.pump == 0) {
+        if (pump == 0) {
             what = "pump 0: pumps are counted from 1";
             return false;
         }
+        if (pump == kBeyondCounts) {
+            what = "pump number out of range (pumps are counted from 1 to 4294967295)";
+            return false;
+        }
+        record.pump = static_cast<uint32_t>(pump);
         return true;
     }
     return false;
@@ -74,13 +110,13 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
     const size_t size = static_cast<size_t>(errorSize);
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
-        std::snprintf(error, size, "tic-capture: --replay %s: %s", path, std::strerror(errno));
+        std::snprintf(error, size, "tic-capture: --replay %s: %s", echoed(path).text, std::strerror(errno));
         return false;
     }
     log = RunLog{};
     log.path = path;
     auto fail = [&](uint32_t line, const char* what) {
-        std::snprintf(error, size, "tic-capture: %s:%u: %s", path, line, what);
+        std::snprintf(error, size, "tic-capture: %s:%u: %s", echoed(path).text, line, what);
         std::fclose(file);
         return false;
     };
@@ -97,12 +133,21 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
             text[length++] = static_cast<char>(c);
         }
         if (std::ferror(file)) {
-            std::snprintf(error, size, "tic-capture: --replay %s: %s", path, std::strerror(errno));
+            std::snprintf(error, size, "tic-capture: --replay %s: %s", echoed(path).text, std::strerror(errno));
             std::fclose(file);
             return false;
         }
         if (c == EOF && length == 0) break;
         ++line;
+        // A last line without its line feed is where the recording was cut
+        // (it may be the start of a longer line): the run is cut there.
+        // Only the end line is whole without it, as no line is longer.
+        if (c == EOF && line > 1 && !ended && text[0] != '#' &&
+            !(length == std::strlen(kRunLogEndLine) && std::memcmp(text, kRunLogEndLine, length) == 0) &&
+            beginsSomeLine(text, text + length)) {
+            log.cutInLine = line;
+            break;
+        }
         if (line == 1) {
             while (length > 0 && text[length - 1] == '\r') --length;
             const size_t headerLength = std::strlen(kRunLogHeader);
@@ -131,7 +176,7 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
     }
     std::fclose(file);
     if (line == 0) {
-        std::snprintf(error, size, "tic-capture: %s:1: empty (a run log begins \"%s\")", path, kRunLogHeader);
+        std::snprintf(error, size, "tic-capture: %s:1: empty (a run log begins \"%s\")", echoed(path).text, kRunLogHeader);
         return false;
     }
     log.cut = !ended;
@@ -150,7 +195,7 @@ bool nextQueued;   // it is an input, and is in the queue
 
 [[noreturn]] void refuse(uint32_t line, const char* what) {
     static char message[4400];
-    std::snprintf(message, sizeof message, "tic-capture: %s:%u: %s", replayed->path.c_str(), line, what);
+    std::snprintf(message, sizeof message, "tic-capture: %s:%u: %s", echoed(replayed->path.c_str()).text, line, what);
     misfit(message);
     std::_Exit(2);  // misfit does not return
 }
@@ -249,6 +294,6 @@ void startReplay(const RunLog& log, void (*onMisfit)(const char* line), void (*o
     next = 0;
     nextQueued = false;
     headlessInputSource = feed;
-    headlessRunLogObserver = compare;
+    runLogObserver = compare;
     armFrom(0);
 }

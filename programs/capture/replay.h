@@ -23,6 +23,9 @@ struct RunLog {
     std::vector<RunLogRecord> records;
     uint32_t presents = 0;
     bool cut = true;  // no end line
+    // The line, from 1, that had no line feed and was left out as where the
+    // recording was cut; 0: none.
+    uint32_t cutInLine = 0;
 };
 
 // A present returns at most this many ticks: they are counted in a 16-bit

@@ -94,7 +94,7 @@ int checkReplay(CaptureOptions& options, RunLog& log, char* error, int errorSize
         return 2;
     }
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --replay %s: the trial run failed (%s %d)",
-                  options.replayPath, WIFEXITED(status) ? "exit code" : "signal",
+                  echoed(options.replayPath).text, WIFEXITED(status) ? "exit code" : "signal",
                   WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
     return 1;
 }
@@ -102,8 +102,10 @@ int checkReplay(CaptureOptions& options, RunLog& log, char* error, int errorSize
 bool startCaptureRunLog(const CaptureOptions& options, char* error, int errorSize) {
     if (options.recordPath == nullptr && options.replayLog == nullptr) return true;
     char reason[256];
+    // A failed write is told at the end, with the exit code it gives.
+    runLogFailureToldByTool = true;
     if (startRunLog(options.recordPath, reason, sizeof reason)) return true;
-    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: %s", options.recordPath, reason);
+    std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: %s", echoed(options.recordPath).text, reason);
     return false;
 }
 
@@ -116,15 +118,19 @@ void startCaptureReplay(const CaptureOptions& options, void (*onMisfit)(const ch
 bool replayStoppedCut() { return stoppedCut; }
 
 void noteReplayEnd(const CaptureOptions& options, uint32_t presents) {
-    if (options.replayLog == nullptr || !options.replayLog->cut) return;
-    std::fprintf(stderr, "tic-capture: %s: the log is cut (no end line: the recorded run was killed); replayed %s%u present%s\n",
-                 options.replayPath, stoppedCut ? "up to its last present, " : "", presents, presents == 1 ? "" : "s");
+    // The trial run says nothing: the real one says it.
+    if (options.replayLog == nullptr || !options.replayLog->cut || options.misfitFd >= 0) return;
+    char why[80] = "no end line";
+    if (options.replayLog->cutInLine != 0)
+        std::snprintf(why, sizeof why, "line %u ends without its line feed", options.replayLog->cutInLine);
+    std::fprintf(stderr, "tic-capture: %s: the log is cut (%s: the recorded run was killed); replayed %s%u present%s\n",
+                 options.replayPath, why, stoppedCut ? "up to its last present, " : "", presents, presents == 1 ? "" : "s");
 }
 
 bool recordingWritten(const CaptureOptions& options, char* error, int errorSize) {
-    const int failure = headlessRunLogFailure();
-    if (options.recordPath == nullptr || failure == 0) return true;
+    const char* failure = runLogFailure();
+    if (options.recordPath == nullptr || failure == nullptr) return true;
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: --record %s: cannot write: %s",
-                  options.recordPath, std::strerror(failure));
+                  echoed(options.recordPath).text, failure);
     return false;
 }

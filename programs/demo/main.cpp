@@ -34,29 +34,37 @@ struct Option {
 
 const char* recordPath = nullptr;
 
+// One line naming the argument and the reason, as every failure is told.
+int refuse(const char* what, const char* argument) {
+    char line[kEchoedBytes + 160];
+    std::snprintf(line, sizeof line, "%s \"%s\" (tic-demo --help lists the options)", what, echoed(argument).text);
+    platformReportFailure(line);
+    return 2;
+}
+
 const Option kOptions[] = {
-    {"--record", true, [](const char* value) { recordPath = value; return -1; }},
+    {"--record", true, [](const char* value) {
+         if (*value == '\0') return refuse("no file name after", "--record");
+         recordPath = value;
+         return -1;
+     }},
     {"--fullscreen", false, [](const char*) { startFullScreen = true; return -1; }},
     {"--help", false, [](const char*) { platformShowText(kProgram, kHelp); return 0; }},
     {"--version", false, [](const char*) { platformShowText(kProgram, kVersion); return 0; }},
 };
 
-// One line naming the argument and the reason, as every failure is told.
-int refuse(const char* what, const char* argument) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%s \"%.60s\" (tic-demo --help lists the options)", what, argument);
-    platformReportFailure(line);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool given[sizeof kOptions / sizeof kOptions[0]] = {};
     for (int i = 1; i < argc; ++i) {
         const Option* option = nullptr;
         for (const Option& candidate : kOptions)
             if (std::strcmp(argv[i], candidate.name) == 0) option = &candidate;
         if (option == nullptr) return refuse("unknown argument", argv[i]);
+        // Which of two would be meant cannot be told.
+        if (given[option - kOptions]) return refuse("given twice:", argv[i]);
+        given[option - kOptions] = true;
         const char* value = nullptr;
         if (option->takesValue) {
             if (i + 1 == argc) return refuse("no value after", argv[i]);
@@ -68,8 +76,8 @@ int main(int argc, char** argv) {
     if (recordPath != nullptr) {
         char reason[256];
         if (!startRunLog(recordPath, reason, sizeof reason)) {
-            char what[4400];
-            std::snprintf(what, sizeof what, "cannot write the run log %s: %s", recordPath, reason);
+            char what[kEchoedBytes + sizeof reason + 64];
+            std::snprintf(what, sizeof what, "cannot write the run log %s: %s", echoed(recordPath).text, reason);
             platformReportFailure(what);
             return 1;
         }

@@ -198,6 +198,7 @@ TEST(CaptureOptions, VideoFormatComesFromTheExtension) {
 // A bad command line: one line on stderr, exit code 2, and no run (with
 // --hashes, only the exit line).
 TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
+    TempDir dir;
     const std::vector<std::vector<std::string>> kBad = {
         {"--bogus"},
         {"--frame-ms"},
@@ -248,6 +249,18 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--video", "run.avi"},
         {"--video", "run"},
         {"--fail", "disk"},
+        // Which of two would be meant cannot be told.
+        {"--record", "a.txt", "--record", "b.txt"},
+        {"--replay", "a.txt", "--replay", "b.txt"},
+        {"--video", "a.y4m", "--video", "b.y4m"},
+        {"--quiet", "--quiet"},
+        // Two outputs onto one file, one of a folder's files, or the log replayed.
+        {"--record", dir.file("same.y4m"), "--video", dir.file("same.y4m")},
+        {"--record", dir.path + "/../" + dir.path.substr(dir.path.rfind('/') + 1) + "/same.y4m", "--video",
+         dir.file("same.y4m")},
+        {"--png", dir.path, "--record", dir.file("present-00003.png")},
+        {"--card-png", dir.path + "/", "--record", dir.path + "/./card-2.png"},
+        {"--replay", dir.file("run.txt"), "--record", dir.file("run.txt")},
     };
     for (const auto& words : kBad) {
         std::string shown;
@@ -266,6 +279,7 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         EXPECT_EQ(hashed.out, "exit 2\n") << shown;
         EXPECT_EQ(hashed.err, run.err) << shown;
     }
+    EXPECT_TRUE(filesIn(dir.path).empty());
 }
 
 // The limits of the repeatable options: the help states them, the parser

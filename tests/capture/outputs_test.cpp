@@ -56,6 +56,10 @@ std::string strayFileIn(const std::string& directory) {
         const std::string path = directory + "/" + name;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
             if (!readablePng(path)) return name + " is not a whole PNG";
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+            // A run log stays, cut back to its last whole line.
+            const std::string text = fileText(path);
+            if (text.empty() || text.back() != '\n') return name + " ends inside a line";
         } else if (name == "ffmpeg" || name == "ffmpeg.pid" || name == "arguments" || name == "bytes" ||
                    name.rfind("blocked", 0) == 0) {
             // the test's own
@@ -359,6 +363,9 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
          {"present-00100.png", "File too large"}},
         {"a full disk under a .y4m", {"--video", "DIR/run.y4m", "--key", "40:esc"}, 1000000, nullptr,
          {"run.y4m", "File too large"}},
+        // 200 bytes end inside the 19th line: the log is cut back to the 18th.
+        {"a full disk under the run log", {"--record", "DIR/run.txt", "--key", "40:esc"}, 200, nullptr,
+         {"--record", "run.txt: cannot write: File too large"}},
         {"a PNG that cannot be put in place during an .mp4",
          {"--video", "DIR/run.mp4", "--png", "DIR", "--from", "1", "--key", "40:esc"},
          0,
@@ -405,6 +412,8 @@ TEST(CaptureOutputs, AnInterruptedRunLeavesNoPartialFileAndNoFfmpeg) {
         {"--video", "DIR/run.y4m"},
         {"--video", "DIR/run.mp4"},
         {"--png", "DIR", "--from", "100"},
+        // The run log stays, every line in it whole.
+        {"--record", "DIR/run.txt"},
     };
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         for (const auto& outputs : kOutputs) {

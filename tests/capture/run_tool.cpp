@@ -90,8 +90,9 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
             close(file);
         }
         if (setup.fileSizeLimit != 0) {
-            // Past the limit a write fails with EFBIG instead of raising SIGXFSZ.
-            signal(SIGXFSZ, SIG_IGN);
+            // As `ulimit -f` leaves it: SIGXFSZ at its default, which kills a
+            // program that does not ignore it itself.
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }

@@ -18,7 +18,7 @@ struct ToolSetup {
     bool stdinClosed = false, stdoutClosed = false, stderrClosed = false;
     const char* stdoutFile = nullptr;  // stdout on this file (such as /dev/full) instead of a pipe
     int stdoutLinesRead = -1;          // the reader goes away after this many lines, like `| head -n N`
-    uint64_t fileSizeLimit = 0;        // a full disk: the child's writes to files fail past this size
+    uint64_t fileSizeLimit = 0;        // a file-size limit (`ulimit -f`, in bytes) as a full disk
     // Interrupts the child with this signal once it has written this many
     // lines to stdout (like Ctrl-C or kill during a run); 0: never.
     int signalAfterLines = 0;

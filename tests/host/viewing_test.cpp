@@ -280,3 +280,56 @@ TEST(PictureLayout, ASizeChangeDrawsTheCardsAgain) {
         EXPECT_EQ(hasCardTextIn(image, kVersionLineBox), c.card == 3) << "the version line";
     }
 }
+
+// Storms of size changes and toggles arriving during one pump: the pump
+// takes the last size once and switches once to the net state, and ends.
+TEST(ViewingKeys, AStormInOnePumpIsOneSizeChangeAndTheNetFullScreenState) {
+    const struct {
+        const char* what;
+        uint32_t toggles, resizes;
+        bool fullScreen;
+        uint32_t switches;
+    } kCases[] = {
+        {"one toggle", 1, 0, true, 1},
+        {"two toggles", 2, 0, false, 0},
+        {"1,001 toggles", 1001, 0, true, 1},
+        {"2,000 sizes", 0, 2000, false, 0},
+        {"toggles and sizes mixed", 999, 999, true, 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        startHeadlessHost();
+        pumpMessages();
+        std::memset(state.FrameBuffer, 3, kFrameBytes);
+        state.Palette[9] = 40;
+        presentFrame(1);
+        static uint32_t toggles, resizes;
+        toggles = c.toggles;
+        resizes = c.resizes;
+        // As the display delivers them, one of each at every look at the
+        // queue while the pump runs. The last size is 1280 x 800.
+        headlessInputSource = [] {
+            if (toggles > 0) {
+                --toggles;
+                emulatedQueueKey(keyF11);
+            }
+            if (resizes > 0) {
+                --resizes;
+                const bool large = resizes % 2 == 0;
+                emulatedResizeClient(large ? 1280 : 800, large ? 800 : 600);
+            }
+        };
+        const uint32_t setsBefore = headlessViewport().sets;
+        pumpMessages();
+        headlessInputSource = nullptr;
+        EXPECT_EQ(platformIsFullScreen(window()), c.fullScreen);
+        EXPECT_EQ(headlessFullScreenSwitches(), c.switches);
+        const HeadlessViewport viewport = headlessViewport();
+        EXPECT_EQ(viewport.sets - setsBefore, c.resizes > 0 ? 1u : 0u);
+        if (c.resizes > 0) {
+            EXPECT_EQ(viewport.width, 1280) << "the last size";
+        }
+        const uint8_t* image = headlessWindowImage();
+        EXPECT_EQ(image[(kClientHeight / 2 * kClientWidth + kClientWidth / 2) * 3], 160) << "the frame, drawn again";
+    }
+}

@@ -74,10 +74,12 @@ pid_t startDemo(const XServer& server, const std::string& log) {
     return pid;
 }
 
-// Waits (real time, at most a minute) until the log has this many presents.
-bool waitForPresents(const std::string& log, size_t presents) {
+// Waits (real time, at most a minute) until the log has this many presents
+// (and fewer than below).
+bool waitForPresents(const std::string& log, size_t presents, size_t below = SIZE_MAX) {
     for (int i = 0; i < 600; ++i) {
-        if (countLines(linesOf(fileText(log)), "present ") >= presents) return true;
+        const size_t have = countLines(linesOf(fileText(log)), "present ");
+        if (have >= presents && have < below) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -148,10 +150,19 @@ TEST(DemoRunLog, AKilledRunsLogIsReadableAndReplaysUpToItsLastPresent) {
     ASSERT_FALSE(server.display.empty()) << "no Xvfb";
     TempDir dir;
     const std::string log = dir.file("killed.txt");
+    // Recorded over an older, longer log: none of its lines may be left.
+    constexpr size_t kOldPresents = 5000;
+    {
+        std::ofstream old(log, std::ios::binary);
+        old << "tic run log 1\n";
+        for (size_t i = 0; i < kOldPresents; ++i) old << "present 1\n";
+        old << "end\n";
+    }
     const pid_t demo = startDemo(server, log);
-    ASSERT_TRUE(waitForPresents(log, 60));  // in scene 1
+    const bool inScene1 = waitForPresents(log, 60, kOldPresents);
     kill(demo, SIGKILL);
     waitpid(demo, nullptr, 0);
+    ASSERT_TRUE(inScene1) << "no 60 presents, or the older log was not emptied";
 
     const std::string text = fileText(log);
     ASSERT_FALSE(text.empty());

@@ -266,7 +266,13 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
         {"pump 0", "tic run log 1\nesc pump 0\n", 2, "pump 0: pumps are counted from 1"},
         {"0 ticks", "tic run log 1\npresent 0\n", 2, "tick count out of range"},
         {"more ticks than a present can count", "tic run log 1\npresent 4096\n", 2, "tick count out of range"},
-        {"ten digits, which a 32-bit count would wrap to 1", "tic run log 1\npresent 4294967297\n", 2, "unknown line"},
+        {"ten digits, which a 32-bit count would wrap to 1", "tic run log 1\npresent 4294967297\n", 2, "tick count out of range"},
+        {"ticks past 64 bits", "tic run log 1\npresent 18446744073709551616\n", 2, "tick count out of range"},
+        {"ticks below 0", "tic run log 1\npresent -1\n", 2, "tick count out of range"},
+        {"a pump past 32 bits", "tic run log 1\nenter pump 4294967296\n", 2,
+         "pump number out of range (pumps are counted from 1 to 4294967295)"},
+        {"a last line without its line feed that begins no line", "tic run log 1\npresent 1\njump", 3,
+         "unknown line"},
         {"a multiple of 256 ticks", "tic run log 1\npresent 1\npresent 512\n", 3, "tick count out of range"},
         {"a line too long", "tic run log 1\n" + longLine + "\n", 2, "line too long"},
         {"more lines than a run can have", "tic run log 1\n" + tooMany, static_cast<int>(kMostRunLogRecords) + 2,
@@ -387,17 +393,35 @@ TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRunAndARecordThatCannotBeWri
 // inputs after it), said to be cut; the outputs are whole.
 TEST(RunLog, ACutLogIsReplayedUpToItsLastPresent) {
     const DefaultRun& run = defaultRun();
-    for (const size_t presents : {size_t{0}, size_t{1}, size_t{1000}}) {
-        SCOPED_TRACE(presents);
+    const struct {
+        size_t presents;       // whole lines of the default run's log after its first
+        const char* unfinished;  // then a last line without its line feed
+        const char* why;
+    } kCases[] = {
+        {0, "", "no end line"},
+        {1, "", "no end line"},
+        {1000, "", "no end line"},
+        // Cut mid-line, as a full disk leaves it.
+        {1000, "presen", "line 1002 ends without its line feed"},
+        // It may be the start of "present 12": not taken as a present.
+        {1, "present 1", "line 3 ends without its line feed"},
+        {0, "esc", "line 2 ends without its line feed"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(std::to_string(k.presents) + " presents, then \"" + k.unfinished + "\"");
         TempDir dir;
         const std::string log = dir.file("cut.txt");
-        writeFile(log, joined(std::vector<std::string>(run.log.begin(), run.log.begin() + 1 + static_cast<long>(presents))));
+        writeFile(log, joined(std::vector<std::string>(run.log.begin(), run.log.begin() + 1 + static_cast<long>(k.presents))) +
+                           k.unfinished);
         const ToolRun tool = runCaptureTool({"--hashes", "--quiet", "--replay", log, "--video", dir.file("cut.y4m")});
         ASSERT_EQ(tool.exitCode, 0) << tool.err;
-        std::vector<std::string> expected(run.hashes.begin(), run.hashes.begin() + static_cast<long>(presents));
+        std::vector<std::string> expected(run.hashes.begin(), run.hashes.begin() + static_cast<long>(k.presents));
         expected.push_back("cut");
         EXPECT_EQ(linesOf(tool.out), expected);
-        EXPECT_NE(tool.err.find("tic-capture: " + log + ": the log is cut"), std::string::npos) << tool.err;
+        // Said once, by the replay (the trial run before it says nothing).
+        EXPECT_EQ(tool.err, "tic-capture: " + log + ": the log is cut (" + k.why +
+                                ": the recorded run was killed); replayed up to its last present, " +
+                                std::to_string(k.presents) + (k.presents == 1 ? " present\n" : " presents\n"));
         EXPECT_TRUE(std::filesystem::exists(dir.file("cut.y4m")));
     }
 }

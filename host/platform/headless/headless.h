@@ -55,8 +55,11 @@ void headlessCopyWindowImage(uint8_t* out);
 // The OpenGL viewport as last set (tests).
 struct HeadlessViewport {
     int32_t x, y, width, height;
+    uint32_t sets;  // how many times it has been set since the reset
 };
 HeadlessViewport headlessViewport();
+// How many times the window has gone into full screen or out of it.
+uint32_t headlessFullScreenSwitches();
 
 // Called as the process ends, with its exit code, before anything is closed.
 extern void (*headlessExitObserver)(int exitCode);
@@ -75,7 +78,3 @@ void headlessArmNextWait(uint32_t milliseconds);
 // Called at every look at the queue while the window exists, before the
 // timed events enter: a tool may queue events there.
 extern void (*headlessInputSource)();
-// Every line the host writes into the run log, whether or not a file is kept.
-extern void (*headlessRunLogObserver)(const char* line, int32_t length);
-// errno of the run log's first failed write (the file is closed then), or 0.
-int headlessRunLogFailure();

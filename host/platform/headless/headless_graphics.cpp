@@ -17,6 +17,7 @@
 #include "host/platform/headless/headless_internal.h"
 
 namespace {
+uint32_t viewportsSet, fullScreenSwitches;  // since the reset (tests)
 
 // One glDrawPixels, with the state it was drawn in.
 struct PendingDraw {
@@ -135,6 +136,8 @@ void headlessResetGraphics() {
     soft = SoftwareState{};
     contextCurrent = false;
     lastSwapRefresh = 0;
+    viewportsSet = 0;
+    fullScreenSwitches = 0;
 }
 
 uint64_t headlessLastSwapRefresh() { return lastSwapRefresh; }
@@ -147,8 +150,10 @@ const uint8_t* headlessWindowImage() {
 void headlessCopyWindowImage(uint8_t* out) { renderInto(*windowPicture, out); }
 
 HeadlessViewport headlessViewport() {
-    return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight};
+    return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight, viewportsSet};
 }
+
+uint32_t headlessFullScreenSwitches() { return fullScreenSwitches; }
 
 bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;
@@ -156,7 +161,10 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
 
 // No display: full screen is a state the window keeps, and what it shows
 // (the client area) stays as it is.
-bool emulatedSetNativeFullScreen(bool) { return true; }
+bool emulatedSetNativeFullScreen(bool) {
+    ++fullScreenSwitches;
+    return true;
+}
 
 void emulatedFillClientArea(uint32_t color) { clearTo(*windowPicture, color); }
 
@@ -183,6 +191,7 @@ void platformDeleteContext(PlatformContext) {}
 
 void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     soft.viewportX = x, soft.viewportY = y, soft.viewportWidth = width, soft.viewportHeight = height;
+    ++viewportsSet;
 }
 
 void gfxClearColor(float red, float green, float blue, float) {

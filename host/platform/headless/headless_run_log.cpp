@@ -1,57 +1,59 @@
-// The run log as a file, every line handed to the system as it is written
-// (one write(2) on POSIX), and every line handed to the tool that watches
-// them (a replay compares them with its log). The C library's streams, so
-// that the backend builds wherever the headless backend does (the Windows
-// kernel checker too); the stream's buffer is ours, so nothing is
-// allocated after the log is opened.
+// The run log's file on the C library's streams, so that the backend builds
+// wherever the headless backend does (the Windows kernel checker too).
+// Unbuffered: each line the host hands over is one write(2) on POSIX, and
+// nothing is held back in a buffer to be written after a truncation.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "host/platform.h"
-#include "host/platform/headless/headless.h"
-
-void (*headlessRunLogObserver)(const char* line, int32_t length) = nullptr;
 
 namespace {
 std::FILE* logFile;
-char logBuffer[512];
-int failure;  // errno of the first write that failed; the file is closed then
 
-void stop(int code) {
-    if (failure == 0) failure = code != 0 ? code : EIO;
-    std::fclose(logFile);
-    logFile = nullptr;
+void describe(int code, char* reason, int32_t reasonSize) {
+    std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", std::strerror(code != 0 ? code : EIO));
 }
 }  // namespace
 
-int headlessRunLogFailure() { return failure; }
-
-bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize) {
-    failure = 0;
-    if (path == nullptr) return true;
+bool platformCreateLogFile(const char* path, char* reason, int32_t reasonSize) {
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) {
-        std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", std::strerror(errno));
+        describe(errno, reason, reasonSize);
         return false;
     }
-    std::setvbuf(file, logBuffer, _IOFBF, sizeof logBuffer);
+    std::setvbuf(file, nullptr, _IONBF, 0);
     logFile = file;
     return true;
 }
 
-void platformWriteRunLog(const char* line, int32_t length) {
-    if (headlessRunLogObserver != nullptr) headlessRunLogObserver(line, length);
-    if (logFile == nullptr) return;
+bool platformAppendLogFile(const char* bytes, int32_t length, char* reason, int32_t reasonSize) {
     const size_t size = length < 0 ? 0 : static_cast<size_t>(length);
     errno = 0;
-    if (std::fwrite(line, 1, size, logFile) != size || std::fputc('\n', logFile) == EOF || std::fflush(logFile) != 0)
-        stop(errno);
+    if (logFile != nullptr && std::fwrite(bytes, 1, size, logFile) == size) return true;
+    describe(errno, reason, reasonSize);
+    return false;
 }
 
-void platformCloseRunLog() {
-    if (logFile == nullptr) return;
+bool platformTruncateLogFile(uint32_t size) {
+    if (logFile == nullptr) return false;
+#ifdef _WIN32
+    return _chsize_s(_fileno(logFile), size) == 0;
+#else
+    return ftruncate(fileno(logFile), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+bool platformCloseLogFile(char* reason, int32_t reasonSize) {
+    if (logFile == nullptr) return true;
     errno = 0;
-    if (std::fclose(logFile) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+    const bool closed = std::fclose(logFile) == 0;
     logFile = nullptr;
+    if (!closed) describe(errno, reason, reasonSize);
+    return closed;
 }

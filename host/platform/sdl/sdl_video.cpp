@@ -318,7 +318,8 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
 
     int vsync;
     if (!vsyncChoice(vsync)) {
-        setFailure("TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)", std::getenv("TIC_VSYNC"));
+        setFailure("TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
+                   echoed(std::getenv("TIC_VSYNC")).text);
         return false;
     }
 

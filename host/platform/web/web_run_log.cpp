@@ -25,21 +25,26 @@ EM_JS(void, webCloseRunLog, (), {
 });
 // clang-format on
 
-namespace {
-bool logOpen;
-}
-
-bool platformOpenRunLog(const char* path, char*, int32_t) {
-    webOpenRunLog(path != nullptr ? path : "");
-    logOpen = true;
+bool platformCreateLogFile(const char* path, char*, int32_t) {
+    webOpenRunLog(path);
     return true;
 }
 
-void platformWriteRunLog(const char* line, int32_t length) {
-    if (logOpen) webWriteRunLog(line, length);
+// The host hands over whole lines: each goes in without its line feed.
+bool platformAppendLogFile(const char* bytes, int32_t length, char*, int32_t) {
+    int32_t start = 0;
+    for (int32_t i = 0; i < length; ++i) {
+        if (bytes[i] != '\n') continue;
+        webWriteRunLog(bytes + start, i - start);
+        start = i + 1;
+    }
+    return true;
 }
 
-void platformCloseRunLog() {
-    if (logOpen) webCloseRunLog();
-    logOpen = false;
+// Nothing is ever refused, so nothing is cut back.
+bool platformTruncateLogFile(uint32_t) { return true; }
+
+bool platformCloseLogFile(char*, int32_t) {
+    webCloseRunLog();
+    return true;
 }

@@ -1,12 +1,11 @@
-// The run log as a file, a WriteFile per line: a killed run leaves every
-// line up to the last present.
+// The run log's file: a WriteFile per line, so that a killed run leaves
+// every line up to the last present.
 #include <cstdio>
 
 #include "host/platform/win32/win32.h"
 
 namespace {
 HANDLE logFile = INVALID_HANDLE_VALUE;
-char logPath[MAX_PATH + 1];
 
 // The system's wording for an error code, without its line end.
 void describe(DWORD code, char* out, DWORD size) {
@@ -21,22 +20,10 @@ void describe(DWORD code, char* out, DWORD size) {
         --end;
     out[end] = '\0';
 }
-
-void stopOnFailure(DWORD code) {
-    char reason[160];
-    describe(code, reason, sizeof reason);
-    char what[MAX_PATH + 240];
-    std::snprintf(what, sizeof what, "cannot write the run log %s: %s (the rest of the run is not recorded)", logPath,
-                  reason);
-    platformReportFailure(what);
-    CloseHandle(logFile);
-    logFile = INVALID_HANDLE_VALUE;
-}
 }  // namespace
 
-bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize) {
-    if (path == nullptr) return true;
-    // Others may read it while it grows.
+bool platformCreateLogFile(const char* path, char* reason, int32_t reasonSize) {
+    // Others may read it while it grows; an older, longer log is emptied.
     const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -44,24 +31,31 @@ bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize) {
         return false;
     }
     logFile = file;
-    std::snprintf(logPath, sizeof logPath, "%s", path);
     return true;
 }
 
-void platformWriteRunLog(const char* line, int32_t length) {
-    if (logFile == INVALID_HANDLE_VALUE) return;
-    // The same bytes on every system: lines end in a line feed alone.
-    char text[256];
-    DWORD size = length < 0 ? 0 : static_cast<DWORD>(length) < sizeof text - 1 ? static_cast<DWORD>(length) : sizeof text - 1;
-    for (DWORD i = 0; i < size; ++i) text[i] = line[i];
-    text[size++] = '\n';
+bool platformAppendLogFile(const char* bytes, int32_t length, char* reason, int32_t reasonSize) {
+    const DWORD size = length < 0 ? 0 : static_cast<DWORD>(length);
     DWORD written = 0;
-    if (!WriteFile(logFile, text, size, &written, nullptr)) return stopOnFailure(GetLastError());
-    if (written != size) stopOnFailure(ERROR_DISK_FULL);
+    if (!WriteFile(logFile, bytes, size, &written, nullptr)) {
+        describe(GetLastError(), reason, static_cast<DWORD>(reasonSize));
+        return false;
+    }
+    if (written == size) return true;
+    describe(ERROR_DISK_FULL, reason, static_cast<DWORD>(reasonSize));
+    return false;
 }
 
-void platformCloseRunLog() {
-    if (logFile == INVALID_HANDLE_VALUE) return;
-    CloseHandle(logFile);
+bool platformTruncateLogFile(uint32_t size) {
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    return SetFilePointerEx(logFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(logFile);
+}
+
+bool platformCloseLogFile(char* reason, int32_t reasonSize) {
+    if (logFile == INVALID_HANDLE_VALUE) return true;
+    const bool closed = CloseHandle(logFile) != 0;
+    if (!closed) describe(GetLastError(), reason, static_cast<DWORD>(reasonSize));
     logFile = INVALID_HANDLE_VALUE;
+    return closed;
 }

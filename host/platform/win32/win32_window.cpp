@@ -1,6 +1,8 @@
 // The window system: the class, the window, the message queue and painting,
 // straight through to the Windows API. Message numbers in host/platform.h
 // are the system's own, so messages pass unchanged in both directions.
+#include <cstdlib>
+
 #include "host/platform/win32/win32.h"
 
 namespace {
@@ -141,10 +143,11 @@ char win32FailureReason[160] = "";
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
     int vsync;
     if (!win32VsyncChoice(vsync)) {
-        char value[64] = "";
-        GetEnvironmentVariableA("TIC_VSYNC", value, sizeof value);
+        // The C library's copy: the system's call gives nothing of a value
+        // longer than the buffer, and the message shows only its start.
+        const char* value = std::getenv("TIC_VSYNC");
         wsprintfA(win32FailureReason, "TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
-                  value);
+                  echoed(value != nullptr ? value : "").text);
         return nullptr;
     }
     const PlatformNewWindow fitted = fitToDpi(newWindow);
