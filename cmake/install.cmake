@@ -9,8 +9,16 @@ if(WIN32)
   if(TARGET tic-demo)
     install(TARGETS tic-demo RUNTIME DESTINATION .)
   endif()
-  install(FILES ${tic_packaging}/windows/README.txt DESTINATION .)
-  install(FILES ${tic_packaging}/copyright DESTINATION . RENAME COPYRIGHT.txt)
+  # The texts with Windows line ends, which every editor there reads.
+  foreach(pair "windows/README.txt;README.txt" "copyright;COPYRIGHT.txt")
+    list(GET pair 0 source)
+    list(GET pair 1 name)
+    file(READ ${tic_packaging}/${source} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${PROJECT_BINARY_DIR}/documents/${name} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${tic_packaging}/${source})
+    install(FILES ${PROJECT_BINARY_DIR}/documents/${name} DESTINATION .)
+  endforeach()
   return()
 endif()
 
@@ -18,8 +26,18 @@ endif()
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-set(TIC_MAINTAINER "tic developers <tic@example.org>" CACHE STRING
+# The address the project's own commits come from.
+set(TIC_MAINTAINER "tic maintainers <maintainers@users.noreply.c-seed-8b70f6d2.example>" CACHE STRING
   "Who answers for the packages, as 'Name <address>' (the .deb's Maintainer, the changelog)")
+# The package's name, and the desktop entry's and the icon's: "tic" alone is
+# ncurses' terminfo compiler. The desktop ID is reverse DNS of the host the
+# project lives on (hyphens as underscores, as the desktop entry
+# specification asks).
+set(TIC_PACKAGE tic-demo)
+set(TIC_APP_ID example.c_seed_8b70f6d2.TicDemo)
+# A demo is a game to Debian: its programs in /usr/games, its manual pages
+# in section 6, the package in the games section.
+set(tic_games_dir games)
 # Dates of the documents; SOURCE_DATE_EPOCH (scripts/package sets it from the
 # last commit) makes them, and so the packages, the same on every build.
 string(TIMESTAMP TIC_DATE "%Y-%m-%d" UTC)
@@ -27,7 +45,7 @@ string(TIMESTAMP tic_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 string(TIMESTAMP tic_epoch "%s" UTC)
 # Debian installs manual pages and changelogs compressed.
 find_program(TIC_GZIP gzip)
-# tic-capture(1) is written by help2man from tic-capture --help.
+# tic-capture(6) is written by help2man from tic-capture --help.
 find_program(TIC_HELP2MAN help2man)
 
 # tic_document(NAME TEMPLATE [HELP target SECTION n]): writes NAME
@@ -41,7 +59,7 @@ function(tic_document name template)
   set(script ${PROJECT_SOURCE_DIR}/cmake/write-document.cmake)
   set(command ${CMAKE_COMMAND} -DTEMPLATE=${template} -DOUTPUT=${out}
     -DPROJECT_VERSION=${PROJECT_VERSION} -DTIC_DATE=${TIC_DATE}
-    -DTIC_CHANGELOG_DATE=${tic_changelog_date} -DTIC_MAINTAINER=${TIC_MAINTAINER})
+    -DTIC_CHANGELOG_DATE=${tic_changelog_date} -DTIC_MAINTAINER=${TIC_MAINTAINER} -DTIC_PACKAGE=${TIC_PACKAGE})
   set(depends ${template} ${script})
   if(doc_HELP)
     # The program's file, not only its name: a name alone orders the targets
@@ -64,23 +82,27 @@ function(tic_document name template)
 endfunction()
 
 if(TARGET tic-demo)
-  install(TARGETS tic-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tic-demo RUNTIME DESTINATION ${tic_games_dir})
   tic_document(tic-demo.6 ${tic_packaging}/man/tic-demo.6.in)
   install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  install(FILES ${tic_packaging}/tic.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  foreach(size 64 256)
-    install(FILES ${tic_packaging}/icons/tic-${size}.png RENAME tic.png
+  # The entry names its icon by the ID it is installed under.
+  configure_file(${tic_packaging}/tic-demo.desktop.in ${PROJECT_BINARY_DIR}/documents/${TIC_APP_ID}.desktop @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/documents/${TIC_APP_ID}.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Every size the icon is made in (scripts/make-icon).
+  foreach(size 16 32 48 64 256)
+    install(FILES ${tic_packaging}/icons/tic-${size}.png RENAME ${TIC_APP_ID}.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
 endif()
 
 if(TARGET tic-capture)
-  install(TARGETS tic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS tic-capture RUNTIME DESTINATION ${tic_games_dir})
   if(TIC_HELP2MAN)
-    tic_document(tic-capture.1 ${tic_packaging}/man/tic-capture.h2m HELP tic-capture SECTION 1)
-    install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    tic_document(tic-capture.6 ${tic_packaging}/man/tic-capture.h2m HELP tic-capture SECTION 6)
+    install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   else()
-    message(STATUS "help2man not found: tic-capture(1) is not made (scripts/install-packages package)")
+    message(STATUS "help2man not found: tic-capture(6) is not made (scripts/install-packages package)")
   endif()
 endif()
 
@@ -90,13 +112,14 @@ foreach(program tic-demo tic-capture)
   if(TARGET ${program} AND CMAKE_STRIP)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${tic_games_dir}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
     endif()")
   endif()
 endforeach()
 
 tic_document(changelog ${tic_packaging}/changelog.in)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${tic_packaging}/copyright ${tic_document_file}
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# For the one who installed the package, not the repository's README.
+install(FILES ${tic_packaging}/README ${tic_packaging}/copyright ${tic_document_file}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TIC_PACKAGE})
 
 add_custom_target(tic_documents ALL DEPENDS ${tic_documents})

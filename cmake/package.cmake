@@ -1,5 +1,5 @@
 # The packages, made by CPack from the install rules (cmake/install.cmake):
-# on Linux the Debian package tic_<version>_amd64.deb, from the mingw-w64
+# on Linux the Debian package tic-demo_<version>_amd64.deb, from the mingw-w64
 # build the Windows zip tic-<version>-win64.zip. scripts/package makes both.
 set(CPACK_PACKAGE_NAME tic)
 set(CPACK_PACKAGE_VENDOR "tic developers")
@@ -19,15 +19,20 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_PACKAGE_NAME ${TIC_PACKAGE})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TIC_MAINTAINER}")
-  # Not "games": Debian wants the binaries of that section in /usr/games.
-  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  # The programs are in /usr/games and their pages in section 6.
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The libraries the programs load, as dpkg-shlibdeps finds them.
+  # The libraries the programs link, as dpkg-shlibdeps finds them, and those
+  # SDL opens at run time, which it cannot see: libGL.so.1 for OpenGL on X11
+  # (libgl1, whose GLX needs Mesa's driver) and libEGL.so.1 on Wayland.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # tic-capture --video writes .mp4 and .webm through ffmpeg.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1, libglx-mesa0, libegl1")
+  # tic-capture --video writes .mp4, .webm and .mkv through ffmpeg, which the
+  # ways of sharing the demo need.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 tic opens one 640 x 400 window and plays two title cards, six

@@ -28,7 +28,7 @@ if(HELP_PROGRAM)
   # help2man dates the page from SOURCE_DATE_EPOCH: the configure-time date
   # the other documents carry.
   set(ENV{SOURCE_DATE_EPOCH} "${TIC_EPOCH}")
-  execute_process(COMMAND "${HELP2MAN}" --no-info --section=${SECTION} "--manual=User Commands"
+  execute_process(COMMAND "${HELP2MAN}" --no-info --section=${SECTION} "--manual=Games Manual"
       "--source=tic ${PROJECT_VERSION}" "--version-string=${PROJECT_VERSION}" "--include=${TEMPLATE}" "--output=${OUTPUT}" "${HELP_PROGRAM}"
     RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)

@@ -12,6 +12,9 @@
 //                                   multiple of the 320 x 200 frame that fits and
 //                                   centred on black, the frame of one present of
 //                                   the index, the screenshots' presents in order
+//   x11-probe icon WINDOW PNG...    the window's _NET_WM_ICON holds each PNG's
+//                                   picture at its size (the icon the program
+//                                   set, not Wine's default)
 //   x11-probe settled CLIENT.xwd    the area around the picture is black: the
 //                                   program has presented since the window's
 //                                   size changed (until then the system shows
@@ -28,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <png.h>
 
 #include "host/platform.h"
@@ -264,6 +269,77 @@ int match(const char* indexPath, int shotCount, char** shots) {
     return failures == 0 ? 0 : 1;
 }
 
+// Each PNG's picture is one of the images of the window's _NET_WM_ICON:
+// where the PNG is opaque, the colours within a few levels (the system may
+// turn the icon's bitmaps into its own).
+int icon(const char* id, int pngCount, char** pngs) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "x11-probe: no display\n");
+        return 1;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display, "_NET_WM_ICON", False);
+    const bool got = XGetWindowProperty(display, std::strtoul(id, nullptr, 0), property, 0, 1 << 22, False,
+                                        XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+                     type == XA_CARDINAL && format == 32;
+    // Format 32 comes as longs: width, height, then ARGB pixels, per image.
+    std::vector<unsigned long> words;
+    if (got) words.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data != nullptr) XFree(data);
+    XCloseDisplay(display);
+    if (words.empty()) {
+        std::printf("%s: FAIL: no _NET_WM_ICON\n", id);
+        return 1;
+    }
+    int failures = 0;
+    for (int i = 0; i < pngCount; ++i) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        std::vector<uint8_t> rgba;
+        if (png_image_begin_read_from_file(&image, pngs[i])) {
+            image.format = PNG_FORMAT_RGBA;
+            rgba.resize(PNG_IMAGE_SIZE(image));
+            if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
+        }
+        if (rgba.empty()) {
+            std::fprintf(stderr, "x11-probe: %s: not a PNG\n", pngs[i]);
+            return 1;
+        }
+        bool found = false;
+        std::string sizes;
+        for (size_t at = 0; at + 2 <= words.size();) {
+            const unsigned long width = words[at], height = words[at + 1];
+            const size_t pixels = static_cast<size_t>(width * height);
+            if (at + 2 + pixels > words.size()) break;
+            // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) inside operator+.
+            sizes.append(" ").append(std::to_string(width)).append("x").append(std::to_string(height));
+            if (width == image.width && height == image.height) {
+                size_t opaque = 0, close = 0;
+                for (size_t p = 0; p < pixels; ++p) {
+                    const uint8_t* want = &rgba[p * 4];
+                    if (want[3] != 255) continue;
+                    ++opaque;
+                    const unsigned long argb = words[at + 2 + p];
+                    const int got3[3] = {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+                                         static_cast<int>(argb & 0xff)};
+                    bool near = true;
+                    for (int c = 0; c < 3; ++c) near = near && std::abs(got3[c] - want[c]) <= 8;
+                    close += near;
+                }
+                found = found || (opaque > 0 && close * 100 >= opaque * 95);
+            }
+            at += 2 + pixels;
+        }
+        std::printf("%s: %s in _NET_WM_ICON (images:%s)\n", pngs[i], found ? "found" : "FAIL: not", sizes.c_str());
+        failures += !found;
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int closeWindow(const char* id) {
     return sendDeleteWindow(std::strtoul(id, nullptr, 0)) ? 0 : 1;
 }
@@ -278,8 +354,10 @@ int main(int argc, char** argv) {
     if (command == "index" && argc == 5) return index(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (command == "match" && argc >= 4) return match(argv[2], argc - 3, argv + 3);
     if (command == "settled" && argc == 3) return settled(argv[2]);
+    if (command == "icon" && argc >= 4) return icon(argv[2], argc - 3, argv + 3);
     std::fprintf(stderr,
                  "usage: x11-probe close WINDOW | classify CLIENT.xwd | png IN.xwd OUT.png |\n"
-                 "       index DIR FIRST LAST | match INDEX CLIENT.xwd... | settled CLIENT.xwd\n");
+                 "       index DIR FIRST LAST | match INDEX CLIENT.xwd... | settled CLIENT.xwd |\n"
+                 "       icon WINDOW PNG...\n");
     return 2;
 }

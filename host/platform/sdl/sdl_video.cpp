@@ -137,6 +137,35 @@ bool showsWindow(const char* driver) {
 
 bool hasValue(const char* variable) { return variable != nullptr && variable[0] != '\0'; }
 
+// SDL says only "x11 not available" when the X display named does not
+// answer (a DISPLAY left from an old session): name it. The name is shown
+// as printable ASCII, cut to 64 characters.
+void describeInitFailure() {
+    const char* display = std::getenv("DISPLAY");
+    const char* chosenDriver = std::getenv("SDL_VIDEODRIVER");
+    const bool xChosen = chosenDriver == nullptr || std::strcmp(chosenDriver, "x11") == 0;
+    bool xUnreachable = hasValue(display) && !hasValue(std::getenv("WAYLAND_DISPLAY")) && xChosen;
+#if TIC_SDL_X11
+    if (xUnreachable) {
+        if (Display* opened = XOpenDisplay(display); opened != nullptr) {
+            XCloseDisplay(opened);
+            xUnreachable = false;
+        }
+    }
+#endif
+    if (!xUnreachable) {
+        setFailure("no display (SDL: %s)", whatFailed());
+        return;
+    }
+    char shown[68];
+    size_t length = 0;
+    for (; display[length] != '\0' && length < 64; ++length)
+        shown[length] = display[length] >= ' ' && display[length] < 0x7f ? display[length] : '?';
+    shown[length] = '\0';
+    if (display[length] != '\0') std::strcpy(shown + length, "...");
+    setFailure("no display (the X display \"%s\" cannot be opened; SDL: %s)", shown, whatFailed());
+}
+
 #if !defined(__APPLE__)
 // Whether the Wayland display named by WAYLAND_DISPLAY takes connections, as
 // the Wayland client library would find it; if not, says why. Tried before
@@ -328,7 +357,7 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const XErrorTrap trap;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        setFailure("no display (SDL: %s)", whatFailed());
+        describeInitFailure();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();

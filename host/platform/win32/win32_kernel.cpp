@@ -1,5 +1,6 @@
 // Memory, sleep, the millisecond clock, the module handle and the end of
 // the process.
+#include "host/platform/emulated/reflow.h"
 #include "host/platform/win32/win32.h"
 
 #include <mmsystem.h>
@@ -40,5 +41,10 @@ void platformReportFailure(const char* what) {
     WriteFile(error, line, length, &written, nullptr);
 }
 
-// A GUI-subsystem program has no console: the text in a message box.
-void platformShowText(const char* title, const char* text) { MessageBoxA(nullptr, text, title, MB_OK | MB_ICONINFORMATION); }
+// A GUI-subsystem program has no console: the text in a message box, its
+// terminal line breaks reflowed for the box's proportional font.
+void platformShowText(const char* title, const char* text) {
+    static char reflowed[16384];
+    reflowForProportionalFont(text, reflowed, sizeof reflowed);
+    MessageBoxA(nullptr, reflowed, title, MB_OK | MB_ICONINFORMATION);
+}

@@ -140,6 +140,24 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
 
 char win32FailureReason[160] = "";
 
+namespace {
+// The class carries no icon, and stays so; the title bar and the task
+// switcher show the window's own, the exe's icon at the sizes they ask for
+// (otherwise Wine shows its default).
+void setWindowIcons(HWND window, HINSTANCE instance) {
+    const struct {
+        WPARAM which;
+        int width, height;
+    } kIcons[] = {{ICON_BIG, SM_CXICON, SM_CYICON}, {ICON_SMALL, SM_CXSMICON, SM_CYSMICON}};
+    for (const auto& icon : kIcons) {
+        // Shared: the system frees it with the module.
+        const HANDLE loaded = LoadImageA(instance, MAKEINTRESOURCEA(TIC_ICON_RESOURCE), IMAGE_ICON,
+                                         GetSystemMetrics(icon.width), GetSystemMetrics(icon.height), LR_SHARED);
+        if (loaded != nullptr) SendMessageA(window, WM_SETICON, icon.which, reinterpret_cast<LPARAM>(loaded));
+    }
+}
+}  // namespace
+
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
     int vsync;
     if (!win32VsyncChoice(vsync)) {
@@ -151,9 +169,11 @@ PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
         return nullptr;
     }
     const PlatformNewWindow fitted = fitToDpi(newWindow);
-    return ourWindow(CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
-                                     fitted.width, fitted.height, nullptr, nullptr,
-                                     static_cast<HINSTANCE>(fitted.instance), nullptr));
+    const HWND window = CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
+                                        fitted.width, fitted.height, nullptr, nullptr,
+                                        static_cast<HINSTANCE>(fitted.instance), nullptr);
+    if (window != nullptr) setWindowIcons(window, static_cast<HINSTANCE>(fitted.instance));
+    return ourWindow(window);
 }
 
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }
