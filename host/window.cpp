@@ -97,11 +97,10 @@ static void releaseRenderingContext() {
 }
 
 // Inside a pump, the first size change and the first full-screen toggle
-// are taken at once, as they come; later ones, and the paints after them,
-// wait for its end. A storm of either then costs two changes a pump at most,
-// the last one to the last size and the net state, instead of holding the
-// pump (and a lone toggle or resize works as it always has, even where the
-// system holds the pump in a loop of its own).
+// are taken at once, as they come (a lone one works as it always has);
+// later ones, and the paints after them, wait for its end. A storm of either
+// then costs two changes a pump at most, the last one to the last size and
+// the net state, instead of holding the pump.
 static uint32_t pumpDepth;
 static bool sizeTaken, toggledOnce;  // in this pump
 static bool sizePending, paintPending, togglePending;
