@@ -96,22 +96,24 @@ static void releaseRenderingContext() {
     platformRestoreDisplayMode();
 }
 
-// Inside a pump, size changes, the paints after them and full-screen
-// toggles wait for its end: a storm of either costs one change a pump, to
-// the last size and the net state, instead of keeping the pump busy.
+// Inside a pump, the first size change and the first full-screen toggle
+// are taken at once, as they come (a lone one works as it always has);
+// later ones, and the paints after them, wait for its end. A storm of either
+// then costs two changes a pump at most, the last one to the last size and
+// the net state, instead of holding the pump.
 static uint32_t pumpDepth;
-static bool sizePending;
-static bool paintPending;
-static bool toggled;
+static bool sizeTaken, toggledOnce;  // in this pump
+static bool sizePending, paintPending, togglePending;
 static bool fullScreenWanted;
 
 void toggleFullScreen(PlatformWindow window) {
-    if (pumpDepth == 0) {
+    if (pumpDepth == 0 || !toggledOnce) {
+        toggledOnce = pumpDepth > 0;
         platformSetFullScreen(window, !platformIsFullScreen(window));
         return;
     }
-    if (!toggled) fullScreenWanted = platformIsFullScreen(window);
-    toggled = true;
+    if (!togglePending) fullScreenWanted = platformIsFullScreen(window);
+    togglePending = true;
     fullScreenWanted = !fullScreenWanted;
 }
 
@@ -158,8 +160,8 @@ static void paintPicture() {
 
 // The full-screen switch first: its own size change comes after it.
 static void settlePump(PlatformWindow window) {
-    if (toggled) {
-        toggled = false;
+    if (togglePending) {
+        togglePending = false;
         platformSetFullScreen(window, fullScreenWanted);
     }
     if (sizePending) takeSize(window);
@@ -206,7 +208,10 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         return 0;
     case msgSize:
         sizePending = true;
-        if (pumpDepth == 0) takeSize(window);
+        if (pumpDepth == 0 || !sizeTaken) {
+            sizeTaken = pumpDepth > 0;
+            takeSize(window);
+        }
         return 0;
     case msgPaint:
         platformBeginPaint(window);
@@ -258,6 +263,7 @@ void createMainWindow(void* moduleHandle) {
 void pumpMessages() {
     const uint32_t interrupted = runLogPumpBegins();
     ++pumpDepth;
+    sizeTaken = toggledOnce = false;
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();

@@ -281,20 +281,23 @@ TEST(PictureLayout, ASizeChangeDrawsTheCardsAgain) {
     }
 }
 
-// Storms of size changes and toggles arriving during one pump: the pump
-// takes the last size once and switches once to the net state, and ends.
-TEST(ViewingKeys, AStormInOnePumpIsOneSizeChangeAndTheNetFullScreenState) {
+// Storms of size changes and toggles arriving during one pump: the first
+// of each is taken as it comes, the rest once when the pump ends, to the
+// last size and the net state.
+TEST(ViewingKeys, AStormInOnePumpIsTwoChangesAtMostToTheLastSizeAndTheNetState) {
     const struct {
         const char* what;
         uint32_t toggles, resizes;
         bool fullScreen;
-        uint32_t switches;
+        uint32_t switches, viewports;
     } kCases[] = {
-        {"one toggle", 1, 0, true, 1},
-        {"two toggles", 2, 0, false, 0},
-        {"1,001 toggles", 1001, 0, true, 1},
-        {"2,000 sizes", 0, 2000, false, 0},
-        {"toggles and sizes mixed", 999, 999, true, 1},
+        {"one toggle", 1, 0, true, 1, 0},
+        {"two toggles", 2, 0, false, 2, 0},
+        {"three toggles", 3, 0, true, 1, 0},
+        {"1,001 toggles", 1001, 0, true, 1, 0},
+        {"one size", 0, 1, false, 0, 1},
+        {"2,000 sizes", 0, 2000, false, 0, 2},
+        {"toggles and sizes mixed", 999, 999, true, 1, 2},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -325,7 +328,7 @@ TEST(ViewingKeys, AStormInOnePumpIsOneSizeChangeAndTheNetFullScreenState) {
         EXPECT_EQ(platformIsFullScreen(window()), c.fullScreen);
         EXPECT_EQ(headlessFullScreenSwitches(), c.switches);
         const HeadlessViewport viewport = headlessViewport();
-        EXPECT_EQ(viewport.sets - setsBefore, c.resizes > 0 ? 1u : 0u);
+        EXPECT_EQ(viewport.sets - setsBefore, c.viewports);
         if (c.resizes > 0) {
             EXPECT_EQ(viewport.width, 1280) << "the last size";
         }

@@ -382,6 +382,15 @@ TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRunAndARecordThatCannotBeWri
     EXPECT_EQ(unwritable.err,
               "tic-capture: --record " + dir.file("no/such/folder.txt") + ": No such file or directory\n");
     EXPECT_EQ(unwritable.out, "exit 1\n");
+    // A long name is shortened in the line, the reason kept.
+    const std::string longName = "/" + std::string(5000, 'x') + "/run.txt";
+    const std::string shortened = "/" + std::string(79, 'x') + "\u2026";
+    const ToolRun longRecord = runCaptureTool({"--hashes", "--record", longName});
+    EXPECT_EQ(longRecord.exitCode, 1);
+    EXPECT_EQ(longRecord.err, "tic-capture: --record " + shortened + ": File name too long\n");
+    const ToolRun longReplay = runCaptureTool({"--replay", longName});
+    EXPECT_EQ(longReplay.exitCode, 2);
+    EXPECT_EQ(longReplay.err, "tic-capture: --replay " + shortened + ": File name too long\n");
     // A full disk: the run goes on, the failure ends it with exit code 1.
     const ToolRun full = runCaptureTool({"--hashes", "--record", "/dev/full"});
     EXPECT_EQ(full.exitCode, 1);
