@@ -181,11 +181,6 @@ OutputResult writeJob(const OutputJob& job) {
 bool pictureHeld;
 uint64_t heldSince;
 
-// The refreshes before time t, in ms: refresh k is at k * 1000 / HZ.
-uint64_t refreshesBefore(uint64_t milliseconds) {
-    return (milliseconds * options->refreshHz + 999) / 1000;
-}
-
 OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool filmed = false,
                   uint64_t shownFrom = 0) {
     // With --refresh a picture's frames are known only when the next one
@@ -258,7 +253,7 @@ void onSleep(uint32_t milliseconds) {
     const uint32_t videoFrames = filmed ? (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds : 0;
     // With --refresh, from the first refresh of its sleep.
     if (jobFor(OutputJob::Kind::card, options->cardPngDirectory != nullptr, videoFrames, filmed,
-               refreshesBefore(headlessNow() - milliseconds)) != nullptr)
+               headlessRefreshesBefore(headlessNow() - milliseconds)) != nullptr)
         submitOutputJob();
 }
 
@@ -297,7 +292,7 @@ bool presentPastTheEnd(char* reason, int size) {
 void onExit(int exitCode) {
     // The picture held shows until the end.
     if (options->refreshHz != 0 && pictureHeld) {
-        if (jobFor(OutputJob::Kind::card, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
+        if (jobFor(OutputJob::Kind::card, false, 0, false, headlessRefreshesBefore(headlessNow())) != nullptr)
             submitOutputJob();
     }
     // Every job handed over is written first.

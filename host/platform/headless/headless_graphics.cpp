@@ -139,6 +139,10 @@ void headlessResetGraphics() {
 
 uint64_t headlessLastSwapRefresh() { return lastSwapRefresh; }
 
+uint64_t headlessRefreshesBefore(uint64_t milliseconds) {
+    return (milliseconds * headlessConfig.refreshHz + 999) / 1000;
+}
+
 const uint8_t* headlessWindowImage() {
     render(*windowPicture);
     return windowPicture->memory;
