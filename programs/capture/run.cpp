@@ -258,12 +258,6 @@ OutputResult writeJob(const OutputJob& job) {
 bool pictureHeld;
 uint64_t heldSince;
 
-// The refreshes before time t, in ms: refresh k is at k * 1000 / HZ.
-uint64_t refreshesBefore(uint64_t milliseconds) {
-    const uint64_t perSecond = 1000ull * options->refresh.denominator;
-    return (milliseconds * options->refresh.numerator + perSecond - 1) / perSecond;
-}
-
 OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool filmed = false,
                   uint64_t shownFrom = 0) {
     // With --refresh a picture's frames are known only when the next one
@@ -357,7 +351,7 @@ void onSleep(uint32_t milliseconds) {
     // from <= P + 1 and P < to: a range from 1 opens with the title cards,
     // one that ends after the last present closes with the end card.
     // With times, a card is in the range when it begins there.
-    const uint64_t refresh = refreshesBefore(headlessNow() - milliseconds);
+    const uint64_t refresh = headlessRefreshesBefore(headlessNow() - milliseconds);
     const uint64_t start = pictureStart(refresh);
     const uint32_t frames = (milliseconds + kTickMilliseconds / 2) / kTickMilliseconds;
     const bool refreshed = options->refresh.numerator != 0;
@@ -431,11 +425,11 @@ bool presentPastTheEnd(char* reason, int size) {
 // Every output is complete and in place before the exit line, which is
 // the last thing written.
 void onExit(int exitCode) {
-    clockEnd = pictureStart(refreshesBefore(headlessNow()));
+    clockEnd = pictureStart(headlessRefreshesBefore(headlessNow()));
     resolveTimesBefore(clockEnd);
     // The picture held shows until the end.
     if (options->refresh.numerator != 0 && pictureHeld) {
-        if (jobFor(OutputJob::Kind::card, false, 0, false, refreshesBefore(headlessNow())) != nullptr)
+        if (jobFor(OutputJob::Kind::card, false, 0, false, headlessRefreshesBefore(headlessNow())) != nullptr)
             submitOutputJob();
     }
     // Every job handed over is written first.

@@ -89,3 +89,37 @@ TEST(TickWait, OnlyTheLow16BitsOfElapsedCount) {
     state.tickLastTime = headlessNow() - 65576u;
     EXPECT_EQ(presentFrame(1), 2);
 }
+
+// A display of 60 refreshes a second (refresh k at k * 1000 / 60 ms): a swap
+// that starts at t ends at the first refresh after t, the clock moving on
+// to it (rounded up to the ms); the refreshes before t number the first at
+// or after it. Worked out by hand around the refreshes at 16.7, 33.3 and 50 ms.
+TEST(DisplayRefresh, ASwapEndsAtTheFirstRefreshAfterItStartsAt60Hz) {
+    const struct {
+        uint32_t at;            // ms
+        uint64_t before;        // refreshes before it
+        uint64_t swapRefresh;   // the refresh a swap starting then ends at
+        uint32_t swapEnd;       // the clock after that swap
+    } cases[] = {
+        {16, 1, 1, 17}, {17, 2, 2, 34}, {33, 2, 2, 34}, {34, 3, 3, 50},
+        {49, 3, 3, 50}, {50, 3, 4, 67}, {51, 4, 4, 67}, {1000, 60, 61, 1017},
+        {1001, 61, 61, 1017},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        HeadlessConfig config;
+        config.refreshes = 60;
+        startHeadlessHost(config);
+        ASSERT_LE(headlessNow(), c.at);
+        platformSleep(c.at - headlessNow());
+        ASSERT_EQ(headlessNow(), c.at);
+        EXPECT_EQ(headlessRefreshesBefore(c.at), c.before);
+        platformSwapBuffers(static_cast<PlatformDevice>(state.windowDC));
+        EXPECT_EQ(headlessLastSwapRefresh(), c.swapRefresh);
+        EXPECT_EQ(headlessNow(), c.swapEnd);
+    }
+    HeadlessConfig config;
+    config.refreshes = 60;
+    headlessReset(config);
+    for (const uint32_t at : {0u, 1u}) EXPECT_EQ(headlessRefreshesBefore(at), at) << at;
+}

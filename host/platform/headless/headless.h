@@ -25,6 +25,9 @@ struct HeadlessConfig {
 
 // The refresh at which the last buffer swap ended (with refreshes set).
 uint64_t headlessLastSwapRefresh();
+// The refreshes before a time in ms (with refreshes set), which is the
+// number of the first refresh at or after it.
+uint64_t headlessRefreshesBefore(uint64_t milliseconds);
 
 // Back to a fresh process: clock at 0, no window, nothing queued.
 void headlessReset(const HeadlessConfig& config);

@@ -142,6 +142,11 @@ void headlessResetGraphics() {
 
 uint64_t headlessLastSwapRefresh() { return lastSwapRefresh; }
 
+uint64_t headlessRefreshesBefore(uint64_t milliseconds) {
+    const uint64_t perSecond = 1000ull * headlessConfig.refreshSeconds;
+    return (milliseconds * headlessConfig.refreshes + perSecond - 1) / perSecond;
+}
+
 const uint8_t* headlessWindowImage() {
     render(*windowPicture);
     return windowPicture->memory;
