@@ -80,7 +80,8 @@
     }
     status.append('.');
   }
-  // A line where the demo cannot go on; the key hint goes with it.
+  // A line where the demo cannot go on; the key hint and the Full screen
+  // button go with it.
   function sayStopped(text) {
     keys.classList.add('over');
     say(text);
@@ -101,7 +102,7 @@
       console.error(text);
       lastError = text;
     },
-    onRuntimeInitialized: () => say(''),
+    onRuntimeInitialized: () => say(recording ? 'Recording the run: its log is offered for download at the end.' : ''),
     // tic.wasm is compiled already (below): instantiate that.
     instantiateWasm: (imports, receive) => {
       WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance),
@@ -119,8 +120,9 @@
   // A page opened from a file may not fetch its own files: the program
   // would never arrive.
   if (window.location.protocol === 'file:') {
-    sayStopped('A page opened from a file cannot load its program: serve this folder over http ' +
-               '(scripts/run --web does, on 127.0.0.1), then open that address.');
+    sayStopped('A page opened from a file cannot load its program: serve this folder over http, ' +
+               'for example with "python3 -m http.server -b 127.0.0.1" in it (or any static web server), ' +
+               'then open http://127.0.0.1:8000/.');
     return;
   }
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.compile !== 'function') {

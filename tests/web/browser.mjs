@@ -1,7 +1,8 @@
-// What the browser tests share: the system's Chromium (or $TIC_CHROMIUM)
-// driven by puppeteer-core (package.json; `npm ci` installs it, no browser
-// download), PNG files read with pngjs, and a page folder served on
-// 127.0.0.1 by the page's own server.
+// What the browser tests share: the system's browsers, Chromium (or
+// $TIC_CHROMIUM) over the DevTools protocol and Firefox ESR (or
+// $TIC_FIREFOX) over WebDriver BiDi, both driven by puppeteer-core
+// (package.json; `npm ci` installs it, no browser download), PNG files read
+// with pngjs, and a page folder served on 127.0.0.1 by the page's own server.
 import fs from 'node:fs';
 import puppeteer from 'puppeteer-core';
 import pngjs from 'pngjs';
@@ -9,22 +10,76 @@ import { serveFolder } from '../../programs/web/serve.mjs';
 
 export { serveFolder };
 
+const kViewport = { width: 800, height: 600 };
+
 export function launchChromium(extraArgs = []) {
-  const args = ['--disable-dev-shm-usage', '--window-size=800,600', ...extraArgs];
+  const args = ['--disable-dev-shm-usage', `--window-size=${kViewport.width},${kViewport.height}`, ...extraArgs];
   // Chromium refuses to run its sandbox as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
     executablePath: process.env.TIC_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args,
-    defaultViewport: { width: 800, height: 600 },
+    defaultViewport: kViewport,
   });
 }
 
-// FNV-1a over bytes, as the page's canvas watcher hashes each picture.
-export function fnv1a32(bytes) {
-  let hash = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; ++i) hash = Math.imul(hash ^ bytes[i], 0x01000193);
+// Headless Firefox's full screen fills its screen, whatever the viewport;
+// the screen is made the size of a 1080p one.
+export const kFirefoxScreen = { width: 1920, height: 1080 };
+
+function launchFirefox(preferences = {}) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.TIC_FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    extraPrefsFirefox: preferences,
+    env: { ...process.env, MOZ_HEADLESS_WIDTH: String(kFirefoxScreen.width), MOZ_HEADLESS_HEIGHT: String(kFirefoxScreen.height) },
+    defaultViewport: kViewport,
+  });
+}
+
+// The browsers the page is tested in. launch({ javaScript, webAssembly })
+// starts one with either turned off as a visitor's settings would have it.
+export const kBrowsers = [
+  {
+    name: 'Chromium',
+    id: 'chromium',
+    launch: ({ javaScript = true, webAssembly = true } = {}) => launchChromium([
+      ...(javaScript ? [] : ['--blink-settings=scriptEnabled=false']),
+      ...(webAssembly ? [] : ['--js-flags=--jitless']),
+    ]),
+    webAssemblyOff: '--js-flags=--jitless',
+    fullScreenFills: 'viewport',
+  },
+  {
+    name: 'Firefox ESR',
+    id: 'firefox',
+    launch: ({ javaScript = true, webAssembly = true } = {}) => launchFirefox({
+      ...(javaScript ? {} : { 'javascript.enabled': false }),
+      ...(webAssembly ? {} : { 'javascript.options.wasm': false }),
+    }),
+    webAssemblyOff: 'javascript.options.wasm false',
+    fullScreenFills: 'screen',
+  },
+];
+
+// The hash the page's canvas watcher takes of each picture (play.mjs), of
+// an RGBA picture: FNV-1a over the width and then the pixels as 32-bit
+// little-endian words, at the size the page puts the picture: halved when it
+// is made of whole 2 x 2 blocks (every frame), whole otherwise (the cards).
+export function pictureHash(width, height, rgba) {
+  const word = (x, y) => rgba.readUInt32LE((y * width + x) * 4);
+  let blocks = width % 2 === 0 && height % 2 === 0;
+  for (let y = 0; blocks && y < height; y += 2)
+    for (let x = 0; blocks && x < width; x += 2) {
+      const w = word(x, y);
+      blocks = word(x + 1, y) === w && word(x, y + 1) === w && word(x + 1, y + 1) === w;
+    }
+  const step = blocks ? 2 : 1;
+  let hash = Math.imul(0x811c9dc5 ^ (width / step), 0x01000193);
+  for (let y = 0; y < height; y += step)
+    for (let x = 0; x < width; x += step) hash = Math.imul(hash ^ word(x, y), 0x01000193);
   return hash >>> 0;
 }
 

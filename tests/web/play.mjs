@@ -1,13 +1,15 @@
-// The web build end to end in headless Chromium, as a visitor gets it: the
-// page folder served on 127.0.0.1, every picture the page puts on its canvas
-// held against tic-capture's replay of the page's own run log; Enter, Esc,
-// other keys, a hidden page, full screen, the page's sizes, leaving the page,
-// and the lines where the demo cannot run.
+// The web build end to end in each browser of a table (tests/web/browser.mjs:
+// Chromium and Firefox ESR, headless), as a visitor gets it: the page folder
+// served on 127.0.0.1, every picture the page puts on its canvas held
+// against tic-capture's replay of the page's own run log; Enter, Esc, other
+// keys, a hidden page, full screen, the page's sizes, leaving the page, the
+// lines where the demo cannot run, and nothing uncaught at the end.
 //   node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
 // --hog keeps two busy processes running beside the browser (started and
 // stopped here) to show that the comparison holds under load. OUTPUT-FOLDER
-// receives the run log (tic-run.txt), the replay's frames and page.png, a
-// screenshot of the page during the embossed landscape.
+// receives, per browser (chromium/, firefox/), the run log (tic-run.txt),
+// the replay's frames and page.png, a screenshot of the page during the
+// embossed landscape.
 //
 // The page's canvas is watched from the start (a script the test adds
 // before the page's own): for every picture put on it, the time and a hash of
@@ -21,9 +23,10 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFile, spawn } from 'node:child_process';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
-import { fnv1a32, launchChromium, readPng, serveFolder, within } from './browser.mjs';
+import { kBrowsers, kFirefoxScreen, pictureHash, readPng, serveFolder, within } from './browser.mjs';
 
 const args = process.argv.slice(2);
 const hog = args[0] === '--hog';
@@ -39,9 +42,10 @@ const kCutAfter = 20;      // frames of scenes 4 and 5 before Enter, of scene 6 
 const kPageFiles = ['/', '/style.css', '/page.js', '/tic.js', '/tic.wasm'];
 
 const failures = [];
+let testedIn = '';  // the browser the checks are made in, named in every line
 const check = (ok, what) => {
-  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${what}`);
-  if (!ok) failures.push(what);
+  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${testedIn}: ${what}`);
+  if (!ok) failures.push(`${testedIn}: ${what}`);
   return ok;
 };
 const seconds = (ms) => (ms / 1000).toFixed(2) + ' s';
@@ -69,7 +73,7 @@ for (const line of hashLines.split('\n')) {
 await run(capture, ['--quiet', '--png', reference, '--png-at', String(firstOf[4])]);
 const load = (file) => {
   const { width, height, rgba } = readPng(file);
-  return { width, height, rgba, hash: fnv1a32(rgba) };
+  return { width, height, rgba, hash: pictureHash(width, height, rgba) };
 };
 const presentFile = (n) => `present-${String(n).padStart(5, '0')}.png`;
 const groupCard = load(path.join(reference, 'card-1.png'));
@@ -81,14 +85,19 @@ const scene4First = load(path.join(reference, presentFile(firstOf[4])));
 
 // Runs in the page before its own scripts: after every picture the page
 // puts on its screen canvas, the canvas's pixels are hashed as they now are,
-// as a 640 x 400 picture (a canvas of 320 x 200, as frames are put, shows
-// each pixel as a 2 x 2 block).
+// at the canvas's size (320 x 200 for the frames, 640 x 400 for the cards),
+// as pictureHash (browser.mjs) hashes a picture. Word by word: in Firefox a
+// script the driver adds runs several times slower than the page's own, and
+// a byte at a time it held the demo back.
 function watchCanvas() {
   const pictures = [];
   window.ticPictures = pictures;
   const getImageData = CanvasRenderingContext2D.prototype.getImageData;
+  const pixelsOf = (canvas) => getImageData.call(canvas.getContext('2d'), 0, 0, canvas.width, canvas.height).data;
+  // The canvas as a 640 x 400 picture (at 320 x 200 each pixel shows as a
+  // 2 x 2 block).
   window.ticCanvasPixels = (canvas) => {
-    const data = getImageData.call(canvas.getContext('2d'), 0, 0, canvas.width, canvas.height).data;
+    const data = pixelsOf(canvas);
     if (canvas.width === 640) return data;
     const whole = new Uint8ClampedArray(640 * 400 * 4);
     for (let y = 0; y < 400; ++y)
@@ -102,15 +111,16 @@ function watchCanvas() {
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     const result = put.apply(this, args);
     if (this.canvas.id === 'screen') {
-      const data = window.ticCanvasPixels(this.canvas);
-      let hash = 0x811c9dc5;
-      for (let i = 0; i < data.length; ++i) hash = Math.imul(hash ^ data[i], 0x01000193);
+      const words = new Uint32Array(pixelsOf(this.canvas).buffer);
+      let hash = Math.imul(0x811c9dc5 ^ this.canvas.width, 0x01000193);
+      for (let i = 0; i < words.length; ++i) hash = Math.imul(hash ^ words[i], 0x01000193);
       pictures.push({ time: performance.now(), hash: hash >>> 0 });
     }
     return result;
   };
 }
 
+// In a browser or one of its contexts.
 async function openPage(browser, origin, problems, requests) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
@@ -132,12 +142,9 @@ const sleep = (milliseconds) => new Promise((resolve) => setTimeout(resolve, mil
 
 // A minimized window's page is hidden, as a tab in the background is.
 async function setHidden(page, hidden) {
-  const session = await page.createCDPSession();
-  const { windowId } = await session.send('Browser.getWindowForTarget');
-  await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: hidden ? 'minimized' : 'normal' } });
+  await page.browser().setWindowBounds(await page.windowId(), { windowState: hidden ? 'minimized' : 'normal' });
   await within(3000, `the page ${hidden ? 'hidden' : 'shown again'}`, page.waitForFunction(
     (wanted) => document.hidden === wanted, { polling: 10, timeout: 0 }, hidden));
-  await session.detach();
 }
 
 // The canvas as the page shows it.
@@ -210,288 +217,403 @@ function matchingRun(pictures, from, expected) {
   return n;
 }
 
-const { server, url } = await serveFolder(webFolder);
-const origin = new URL(url).origin;
-const browser = await launchChromium();
-const problems = [];
-const requests = [];
-try {
-  // --- the whole way through, recorded, with Enter and Esc ------------------
-  const page = await openPage(browser, url + '?record', problems, requests);
-
-  await waitForPictures(page, 10000, 'the group card', 1);
-  let pictures = await pictureList(page);
-  check(pictures[0].hash === groupCard.hash, 'the first picture is the group card');
-  const firstCard = pictures[0].time;
-  console.log(`      time to the first card: ${Math.round(firstCard)} ms from the start of the page's loading`);
-  sameImage(await grab(page), groupCard, 'group card');
-
-  await waitForPictures(page, 5000, 'the presents card', 2);
-  pictures = await pictureList(page);
-  check(pictures[1].hash === presentsCard.hash, 'the second picture is the presents card');
-  sameImage(await grab(page), presentsCard, 'presents card');
-  const cardTime = pictures[1].time - pictures[0].time;
-  check(cardTime >= 2990 && cardTime < 3500, `the group card stayed ${seconds(cardTime)} (3 s)`);
-
-  await waitForPictures(page, 8000, `scene 1's frame ${kEnterAfter}`, 2 + kEnterAfter);
-  await page.keyboard.press('Enter');
-
-  // Keys other than Enter and Esc change nothing (the replay holds the run
-  // to it); nor does Alt+Enter, which is the browser's.
-  await waitForPictures(page, 5000, 'scene 2', 2 + kEnterAfter + 20);
-  for (const key of ['Space', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
-  await page.keyboard.down('Alt');
-  await page.keyboard.press('Enter');
-  await page.keyboard.up('Alt');
-  check(await waitForFullscreen(page, true), 'Alt+Enter turns full screen on (and is not Enter: the replay holds it)');
-  await page.evaluate(() => document.exitFullscreen());
-  await waitForFullscreen(page, false);
-  const midScene = await grab(page);
-  const midPictures = await pictureList(page);
-
-  // Hidden, the demo's clock stops: 2 s later it goes on with the very frames
-  // it would have shown (scenes 2 and 3 are held whole below).
-  await setHidden(page, true);
-  const hiddenAt = await pictureCount(page);
-  await sleep(2000);
-  const whileHidden = (await pictureCount(page)) - hiddenAt;
-  await setHidden(page, false);
-  check(whileHidden <= 1, `hidden for 2 s during scene 2, the page put ${whileHidden} pictures (at most the one ` +
-                          'under way)');
-
-  // The page's controls keep their keys: Enter and Space on the focused Full
-  // screen button press it and do not cut the scene; F toggles too.
-  const leaveFullscreen = async () => {
-    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
-    return waitForFullscreen(page, false);
-  };
-  for (const key of ['Enter', 'Space']) {
-    await page.focus('#fullscreen');
-    await page.keyboard.press(key);
-    check(await waitForFullscreen(page, true), `${key} on the focused Full screen button presses it: full screen`);
-    await leaveFullscreen();
+// The page's icon as the page carries it (a percent-encoded data: address)
+// against the demo's icon file.
+const kIconFile = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../packaging/icons/tic-32.png');
+const dataBytes = (address) => {
+  const comma = address.indexOf(',');
+  const text = address.slice(comma + 1);
+  const bytes = [];
+  for (let i = 0; i < text.length; ++i) {
+    if (text[i] === '%') bytes.push(parseInt(text.slice(i + 1, i + 3), 16)), i += 2;
+    else bytes.push(text.charCodeAt(i));
   }
-  await page.evaluate(() => document.activeElement.blur());
-  await page.keyboard.press('KeyF');
-  const fOn = await waitForFullscreen(page, true);
-  await page.keyboard.press('KeyF');
-  check(fOn && await waitForFullscreen(page, false), 'F enters full screen and F again leaves it');
-  await leaveFullscreen();
-  // Which keys the page gives up while the demo runs: Space on the page, not
-  // on the button; no letter key.
-  const prevented = await page.evaluate(() => {
-    const button = document.getElementById('fullscreen');
-    const send = (target, key) => !target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
-    return `Space on the page ${send(document.body, ' ')}, Space on the button ${send(button, ' ')}, ` +
-           `Enter on the button ${send(button, 'Enter')}, A on the page ${send(document.body, 'a')}`;
-  });
-  check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
-        `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
+  return Buffer.from(bytes);
+};
 
-  await waitForPicture(page, 10000, "scene 4's first frame", scene4First.hash);
-  const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4First.hash);
-  await waitForPictures(page, 5000, `scene 4's frame ${kCutAfter}`, scene4Seen + kCutAfter);
-  await page.screenshot({ path: path.join(outFolder, 'page.png') });
-  const hintShown = await page.evaluate(() => document.getElementById('hint').textContent);
-  check(/F or a double-click: full screen/.test(hintShown), `while the demo runs the hint says: "${hintShown.replace(/\s+/g, ' ')}"`);
-  // At 1280 x 900 the ended line once took the room of a multiple.
-  await page.setViewport({ width: 1280, height: 900 });
-  await sleep(150);
-  const sizeBeforeEnd = sizeText(await shown(page));
-  // Scenes 4 and 5 cut by Enter, scene 6 by Esc.
-  for (const [key, what] of [['Enter', 'scene 5'], ['Enter', 'scene 6'], ['Escape', '']]) {
-    const before = await pictureCount(page);
-    await page.keyboard.press(key);
-    if (what) await waitForPictures(page, 20000, `${kCutAfter} frames of ${what}`, before + 1 + kCutAfter);
+// Waits until the file is there and whole (the browser may write it under
+// another name first).
+async function waitForFile(file, whole, limit) {
+  const until = Date.now() + limit;
+  for (;;) {
+    const text = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+    if (whole(text) || Date.now() > until) return text;
+    await sleep(50);
   }
+}
 
-  await waitForPicture(page, 5000, 'the end card', endCard.hash);
-  sameImage(await grab(page), endCard, 'end card');
-  await waitForEnd(page, 8000);
-  const endedAt = await page.evaluate(() => performance.now());
-  pictures = await pictureList(page);
-  const endCardAt = pictures.findIndex((picture) => picture.hash === endCard.hash);
-  const endCardTime = endedAt - pictures[endCardAt].time;
-  check(endCardTime >= 3990 && endCardTime < 5000,
-        `after Esc the end card stayed ${seconds(endCardTime)} (4 s), then the page said the demo has ended`);
-  sameImage(await grab(page), endCard, 'after the end');
-  const sizeAfterEnd = sizeText(await shown(page));
-  await page.setViewport({ width: 800, height: 600 });
-
-  // The run, picture by picture, against tic-capture's replay of its log,
-  // read through the page's download link.
-  const logFile = path.join(outFolder, 'tic-run.txt');
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: outFolder, eventsEnabled: true });
-  const downloaded = new Promise((resolve) => session.on('Browser.downloadProgress', (event) => {
-    if (event.state !== 'inProgress') resolve(event.state);
-  }));
-  await page.click('#runlog');
-  const downloadState = await within(5000, 'the run log download', downloaded).catch((error) => error.message);
-  await session.detach();
-  const logText = downloadState === 'completed' && fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '';
-  const logLines = logText.split('\n');
-  check(logLines[0] === 'tic run log 1' && logLines.includes('end'),
-        `the page's link downloads its run log (${downloadState}: ${logLines.length - 1} lines, in ${logFile})`);
-  const replayed = path.join(outFolder, 'replay');
-  fs.mkdirSync(replayed);
-  const replayStarted = Date.now();
-  const { stdout: replayLines } = await run(capture, ['--replay', logFile, '--hashes', '--quiet', '--png', replayed,
-                                                     '--card-png', replayed], { maxBuffer: 1 << 24 });
-  const sceneOf = [];
-  for (const line of replayLines.split('\n')) {
-    const words = line.split(' ');
-    if (words[0] === 'present') sceneOf[Number(words[1])] = Number(words[3]);
-  }
-  const presents = sceneOf.length - 1;
-  const expected = [load(path.join(replayed, 'card-1.png')), load(path.join(replayed, 'card-2.png'))];
-  for (let n = 1; n <= presents; ++n) expected.push(load(path.join(replayed, presentFile(n))));
-  expected.push(load(path.join(replayed, 'card-3.png')));
-  console.log(`      the replay: ${presents} presents and 3 cards in ${seconds(Date.now() - replayStarted)}`);
-  const what = (i) => i < 2 ? `card ${i + 1}` : i - 2 < presents ? `present ${i - 1} (scene ${sceneOf[i - 1]})` : 'the end card';
-  const differing = pictures.findIndex((picture, i) => i >= expected.length || picture.hash !== expected[i].hash);
-  check(pictures.length === expected.length && differing < 0,
-        `every picture the page put equals the replay's: ${pictures.length} pictures, the replay has ${expected.length}` +
-        (differing >= 0 ? `; picture ${differing + 1} (${what(differing)}) differs` : ''));
-  const scenes = [...new Set(sceneOf.filter((scene) => scene !== undefined))].join(', ');
-  check(scenes === '1, 2, 3, 4, 5, 6', `the run went through scenes ${scenes}`);
-  const mostTicks = Math.max(...logLines.filter((line) => line.startsWith('present ')).map((line) => Number(line.split(' ')[1])));
-  check(mostTicks < 30, `no present took the 2 s the page was hidden: the most ticks a present returned is ${mostTicks}`);
-  // A read-back of the canvas is the picture put there.
-  const grabbed = midPictures.findLastIndex((picture) => picture.hash === fnv1a32(midScene.rgba));
-  if (check(grabbed >= 2 && grabbed < expected.length, `the canvas read back during scene 2 is picture ${grabbed + 1}`))
-    sameImage(midScene, expected[grabbed], `${what(grabbed)} read back`);
-
-  // The page fits the canvas to the window by whole multiples of the 320 x
-  // 200 frame, counted in device pixels, unsmoothed; a window smaller than
-  // one frame shrinks it to exactly the room there is.
-  check(sizeBeforeEnd === sizeAfterEnd,
-        `at 1280 x 900 the canvas keeps its size when the ended line appears (${sizeBeforeEnd}, then ${sizeAfterEnd})`);
-  // [viewport width, height, device pixel ratio, full screen, CSS size shown or null: the shrunken size]
-  const kSizes = [
-    [800, 600, 1, false, '640x400'], [1600, 1000, 1, false, '1280x800'], [1366, 768, 1, false, '960x600'],
-    [500, 400, 1, false, '320x200'], [800, 600, 2, false, '640x400'], [300, 300, 1, false, null],
-    [1920, 1080, 1, true, '1600x1000'], [1366, 768, 1, true, '960x600'],
-  ];
-  for (const [width, height, ratio, whole, expected] of kSizes) {
-    await page.setViewport({ width, height, deviceScaleFactor: ratio });
-    if (whole) {
-      await page.click('#fullscreen');
-      await waitForFullscreen(page, true);
-    }
-    await sleep(150);
-    const size = await shown(page);
-    let wanted = expected;
-    if (wanted === null) {
-      // Less room than one frame: the canvas fills the tighter side exactly.
-      const fits = Math.min(size.stageWidth / 320, size.stageHeight / 200);
-      wanted = fits < 1 ? sizeText({ width: 320 * fits, height: 200 * fits }) : 'a window too big for this row';
-    }
-    check(sizeText(size) === wanted && size.canvas === '640x400' && size.rendering === 'pixelated',
-          `${width} x ${height}${ratio !== 1 ? ' at ' + ratio + ' device pixels per pixel' : ''}` +
-          `${whole ? ' in full screen' : ''}: the ${size.canvas} canvas shown at ${sizeText(size)} ` +
-          `${size.rendering} in a ${size.stageWidth} x ${size.stageHeight} stage (${wanted})`);
-    if (whole) {
-      await page.evaluate(() => document.exitFullscreen());
-      await waitForFullscreen(page, false);
-    }
-  }
-  await page.setViewport({ width: 800, height: 600 });
-  // Double-click toggles full screen too.
-  await page.click('#screen', { count: 2 });
-  const doubleOn = await waitForFullscreen(page, true);
-  await page.click('#screen', { count: 2 });
-  check(doubleOn && await waitForFullscreen(page, false), 'a double-click enters full screen and another leaves it');
-  const hint = await page.evaluate(() => getComputedStyle(document.getElementById('hint')).visibility);
-  check(hint === 'hidden', `after the end the key hint is gone (${hint})`);
-  check((await page.cookies()).length === 0 && (await page.evaluate(() => document.cookie)) === '', 'no cookies');
-  // After the end, the page's keys are its own: Enter on "play it again".
-  await page.focus('#status a');
-  const reloaded = await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press('Enter')])
-    .then(() => true, () => false);
-  check(reloaded, 'after the end, Enter on the focused "play it again" plays it again');
-  await page.close();
-
-  // --- leaving and coming back: the demo ends, nothing uncaught --------------
-  const away = await openPage(browser, url, problems, requests);
-  await waitForPictures(away, 10000, 'the group card (before leaving)', 1);
-  await away.goto('about:blank');
-  await away.goBack();
-  await sleep(1500);
-  const back = await away.evaluate(() => document.getElementById('status').textContent);
-  check(!/could not|stopped/.test(back), `left during the group card and back (history.back()): "${back}"`);
-  await away.close();
-
-  // --- leaving the page ends the demo at once, without the end card -------
-  const closing = await openPage(browser, url, problems, requests);
-  await waitForPictures(closing, 10000, 'the group card (second visit)', 1);
-  await closing.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })));
-  await waitForEnd(closing, 5000);
-  const left = await pictureList(closing);
-  check(left.length === 1 && left[0].hash === groupCard.hash,
-        'leaving the page during the group card ends the demo with the group card still shown, no end card');
-  await closing.close();
-
-  // --- where the demo cannot run, the line says why, naming tic.wasm --------
-  const wasmBytes = fs.readFileSync(path.join(webFolder, 'tic.wasm'));
-  const corrupt = Buffer.from(wasmBytes);
-  corrupt.fill(0xff, 8, 64);
-  // [what, how tic.wasm is answered, what the line must say]
-  const kBroken = [
-    ['tic.wasm missing', { status: 404, contentType: 'text/plain', body: 'not found\n' }, /^tic\.wasm could not be loaded: the server answered 404/],
-    ['tic.wasm truncated', { status: 200, contentType: 'application/wasm', body: wasmBytes.subarray(0, 5000) },
-     /^tic\.wasm is damaged or incomplete \(5000 bytes\)/],
-    ['tic.wasm corrupt', { status: 200, contentType: 'application/wasm', body: corrupt }, /^tic\.wasm is damaged or incomplete/],
-    ['tic.wasm served as HTML', { status: 200, contentType: 'text/html', body: '<!doctype html><p>Not here</p>' },
-     /^tic\.wasm is not the program: the server sent a web page/],
-  ];
-  const statusLine = (page) => page.evaluate(() => document.getElementById('status').textContent);
-  const settled = (page) => within(10000, 'the line under the canvas', page.waitForFunction(
-    () => !['', 'Loading…'].includes(document.getElementById('status').textContent), { polling: 20, timeout: 0 }));
-  for (const [what, reply, wanted] of kBroken) {
-    const broken = await browser.newPage();
-    const uncaught = [];
-    broken.on('pageerror', (error) => uncaught.push(error.message));
-    await broken.setRequestInterception(true);
-    broken.on('request', (request) => {
-      if (new URL(request.url()).pathname === '/tic.wasm') request.respond(reply);
-      else request.continue();
-    });
-    await broken.goto(url);
-    await settled(broken).catch(() => {});
-    const line = await statusLine(broken);
-    check(wanted.test(line) && !/ASSERTIONS|build|cmake/i.test(line) && uncaught.length === 0,
-          `${what}: "${line}"${uncaught.length ? ' and uncaught ' + uncaught.join('; ') : ''}`);
-    await broken.close();
-  }
-  const noScript = await browser.newPage();
-  await noScript.setJavaScriptEnabled(false);
-  await noScript.goto(url);
-  const noScriptText = await noScript.$eval('body', (body) => body.innerText);
-  check(/needs JavaScript/.test(noScriptText) && !/Loading/.test(noScriptText),
-        `JavaScript off: the noscript line alone ("${noScriptText.split('\n').filter((line) => /\S/.test(line)).join(' / ')}")`);
-  await noScript.close();
-  const jitless = await launchChromium(['--js-flags=--jitless']);
+// Everything, in one browser of the table.
+async function playIn(which, url, outFolder) {
+  const origin = new URL(url).origin;
+  fs.mkdirSync(outFolder, { recursive: true });
+  const browser = await which.launch();
+  const problems = [];
+  const requests = [];
   try {
-    const page = await jitless.newPage();
-    await page.goto(url);
-    await settled(page).catch(() => {});
-    const line = await statusLine(page);
-    check(/WebAssembly turned off/.test(line), `WebAssembly off (--js-flags=--jitless): "${line}"`);
-  } finally {
-    await jitless.close();
-  }
+    // --- the whole way through, recorded, with Enter and Esc ----------------
+    // Downloads land in the output folder.
+    const context = await browser.createBrowserContext({ downloadBehavior: { policy: 'allow', downloadPath: path.resolve(outFolder) } });
+    const page = await openPage(context, url + '?record', problems, requests);
 
-  const strangers = requests.filter((request) => !kPageFiles.includes(new URL(request).pathname) ||
-                                                 new URL(request).origin !== origin);
-  check(strangers.length === 0, `the page asked for its own files only (${requests.length} requests` +
-                                (strangers.length ? `; also ${strangers.join(', ')}` : '') + ')');
-  check(problems.length === 0, 'no page error, console error or failed request' +
-                               (problems.length ? ':\n      ' + problems.join('\n      ') : ''));
-} catch (error) {
-  check(false, error.message);
+    await waitForPictures(page, 10000, 'the group card', 1);
+    let pictures = await pictureList(page);
+    check(pictures[0].hash === groupCard.hash, 'the first picture is the group card');
+    const firstCard = pictures[0].time;
+    console.log(`      time to the first card: ${Math.round(firstCard)} ms from the start of the page's loading`);
+    sameImage(await grab(page), groupCard, 'group card');
+
+    // What the page says of itself, and that it is recording.
+    const about = await page.evaluate(() => ({
+      title: document.title, about: document.getElementById('about').textContent,
+      credits: document.getElementById('credits').textContent, status: document.getElementById('status').textContent,
+      icon: document.querySelector('link[rel=icon]').href,
+    }));
+    check(/graphics demo/.test(about.about) && /no sound/.test(about.about) &&
+          /^Written and coded by QUORVANTIS\b/.test(about.credits) && /Terminus/.test(about.credits),
+          `the page says what it is ("${about.title}: ${about.about}") and whose ("${about.credits}")`);
+    check(/^Recording/.test(about.status), `with ?record, while the demo runs the line says "${about.status}"`);
+    const iconSize = await page.evaluate(async (address) => {
+      const image = new Image();
+      image.src = address;
+      return image.decode().then(() => `${image.naturalWidth}x${image.naturalHeight}`, (error) => error.message);
+    }, about.icon);
+    check(about.icon.startsWith('data:image/png,') && dataBytes(about.icon).equals(fs.readFileSync(kIconFile)) &&
+          iconSize === '32x32', `the page's icon is the demo's (${kIconFile}), shown at ${iconSize}`);
+
+    await waitForPictures(page, 5000, 'the presents card', 2);
+    pictures = await pictureList(page);
+    check(pictures[1].hash === presentsCard.hash, 'the second picture is the presents card');
+    sameImage(await grab(page), presentsCard, 'presents card');
+    const cardTime = pictures[1].time - pictures[0].time;
+    check(cardTime >= 2990 && cardTime < 3500, `the group card stayed ${seconds(cardTime)} (3 s)`);
+
+    await waitForPictures(page, 8000, `scene 1's frame ${kEnterAfter}`, 2 + kEnterAfter);
+    await page.keyboard.press('Enter');
+
+    // Keys other than Enter and Esc change nothing (the replay holds the run
+    // to it); nor does Alt+Enter, which is the browser's.
+    await waitForPictures(page, 5000, 'scene 2', 2 + kEnterAfter + 20);
+    for (const key of [' ', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    check(await waitForFullscreen(page, true), 'Alt+Enter turns full screen on (and is not Enter: the replay holds it)');
+    await page.evaluate(() => document.exitFullscreen());
+    await waitForFullscreen(page, false);
+    const midScene = await grab(page);
+    const midPictures = await pictureList(page);
+
+    // Hidden, the demo's clock stops: 2 s later it goes on with the very
+    // frames it would have shown (scenes 2 and 3 are held whole below).
+    await setHidden(page, true);
+    const hiddenAt = await pictureCount(page);
+    await sleep(2000);
+    const whileHidden = (await pictureCount(page)) - hiddenAt;
+    await setHidden(page, false);
+    check(whileHidden <= 1, `hidden for 2 s during scene 2, the page put ${whileHidden} pictures (at most the one ` +
+                            'under way)');
+
+    // The page's controls keep their keys: Enter and Space on the focused
+    // Full screen button press it and do not cut the scene; F toggles too.
+    const leaveFullscreen = async () => {
+      await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+      return waitForFullscreen(page, false);
+    };
+    for (const key of ['Enter', ' ']) {
+      await page.focus('#fullscreen');
+      await page.keyboard.press(key);
+      check(await waitForFullscreen(page, true), `${key === ' ' ? 'Space' : key} on the focused Full screen button presses it: full screen`);
+      await leaveFullscreen();
+    }
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('KeyF');
+    const fOn = await waitForFullscreen(page, true);
+    await page.keyboard.press('KeyF');
+    check(fOn && await waitForFullscreen(page, false), 'F enters full screen and F again leaves it');
+    await leaveFullscreen();
+    // F held down: the key's repeats change nothing.
+    await page.evaluate(() => {
+      window.ticRepeats = 0;
+      window.addEventListener('keydown', (event) => { if (event.repeat) ++window.ticRepeats; });
+    });
+    await page.keyboard.down('KeyF');
+    const heldOn = await waitForFullscreen(page, true);
+    await page.keyboard.down('KeyF');
+    await page.keyboard.down('KeyF');
+    await sleep(300);
+    const heldStill = await page.evaluate(() => document.fullscreenElement === document.getElementById('stage'));
+    await page.keyboard.up('KeyF');
+    const repeats = await page.evaluate(() => window.ticRepeats);
+    check(heldOn && heldStill && repeats === 2,
+          `F held down (${repeats} repeated keydowns) turns full screen on once and keeps it on`);
+    await leaveFullscreen();
+    // Which keys the page gives up while the demo runs: Space on the page,
+    // not on the button; no letter key.
+    const prevented = await page.evaluate(() => {
+      const button = document.getElementById('fullscreen');
+      const send = (target, key) => !target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+      return `Space on the page ${send(document.body, ' ')}, Space on the button ${send(button, ' ')}, ` +
+             `Enter on the button ${send(button, 'Enter')}, A on the page ${send(document.body, 'a')}`;
+    });
+    check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
+          `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
+
+    await waitForPicture(page, 10000, "scene 4's first frame", scene4First.hash);
+    const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4First.hash);
+    await waitForPictures(page, 5000, `scene 4's frame ${kCutAfter}`, scene4Seen + kCutAfter);
+    await page.screenshot({ path: path.join(outFolder, 'page.png') });
+    const hintShown = await page.evaluate(() => document.getElementById('hint').textContent);
+    check(/F or a double-click: full screen/.test(hintShown), `while the demo runs the hint says: "${hintShown.replace(/\s+/g, ' ')}"`);
+    // At 1280 x 900 the ended line once took the room of a multiple.
+    await page.setViewport({ width: 1280, height: 900 });
+    await sleep(150);
+    const sizeBeforeEnd = sizeText(await shown(page));
+    // Scenes 4 and 5 cut by Enter, scene 6 by Esc.
+    for (const [key, what] of [['Enter', 'scene 5'], ['Enter', 'scene 6'], ['Escape', '']]) {
+      const before = await pictureCount(page);
+      await page.keyboard.press(key);
+      if (what) await waitForPictures(page, 20000, `${kCutAfter} frames of ${what}`, before + 1 + kCutAfter);
+    }
+
+    await waitForPicture(page, 5000, 'the end card', endCard.hash);
+    sameImage(await grab(page), endCard, 'end card');
+    await waitForEnd(page, 8000);
+    const endedAt = await page.evaluate(() => performance.now());
+    pictures = await pictureList(page);
+    const endCardAt = pictures.findIndex((picture) => picture.hash === endCard.hash);
+    const endCardTime = endedAt - pictures[endCardAt].time;
+    check(endCardTime >= 3990 && endCardTime < 5000,
+          `after Esc the end card stayed ${seconds(endCardTime)} (4 s), then the page said the demo has ended`);
+    sameImage(await grab(page), endCard, 'after the end');
+    const sizeAfterEnd = sizeText(await shown(page));
+    await page.setViewport({ width: 800, height: 600 });
+
+    // After the end the hint and the Full screen button are gone; a
+    // double-click still gives full screen (the sizes below).
+    const gone = await page.evaluate(() => ['hint', 'fullscreen'].map((id) =>
+      getComputedStyle(document.getElementById(id)).visibility).join(', '));
+    check(gone === 'hidden, hidden', `after the end the key hint and the Full screen button are gone (${gone})`);
+
+    // The page fits the canvas to the window by whole multiples of the 320 x
+    // 200 frame, counted in device pixels, unsmoothed; a window smaller than
+    // one frame shrinks it to exactly the room there is.
+    check(sizeBeforeEnd === sizeAfterEnd,
+          `at 1280 x 900 the canvas keeps its size when the ended line appears (${sizeBeforeEnd}, then ${sizeAfterEnd})`);
+    // [viewport width, height, device pixel ratio, full screen, CSS size shown or null: the shrunken size]
+    const kSizes = [
+      [800, 600, 1, false, '640x400'], [1600, 1000, 1, false, '1280x800'], [1366, 768, 1, false, '960x600'],
+      [500, 400, 1, false, '320x200'], [800, 600, 2, false, '640x400'], [300, 300, 1, false, null],
+      [1920, 1080, 1, true, '1600x1000'], [1366, 768, 1, true, '960x600'],
+    ];
+    for (const [width, height, ratio, whole, expectedSize] of kSizes) {
+      const row = `${width} x ${height}${ratio !== 1 ? ' at ' + ratio + ' device pixels per pixel' : ''}` +
+                  `${whole ? ' in full screen' : ''}`;
+      if (whole && which.fullScreenFills === 'screen' &&
+          (width !== kFirefoxScreen.width || height !== kFirefoxScreen.height)) {
+        console.log(`      ${testedIn}: ${row} not tried: its full screen fills its headless screen ` +
+                    `(${kFirefoxScreen.width} x ${kFirefoxScreen.height}), whatever the window`);
+        continue;
+      }
+      await page.setViewport({ width, height, deviceScaleFactor: ratio });
+      if (whole) {
+        await page.click('#screen', { count: 2 });
+        await waitForFullscreen(page, true);
+      }
+      await sleep(150);
+      const size = await shown(page);
+      let wanted = expectedSize;
+      if (wanted === null) {
+        // Less room than one frame: the canvas fills the tighter side exactly.
+        const fits = Math.min(size.stageWidth / 320, size.stageHeight / 200);
+        wanted = fits < 1 ? sizeText({ width: 320 * fits, height: 200 * fits }) : 'a window too big for this row';
+      }
+      check(sizeText(size) === wanted && size.canvas === '640x400' && size.rendering === 'pixelated',
+            `${row}: the ${size.canvas} canvas shown at ${sizeText(size)} ` +
+            `${size.rendering} in a ${size.stageWidth} x ${size.stageHeight} stage (${wanted})`);
+      if (whole) {
+        await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+        await waitForFullscreen(page, false);
+      }
+    }
+    await page.setViewport({ width: 800, height: 600 });
+    // Double-click toggles full screen too.
+    await page.click('#screen', { count: 2 });
+    const doubleOn = await waitForFullscreen(page, true);
+    await page.click('#screen', { count: 2 });
+    check(doubleOn && await waitForFullscreen(page, false), 'a double-click enters full screen and another leaves it');
+    check((await page.cookies()).length === 0 && (await page.evaluate(() => document.cookie)) === '', 'no cookies');
+    // The run, picture by picture, against tic-capture's replay of its log,
+    // read through the page's download link.
+    const logFile = path.join(outFolder, 'tic-run.txt');
+    await page.click('#runlog');
+    const logText = await waitForFile(logFile, (text) => text.endsWith('\nend\n'), 5000);
+    // A download takes the focus from headless Firefox's window (no full
+    // screen, no keys) until another tab has come and gone.
+    await sleep(300);
+    for (let tries = 0; tries < 10 && !(await page.evaluate(() => document.hasFocus())); ++tries) {
+      await (await context.newPage()).close();
+      await page.bringToFront();
+      await sleep(100);
+    }
+    const logLines = logText.split('\n');
+    check(logLines[0] === 'tic run log 1' && logLines.includes('end'),
+          `the page's link downloads its run log (${logLines.length - 1} lines, in ${logFile})`);
+    const replayed = path.join(outFolder, 'replay');
+    fs.mkdirSync(replayed);
+    const replayStarted = Date.now();
+    const { stdout: replayLines } = await run(capture, ['--replay', logFile, '--hashes', '--quiet', '--png', replayed,
+                                                       '--card-png', replayed], { maxBuffer: 1 << 24 });
+    const sceneOf = [];
+    for (const line of replayLines.split('\n')) {
+      const words = line.split(' ');
+      if (words[0] === 'present') sceneOf[Number(words[1])] = Number(words[3]);
+    }
+    const presents = sceneOf.length - 1;
+    const expected = [load(path.join(replayed, 'card-1.png')), load(path.join(replayed, 'card-2.png'))];
+    for (let n = 1; n <= presents; ++n) expected.push(load(path.join(replayed, presentFile(n))));
+    expected.push(load(path.join(replayed, 'card-3.png')));
+    console.log(`      the replay: ${presents} presents and 3 cards in ${seconds(Date.now() - replayStarted)}`);
+    const what = (i) => i < 2 ? `card ${i + 1}` : i - 2 < presents ? `present ${i - 1} (scene ${sceneOf[i - 1]})` : 'the end card';
+    const differing = pictures.findIndex((picture, i) => i >= expected.length || picture.hash !== expected[i].hash);
+    check(pictures.length === expected.length && differing < 0,
+          `every picture the page put equals the replay's: ${pictures.length} pictures, the replay has ${expected.length}` +
+          (differing >= 0 ? `; picture ${differing + 1} (${what(differing)}) differs` : ''));
+    const scenes = [...new Set(sceneOf.filter((scene) => scene !== undefined))].join(', ');
+    check(scenes === '1, 2, 3, 4, 5, 6', `the run went through scenes ${scenes}`);
+    const mostTicks = Math.max(...logLines.filter((line) => line.startsWith('present ')).map((line) => Number(line.split(' ')[1])));
+    check(mostTicks < 30, `no present took the 2 s the page was hidden: the most ticks a present returned is ${mostTicks}`);
+    // A read-back of the canvas is the picture put there.
+    const grabbed = midPictures.findLastIndex((picture) => picture.hash === pictureHash(midScene.width, midScene.height, midScene.rgba));
+    if (check(grabbed >= 2 && grabbed < expected.length, `the canvas read back during scene 2 is picture ${grabbed + 1}`))
+      sameImage(midScene, expected[grabbed], `${what(grabbed)} read back`);
+
+    // After the end, the page's keys are its own: Enter on "play it again".
+    await page.focus('#status a');
+    const reloaded = await Promise.all([page.waitForNavigation({ timeout: 5000 }), page.keyboard.press('Enter')])
+      .then(() => true, () => false);
+    check(reloaded, 'after the end, Enter on the focused "play it again" plays it again');
+    await page.close();
+    await context.close();
+
+    // --- leaving and coming back: the demo ends, nothing uncaught ------------
+    const awayProblems = [];
+    const away = await openPage(browser, url, awayProblems, requests);
+    await waitForPictures(away, 10000, 'the group card (before leaving)', 1);
+    const unrecorded = await away.evaluate(() => document.getElementById('status').textContent);
+    check(unrecorded === '', `without ?record, while the demo runs the line is empty ("${unrecorded}")`);
+    await away.goto('about:blank');
+    // Firefox brings the page back from its cache without the load event
+    // that goBack waits for.
+    await away.goBack({ timeout: 5000 }).catch(() => {});
+    await sleep(1500);
+    const back = await away.evaluate(() => document.getElementById('status').textContent);
+    check(!/could not|stopped/.test(back), `left during the group card and back (history.back()): "${back}"`);
+    await away.close();
+    // Firefox, bringing a page back from its cache, also tries /favicon.ico,
+    // which the page's policy refuses (its icon is in the page): a report,
+    // nothing uncaught.
+    const favicon = /Content-Security-Policy: .*\/favicon\.ico/;
+    if (awayProblems.some((problem) => favicon.test(problem)))
+      console.log(`      ${testedIn}: back from its cache it asked for /favicon.ico, refused by the page's policy`);
+    problems.push(...awayProblems.filter((problem) => !favicon.test(problem)));
+
+    // --- leaving the page ends the demo at once, without the end card -----
+    const closing = await openPage(browser, url, problems, requests);
+    await waitForPictures(closing, 10000, 'the group card (second visit)', 1);
+    await closing.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })));
+    await waitForEnd(closing, 5000);
+    const left = await pictureList(closing);
+    check(left.length === 1 && left[0].hash === groupCard.hash,
+          'leaving the page during the group card ends the demo with the group card still shown, no end card');
+    await closing.close();
+
+    // --- where the demo cannot run, the line says why, naming tic.wasm ------
+    const wasmBytes = fs.readFileSync(path.join(webFolder, 'tic.wasm'));
+    const corrupt = Buffer.from(wasmBytes);
+    corrupt.fill(0xff, 8, 64);
+    // [what, how tic.wasm is answered, what the line must say]
+    const kBroken = [
+      ['tic.wasm missing', { status: 404, contentType: 'text/plain', body: 'not found\n' }, /^tic\.wasm could not be loaded: the server answered 404/],
+      ['tic.wasm truncated', { status: 200, contentType: 'application/wasm', body: wasmBytes.subarray(0, 5000) },
+       /^tic\.wasm is damaged or incomplete \(5000 bytes\)/],
+      ['tic.wasm corrupt', { status: 200, contentType: 'application/wasm', body: corrupt }, /^tic\.wasm is damaged or incomplete/],
+      ['tic.wasm served as HTML', { status: 200, contentType: 'text/html', body: '<!doctype html><p>Not here</p>' },
+       /^tic\.wasm is not the program: the server sent a web page/],
+    ];
+    const statusLine = (page) => page.evaluate(() => document.getElementById('status').textContent);
+    const settled = (page) => within(10000, 'the line under the canvas', page.waitForFunction(
+      () => !['', 'Loading…'].includes(document.getElementById('status').textContent), { polling: 20, timeout: 0 }));
+    for (const [what, reply, wanted] of kBroken) {
+      const broken = await browser.newPage();
+      const uncaught = [];
+      broken.on('pageerror', (error) => uncaught.push(error.message));
+      await broken.setRequestInterception(true);
+      broken.on('request', (request) => {
+        if (new URL(request.url()).pathname === '/tic.wasm') request.respond(reply);
+        else request.continue();
+      });
+      await broken.goto(url);
+      await settled(broken).catch(() => {});
+      const line = await statusLine(broken);
+      check(wanted.test(line) && !/ASSERTIONS|build|cmake/i.test(line) && uncaught.length === 0,
+            `${what}: "${line}"${uncaught.length ? ' and uncaught ' + uncaught.join('; ') : ''}`);
+      await broken.close();
+    }
+    // Opened from the unpacked folder: how to serve it with what is there.
+    const fromFile = await browser.newPage();
+    await fromFile.goto(pathToFileURL(path.join(path.resolve(webFolder), 'index.html')).href);
+    await settled(fromFile).catch(() => {});
+    const fileLine = await statusLine(fromFile);
+    const fileButton = await fromFile.evaluate(() => getComputedStyle(document.getElementById('fullscreen')).visibility);
+    check(/^A page opened from a file cannot load its program: .*python3 -m http\.server/.test(fileLine) &&
+          !/scripts\/run/.test(fileLine) && fileButton !== 'visible',
+          `opened from a file: "${fileLine}" (the Full screen button ${fileButton})`);
+    await fromFile.close();
+    const noScript = await which.launch({ javaScript: false });
+    try {
+      const page = await noScript.newPage();
+      await page.goto(url);
+      const noScriptText = await page.$eval('body', (body) => body.innerText);
+      check(/needs JavaScript/.test(noScriptText) && !/Loading/.test(noScriptText),
+            `JavaScript off: the noscript line alone ("${noScriptText.split('\n').filter((line) => /\S/.test(line)).join(' / ')}")`);
+    } finally {
+      await noScript.close();
+    }
+    const noWasm = await which.launch({ webAssembly: false });
+    try {
+      const page = await noWasm.newPage();
+      await page.goto(url);
+      await settled(page).catch(() => {});
+      const line = await statusLine(page);
+      check(/WebAssembly turned off/.test(line), `WebAssembly off (${which.webAssemblyOff}): "${line}"`);
+    } finally {
+      await noWasm.close();
+    }
+
+    // Its icon is in the page (a data: address Chromium reports as a request).
+    const strangers = requests.filter((request) => request !== about.icon &&
+      (!kPageFiles.includes(new URL(request).pathname) || new URL(request).origin !== origin));
+    const short = (request) => request.length > 80 ? request.slice(0, 60) + `... (${request.length} characters)` : request;
+    check(strangers.length === 0, `the page asked for its own files only (${requests.length} requests` +
+                                  (strangers.length ? `; also ${strangers.map(short).join(', ')}` : '') + ')');
+    check(problems.length === 0, 'no page error, console error or failed request' +
+                                 (problems.length ? ':\n      ' + problems.join('\n      ') : ''));
+  } catch (error) {
+    check(false, error.message);
+  } finally {
+    await browser.close();
+  }
+}
+
+const { server, url } = await serveFolder(webFolder);
+try {
+  for (const which of kBrowsers) {
+    testedIn = which.name;
+    const began = Date.now();
+    await playIn(which, url, path.join(outFolder, which.id));
+    console.log(`      ${which.name}: ${seconds(Date.now() - began)}`);
+  }
 } finally {
-  await browser.close();
   server.close();
   for (const busy of hogs) busy.kill();
 }
