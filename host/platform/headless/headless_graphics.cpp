@@ -230,6 +230,7 @@ void platformSwapBuffers(PlatformDevice device) {
         const uint64_t end = (lastSwapRefresh * 1000 + hz - 1) / hz;
         headlessAdvanceClock(static_cast<uint32_t>(end - now));
     }
+    headlessEndArmedWait();
     std::swap(backBuffer, windowPicture);
     // The new back buffer's contents are undefined, as after a real swap.
     backBuffer->base = Picture::undefined;
