@@ -1,8 +1,8 @@
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/environment.h"
 #include "core/state.h"
 #include "host/host.h"
 
@@ -11,7 +11,8 @@ bool presenterSpins = false;
 
 bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]) {
     why[0] = '\0';
-    const char* value = std::getenv("TIC_WAIT");
+    static char copy[kEnvironmentValueBytes];
+    const char* value = environmentValue("TIC_WAIT", copy);
     if (value == nullptr || value[0] == '\0' || std::strcmp(value, "rest") == 0) {
         presenterSpins = false;
         return true;

@@ -25,9 +25,11 @@ uint32_t platformMilliseconds() { return timeGetTime(); }
 #endif
 
 namespace {
-// A high-resolution waitable timer ends within about half a millisecond of
-// its time; Sleep at a 1 ms period ends on one of its ticks, up to a whole
-// millisecond late. The rest ends that much before the moment.
+// How much before the moment a rest ends. Wine's high-resolution waitable
+// timer came back 191 us late on average and 671 us at most in 200 rests of
+// 1 to 14 ms (docs/viewing.md); a rest that ends late costs no tick, only a
+// read up to that much after the boundary. Sleep at a 1 ms period ends on
+// one of the period's ticks, up to a whole millisecond late.
 constexpr LONGLONG kTimerMargin100ns = 5'000;
 constexpr int32_t kSleepMarginMilliseconds = 1;
 
