@@ -9,6 +9,8 @@
 #include <intrin.h>
 #endif
 
+#include "core/environment.h"
+
 namespace {
 
 InstructionSet active = InstructionSet::reference;
@@ -117,20 +119,8 @@ void setInstructionSet(InstructionSet set) { active = set; }
 
 bool chooseInstructionSet(char (&why)[kIsaMessageBytes]) {
     why[0] = '\0';
-    const char* requested = nullptr;
-#if defined(_MSC_VER)
-    // _dupenv_s, not getenv, for no deprecation warning; once, at start-up.
-    static char copy[64];
-    char* value = nullptr;
-    size_t length = 0;
-    if (_dupenv_s(&value, &length, "TIC_ISA") == 0 && value != nullptr) {
-        strncpy_s(copy, value, _TRUNCATE);
-        std::free(value);
-        requested = copy;
-    }
-#else
-    requested = std::getenv("TIC_ISA");
-#endif
+    static char copy[kEnvironmentValueBytes];
+    const char* requested = environmentValue("TIC_ISA", copy);
     if (requested == nullptr || requested[0] == '\0') {
         active = bestInstructionSet();
         return true;

@@ -60,6 +60,15 @@ using ExpansionKernel = void (*)(int half);
 ExpansionKernel expansionKernel(InstructionSet set);
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);
+// How the present's wait passes the time: resting in the backend until each
+// moment the tick count can change (the default), or reading the clock
+// without rest (TIC_WAIT=spin, for measurement). The same counts either way
+// on an idle machine and always on a virtual clock.
+extern bool presenterSpins;
+constexpr int kPresenterWaitMessageBytes = 96;
+// From TIC_WAIT, once at start-up; false with the one line to show when
+// the value names no wait.
+bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]);
 // The four quadrants of the PresentImage into the viewport, then the swap;
 // black around the picture first where it does not fill the drawable.
 void drawQuadrants();

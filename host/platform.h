@@ -227,6 +227,12 @@ void platformReleaseArena(void* block);
 void platformSleep(uint32_t milliseconds);
 [[noreturn]] void platformExitProcess(int exitCode);
 uint32_t platformMilliseconds();
+// The presenter's wait, between two of its reads of the clock: rests until
+// platformMilliseconds() reaches time, or until shortly before it (the
+// presenter reads the clock after it as often as it needs); returns at once
+// when time has come. A virtual clock moves on to time; a page gives the
+// browser its turn, at least a brief one when time has come.
+void platformWaitUntil(uint32_t time);
 
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code. The line begins

@@ -1,10 +1,29 @@
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
+#include "core/environment.h"
 #include "core/state.h"
 #include "host/host.h"
 
 void (*presentObserver)(uint16_t ticks) = nullptr;
+bool presenterSpins = false;
+
+bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]) {
+    why[0] = '\0';
+    static char copy[kEnvironmentValueBytes];
+    const char* value = environmentValue("TIC_WAIT", copy);
+    if (value == nullptr || value[0] == '\0' || std::strcmp(value, "rest") == 0) {
+        presenterSpins = false;
+        return true;
+    }
+    if (std::strcmp(value, "spin") == 0) {
+        presenterSpins = true;
+        return true;
+    }
+    std::snprintf(why, sizeof why, "TIC_WAIT=\"%.40s\" names no wait: spin or rest (the default)", value);
+    return false;
+}
 
 namespace {
 
@@ -103,9 +122,14 @@ uint16_t presentFrame(uint8_t minimumTicks) {
     drawQuadrants();
     noteFramePresented();
 
-    // Busy-wait on the millisecond clock: no sleep, no yield, no messages.
+    // Wait on the millisecond clock, no messages. The count can change only
+    // where the accumulator crosses a multiple of the tick (65536 is one
+    // too), so the backend rests until the next such moment and the reads
+    // give what reading without rest gives. TIC_WAIT=spin reads without rest.
     uint16_t ticks;
     do {
+        if (!presenterSpins)
+            platformWaitUntil(state.tickLastTime + (kTickMilliseconds - state.tickAccumulator % kTickMilliseconds));
         const uint32_t now = platformMilliseconds();
         const uint32_t elapsed = now - state.tickLastTime;
         state.tickLastTime = now;

@@ -46,6 +46,8 @@ void runDemo() {
     initCore(arena);
     char why[kIsaMessageBytes];
     if (!chooseInstructionSet(why)) failStartup(why);
+    char waitWhy[kPresenterWaitMessageBytes];
+    if (!choosePresenterWait(waitWhy)) failStartup(waitWhy);
     createMainWindow(platformModuleHandle());
     showTitleCards();
     state.tickLastTime = platformMilliseconds();

@@ -5,11 +5,14 @@
 #include "core/cpu_features.h"
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
+#include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
 #include "programs/capture/video_clock.h"
 
 namespace {
+
+constexpr const char* kNoPng = "this build writes no PNG (built without libpng, TIC_PNG=OFF)";
 
 bool parseUnsigned(const char* text, uint32_t& value) {
     if (text == nullptr || *text < '0' || *text > '9') return false;
@@ -205,6 +208,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             options.events[options.eventCount++] = scripted;
             ++i;
         } else if (std::strcmp(option, "--png") == 0) {
+            if (!pngWritable()) return fail(kNoPng);
             if (value == nullptr || *value == '\0') return fail("expects a directory");
             options.pngDirectory = value;
             ++i;
@@ -233,6 +237,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                 return fail("expects a number of threads from 1 to 8");
             ++i;
         } else if (std::strcmp(option, "--card-png") == 0) {
+            if (!pngWritable()) return fail(kNoPng);
             if (value == nullptr || *value == '\0') return fail("expects a directory");
             options.cardPngDirectory = value;
             ++i;

@@ -124,3 +124,5 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height, char*
     }
     return completeOutputFile(output, error, errorSize);
 }
+
+bool pngWritable() { return true; }

@@ -13,8 +13,6 @@
 #include "host/platform/web/web_internal.h"
 #include "sequence/scene_table.h"
 
-static_assert(kWebTickMilliseconds == kTickMilliseconds, "the web clock's tick is the host's");
-
 namespace {
 
 constexpr int kStages = kFinalFadeScene + 1;  // indexed by currentScene

@@ -73,10 +73,10 @@ extern void (*headlessSleepObserver)(uint32_t milliseconds);
 bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
 
 // --- replay and the run log ---
-// The next clock read that follows another returns that read's value plus
-// this many milliseconds (never less than the clock stands at): the wait of
-// the next present measures exactly that. A tool arms it between presents;
-// it is used once.
+// The next buffer swap ends at the last clock read plus this many
+// milliseconds (never before the clock stands): the wait of the next
+// present, which follows its swap, measures exactly that. A tool arms it
+// between presents; it is used once.
 void headlessArmNextWait(uint32_t milliseconds);
 // Called at every look at the queue while the window exists, before the
 // timed events enter: a tool may queue events there.

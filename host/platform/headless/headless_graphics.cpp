@@ -245,6 +245,7 @@ void platformSwapBuffers(PlatformDevice device) {
         const uint64_t end = (lastSwapRefresh * perSecond + refreshes - 1) / refreshes;
         headlessAdvanceClock(static_cast<uint32_t>(end - now));
     }
+    headlessEndArmedWait();
     std::swap(backBuffer, windowPicture);
     // The new back buffer's contents are undefined, as after a real swap.
     backBuffer->base = Picture::undefined;

@@ -123,14 +123,26 @@ void platformSleep(uint32_t milliseconds) {
     if (headlessSleepObserver != nullptr) headlessSleepObserver(milliseconds);
 }
 
+namespace {
+// The clock moves on to time, never back.
+void advanceTo(uint32_t time) {
+    if (time - virtualNow < 0x80000000u) virtualNow = time;
+}
+}  // namespace
+
+void headlessEndArmedWait() {
+    if (armedWait == 0 || !readBefore) return;
+    advanceTo(lastRead + armedWait);
+    armedWait = 0;
+}
+
+// The rest takes exactly the time it was asked for, and the read after it
+// finds what a read at every millisecond would have found.
+void platformWaitUntil(uint32_t time) { advanceTo(time); }
+
 uint32_t platformMilliseconds() {
     // Every read returns the current value and then moves the clock on by
     // 1 ms, so a busy-wait always ends.
-    if (armedWait != 0 && readBefore) {
-        const uint32_t target = lastRead + armedWait;
-        if (target - virtualNow < 0x80000000u) virtualNow = target;  // never back
-        armedWait = 0;
-    }
     lastRead = virtualNow;
     readBefore = true;
     return virtualNow++;

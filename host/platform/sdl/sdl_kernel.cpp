@@ -1,7 +1,9 @@
 // Memory, sleep, the millisecond clock, the end of the process and failure
 // reports, on SDL and the C library.
 #include <SDL.h>
+#include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +24,25 @@ void platformReleaseArena(void* block) { std::free(block); }
 void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
 uint32_t platformMilliseconds() { return SDL_GetTicks(); }
+
+namespace {
+// How much earlier than asked a rest ends, for the sleep's lateness: a
+// 1 to 14 ms clock_nanosleep came back 90 us late at the median and 228 us
+// at the 99.9th percentile on a loaded 15-core machine (tic-rest-lateness,
+// docs/benchmarks.md); twice that, and the presenter's reads do the rest.
+constexpr long kRestMarginNanoseconds = 500'000;
+}  // namespace
+
+void platformWaitUntil(uint32_t time) {
+    // The clock's millisecond may be nearly over: the time left is more than
+    // left - 1 ms, and the rest ends the margin before that.
+    const int32_t left = static_cast<int32_t>(time - SDL_GetTicks());
+    if (left < 2) return;
+    const long rest = (left - 1) * 1'000'000L - kRestMarginNanoseconds;
+    timespec span{rest / 1'000'000'000L, rest % 1'000'000'000L};
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &span, &span) == EINTR) {
+    }
+}
 
 void platformExitProcess(int exitCode) {
     sdlCloseVideo();

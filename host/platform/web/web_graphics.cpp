@@ -166,7 +166,6 @@ void platformSwapBuffers(PlatformDevice device) {
     backBuffer = windowImage;
     windowImage = shown;
     pictureChanged = true;
-    webNoteSwap();
 }
 
 void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }

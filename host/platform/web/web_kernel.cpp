@@ -5,10 +5,7 @@
 // nothing is drawn and no key arrives. The program is linked with Asyncify,
 // so a wait can hand the thread back to the browser and resume where it
 // stopped. Both waits of the host go through here: a card's sleep, and the
-// presenter's wait for its tick, which reads the clock until enough time has
-// passed. A read in that wait waits for the tick's end (see
-// platformMilliseconds), any other read yields briefly, and the host's wait
-// loop stays as it is everywhere else.
+// presenter's wait for the end of its tick (platformWaitUntil).
 #include <emscripten.h>
 
 #include <cstdio>
@@ -128,50 +125,21 @@ void platformReleaseArena(void* block) { std::free(block); }
 void platformSleep(uint32_t milliseconds) { webYield(milliseconds); }
 
 namespace {
-
 uint32_t readMilliseconds() { return static_cast<uint32_t>(static_cast<uint64_t>(webClockNow())); }
-
-// The presenter's wait, seen from here: it reads the clock until a whole
-// number of ticks has passed since its last read of the present before (the
-// last read before a swap), and each read used to yield for a millisecond,
-// a dozen turns of the browser per tick. Knowing where the tick ends, a read
-// that comes too early waits until then: the same count of ticks, the same
-// frames, one turn of the browser a present.
-uint32_t intervalStart;  // the last value read before the latest swap
-uint32_t lastRead;
-bool waiting;            // a swap came, then reads: the presenter's wait
-bool readSinceSwap;
-
 }  // namespace
 
-void webNoteSwap() {
-    intervalStart = lastRead;
-    waiting = true;
-    readSinceSwap = false;
-}
+uint32_t platformMilliseconds() { return readMilliseconds(); }
 
-uint32_t platformMilliseconds() {
-    if (!waiting) {
-        webYield(0);
-        return lastRead = readMilliseconds();
-    }
-    uint32_t now = readMilliseconds();
-    // The first read asks for one tick; a read after a read asks for one more
-    // than the last one found.
-    const uint32_t found = readSinceSwap ? (lastRead - intervalStart) / kWebTickMilliseconds : 0;
-    const uint32_t tickEnd = intervalStart + (found + 1) * kWebTickMilliseconds;
-    if (static_cast<int32_t>(tickEnd - now) > 0) {
-        // The wait is the browser's turn (it shows the picture, keys arrive).
+// The presenter's wait is the browser's turn: it shows the picture and keys
+// arrive. One turn a present at least, a brief one when the present took
+// longer than its tick.
+void platformWaitUntil(uint32_t time) {
+    if (static_cast<int32_t>(time - readMilliseconds()) > 0) {
         webShowPicture();
-        webWaitUntil(static_cast<double>(tickEnd));
-        now = readMilliseconds();
-    } else if (!readSinceSwap) {
-        // A present that took longer than its tick still gives one turn.
+        webWaitUntil(static_cast<double>(time));
+    } else {
         webYield(0);
-        now = readMilliseconds();
     }
-    readSinceSwap = true;
-    return lastRead = now;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void webExitNow(int exitCode) { emscripten_force_exit(exitCode); }
