@@ -58,6 +58,10 @@ void expandHalfFrameAvx2(int half);
 using ExpansionKernel = void (*)(int half);
 // The form that runs for a set: its own, or the fastest one below it.
 ExpansionKernel expansionKernel(InstructionSet set);
+// While set, presentFrame draws nothing, waits for nothing and returns its
+// minimum at once, and pumpMessages handles nothing: the sequence computes
+// scenes that are not to be seen (tic-demo --scene), as fast as it can.
+extern bool presentsUnseen;
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);
 // The four quadrants of the PresentImage into the viewport, then the swap;
@@ -88,8 +92,13 @@ void drawEndCard();
 //                  pump begun since the last present (since the start before
 //                  the first present; nested pumps count); K = 1 is not written
 //   end            the program ended (any of its three ways)
-// A log without its end line is a cut run.
+// A log without its end line is a cut run. Version 2 adds what a viewer
+// chose that changes the frames:
+//   scene N        right after the first line: the run starts at scene N
+//   pass           the sequence begins again from a fresh state (--loop)
+// A run with neither writes version 1, which every reader takes.
 constexpr const char* kRunLogHeader = "tic run log 1";
+constexpr const char* kRunLogHeader2 = "tic run log 2";
 constexpr int kRunLogLineBytes = 64;  // the longest line with room to spare
 enum class RunLogInput : uint8_t { enter, esc, other, close };
 // The words of the lines above, in RunLogInput's order.
@@ -97,10 +106,12 @@ constexpr const char* kRunLogInputWords[] = {"enter", "esc", "other", "close"};
 constexpr const char* kRunLogPresentWord = "present";
 constexpr const char* kRunLogPumpWord = "pump";
 constexpr const char* kRunLogEndLine = "end";
+constexpr const char* kRunLogSceneWord = "scene";
+constexpr const char* kRunLogPassLine = "pass";
 
 // Opens the log (path null: the backend keeps no file, but may still watch
-// the lines) and writes its first line. False with the reason when the
-// file cannot be had. Call before runDemo.
+// the lines). False with the reason when the file cannot be had. Call
+// before runDemo, which writes the first line (runLogBegin).
 bool startRunLog(const char* path, char* reason, int32_t reasonSize);
 // Where the run stands, as the log places its lines.
 struct RunLogPosition {
@@ -110,6 +121,10 @@ struct RunLogPosition {
     uint8_t minimumTicks;  // what the last present waited for at least
 };
 RunLogPosition runLogPosition();
+// The first line, and the start scene where there is one (0: none);
+// looping asks for version 2 as well.
+void runLogBegin(uint8_t startScene, bool looping);
+void runLogPass();
 // The host's own calls.
 void runLogPresent(uint16_t ticks, uint8_t minimumTicks);
 uint32_t runLogPumpBegins();  // returns the ordinal of the pump it interrupts

@@ -5,6 +5,7 @@
 #include "host/host.h"
 
 void (*presentObserver)(uint16_t ticks) = nullptr;
+bool presentsUnseen = false;
 
 namespace {
 
@@ -98,6 +99,7 @@ void drawQuadrants() {
 }
 
 uint16_t presentFrame(uint8_t minimumTicks) {
+    if (presentsUnseen) return minimumTicks;
     expandHalfFrame(0);
     expandHalfFrame(1);
     drawQuadrants();

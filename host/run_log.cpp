@@ -30,10 +30,25 @@ struct Line {
 bool startRunLog(const char* path, char* reason, int32_t reasonSize) {
     if (!platformOpenRunLog(path, reason, reasonSize)) return false;
     recording = true;
-    Line line;
-    line.add(kRunLogHeader);
-    line.write();
     return true;
+}
+
+void runLogBegin(uint8_t startScene, bool looping) {
+    Line header;
+    header.add(startScene != 0 || looping ? kRunLogHeader2 : kRunLogHeader);
+    header.write();
+    if (startScene == 0) return;
+    Line line;
+    line.add(kRunLogSceneWord);
+    line.add(" ");
+    line.add(startScene);
+    line.write();
+}
+
+void runLogPass() {
+    Line line;
+    line.add(kRunLogPassLine);
+    line.write();
 }
 
 RunLogPosition runLogPosition() { return position; }

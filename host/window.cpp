@@ -212,6 +212,7 @@ void createMainWindow(void* moduleHandle) {
 }
 
 void pumpMessages() {
+    if (presentsUnseen) return;
     const uint32_t interrupted = runLogPumpBegins();
     PlatformMessage message;
     while (platformPeekMessage(message)) {

@@ -19,6 +19,15 @@ struct Scene {
 // Tools read it to label presents.
 extern uint8_t currentScene;
 
+// A viewer's choices, set before runDemo; the defaults are the demo itself.
+// startScene 1..kSceneCount skips the cards and starts there, the scenes
+// before it computed unseen so that its frames are a whole run's at minimum
+// ticks; 0 plays the whole sequence.
+extern uint8_t startScene;
+// Passes of the sequence, each from a fresh state, frame for frame the
+// first; 0 goes on until the viewer ends it.
+extern uint32_t passesToPlay;
+
 [[noreturn]] void runDemo();
 void runScene(const Scene& scene);
 // Number of update steps after a frame. ticks is presentFrame's count.

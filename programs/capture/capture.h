@@ -20,6 +20,11 @@ struct CaptureOptions {
     bool version = false;
     bool quiet = false;
     uint32_t frameCostMs = 0;
+    // --scene, --loop: where the sequence starts (0: the whole run) and how
+    // many passes it plays.
+    uint8_t startScene = 0;
+    uint32_t passes = 1;
+    bool passesGiven = false;
     uint32_t refreshHz = 0;  // --refresh: a display with vertical sync; 0: none
     HeadlessFailure failure = HeadlessFailure::none;
     // Those for present 0 all wait in the backend until the window exists.

@@ -6,6 +6,7 @@
 #include "programs/capture/capture.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/replay_run.h"
+#include "sequence/scene_table.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ void printCaptureHelp(std::FILE* out) {
         "  --refresh HZ      run as on a display of HZ refreshes a second with vertical sync (each\n"
         "                    swap ends at the next refresh); the video is then at HZ frames a\n"
         "                    second, each refresh showing the last picture swapped\n"
+        "  --scene N         start at scene N (1 to 6), the cards skipped and the scenes before\n"
+        "                    it computed unseen: its frames are a whole run's at --frame-ms 0\n"
+        "  --loop N          play the sequence N times (1 to 1000), each pass from a fresh state\n"
         "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
         "                    N = 0 queues it at start; repeatable, at most %d times\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
@@ -141,6 +145,17 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
                 return fail("expects a number of milliseconds from 0 to 60000");
             options.frameCostGiven = true;
+            ++i;
+        } else if (std::strcmp(option, "--scene") == 0) {
+            uint32_t scene = 0;
+            if (!parseUnsigned(value, scene) || scene < 1 || scene > kSceneCount)
+                return fail("expects a scene number from 1 to 6");
+            options.startScene = static_cast<uint8_t>(scene);
+            ++i;
+        } else if (std::strcmp(option, "--loop") == 0) {
+            if (!parseUnsigned(value, options.passes) || options.passes < 1 || options.passes > 1000)
+                return fail("expects a number of passes from 1 to 1000");
+            options.passesGiven = true;
             ++i;
         } else if (std::strcmp(option, "--refresh") == 0) {
             if (!parseUnsigned(value, options.refreshHz) || options.refreshHz < 1 || options.refreshHz > 1000)

@@ -4,16 +4,21 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "sequence/scene_table.h"
 #include "sequence/sequence.h"
 
 namespace {
 
 constexpr const char* kProgram = "tic-demo";
 constexpr const char* kHelp =
-    "usage: tic-demo [--fullscreen] [--record FILE]\n"
+    "usage: tic-demo [--fullscreen] [--scene N] [--loop] [--record FILE]\n"
     "Plays the tic demo in a window: two title cards, six scenes, a fade and\n"
     "an end card, about 74 seconds, the same frames on every run.\n"
     "  --fullscreen   start in full screen\n"
+    "  --scene N      start at scene N (1 to 6), without the title cards; the\n"
+    "                 scenes before it are computed unseen first (under a second)\n"
+    "  --loop         begin again after the end card, every pass the same,\n"
+    "                 until Esc or the window is closed\n"
     "  --record FILE  write the run log to FILE as the run goes (docs/run-log.md);\n"
     "                 tic-capture --replay FILE makes a video of it\n"
     "  --help         show this help and exit\n"
@@ -32,9 +37,21 @@ struct Option {
 
 const char* recordPath = nullptr;
 
+int refuse(const char* what, const char* argument);
+
+int chooseScene(const char* value) {
+    // One digit, 1 to the last scene: nothing else names a scene.
+    if (value[0] < '1' || value[0] > '0' + kSceneCount || value[1] != '\0')
+        return refuse("--scene takes a scene number from 1 to 6, not", value);
+    startScene = static_cast<uint8_t>(value[0] - '0');
+    return -1;
+}
+
 const Option kOptions[] = {
     {"--record", true, [](const char* value) { recordPath = value; return -1; }},
     {"--fullscreen", false, [](const char*) { startFullScreen = true; return -1; }},
+    {"--scene", true, chooseScene},
+    {"--loop", false, [](const char*) { passesToPlay = 0; return -1; }},
     {"--help", false, [](const char*) { platformShowText(kProgram, kHelp); return 0; }},
     {"--version", false, [](const char*) { platformShowText(kProgram, kVersion); return 0; }},
 };

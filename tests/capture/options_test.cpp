@@ -16,7 +16,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
     {"--version"},          {"--png-threads", "3"},  {"--hash-threads", "8"}, {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
-    {"--record", "run.txt"}, {"--replay", "run.txt"},
+    {"--record", "run.txt"}, {"--replay", "run.txt"}, {"--scene", "4"}, {"--loop", "2"},
 };
 
 // The options point into the words, which therefore outlive the call.
@@ -181,6 +181,13 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--video", "run.avi"},
         {"--video", "run"},
         {"--fail", "disk"},
+        {"--scene", "0"},
+        {"--scene", "7"},
+        {"--scene", "one"},
+        {"--scene"},
+        {"--loop", "0"},
+        {"--loop", "1001"},
+        {"--loop"},
     };
     for (const auto& words : kBad) {
         std::string shown;

@@ -70,6 +70,9 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
 // the next present measures exactly that. A tool arms it between presents;
 // it is used once.
 void headlessArmNextWait(uint32_t milliseconds);
+// The next clock read counts as a first one again, as a new pass of the
+// sequence starts the clock afresh: an armed wait waits for the read after it.
+void headlessRestartClockReads();
 // Called at every look at the queue while the window exists, before the
 // timed events enter: a tool may queue events there.
 extern void (*headlessInputSource)();

@@ -95,6 +95,8 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
 
 void headlessArmNextWait(uint32_t milliseconds) { armedWait = milliseconds; }
 
+void headlessRestartClockReads() { readBefore = false; }
+
 void emulatedPollInput() {
     if (emulatedWindow() == nullptr) return;
     if (headlessInputSource != nullptr) headlessInputSource();
