@@ -42,10 +42,13 @@ enum : uint32_t {
 
 // Virtual key codes the window procedure tells apart or the backends deliver.
 enum : uint32_t {
+    keyTab = 9,
     keyEnter = 13,
     keyAlt = 0x12,  // the system's VK_MENU
     keyEscape = 27,
     keySpace = 32,
+    keyP = 0x50,  // letters are their upper-case character
+    keyS = 0x53,
     keyF1 = 0x70,
     keyF4 = 0x73,
     keyF10 = 0x79,
@@ -226,6 +229,10 @@ void platformReleaseArena(void* block);
 void platformSleep(uint32_t milliseconds);
 [[noreturn]] void platformExitProcess(int exitCode);
 uint32_t platformMilliseconds();
+// Returns once input may be waiting, or after at most this many ms: a
+// paused demo waits here between looks at its queue, so that its window
+// answers without the program spinning.
+void platformWaitForInput(uint32_t milliseconds);
 
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code.

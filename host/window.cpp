@@ -98,6 +98,11 @@ static void releaseRenderingContext() {
 
 void toggleFullScreen(PlatformWindow window) { platformSetFullScreen(window, !platformIsFullScreen(window)); }
 
+// Space and P: the demo holds still at the pump that handles the key, and
+// the window goes on answering until the key comes again.
+static bool paused;
+static bool holdingPause;
+
 // After a size change the erase has wiped what the window showed: draw it
 // again, the cards at their places on the picture, or the last frame.
 static void redrawWipedPicture(uint8_t selector) {
@@ -128,6 +133,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
                     : wParam == keyEnter ? RunLogInput::enter
                                          : RunLogInput::other);
         if (wParam == keyEscape) {
+            paused = false;  // the end card is shown, and the demo ends
             showEndCard();
             runLogOwnClosePosted();
             platformPostMessage(window, msgClose, 0, 0);
@@ -135,6 +141,8 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
             state.SkipFlag = 1;
         } else if (wParam == keyF11) {
             toggleFullScreen(window);
+        } else if (wParam == keySpace || wParam == keyP) {
+            paused = !paused;
         }
         return 0;
     case msgSysKeyDown:
@@ -211,15 +219,38 @@ void createMainWindow(void* moduleHandle) {
     if (startFullScreen) platformSetFullScreen(window, true);
 }
 
-void pumpMessages() {
-    if (presentsUnseen) return;
-    const uint32_t interrupted = runLogPumpBegins();
+static void dispatchQueued() {
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();
         platformTranslateMessage(message);
         platformDispatchMessage(message);
     }
+}
+
+// Between looks at the queue the program waits for input, so a pause costs
+// nothing; the wait is short so that nothing else can be starved.
+static constexpr uint32_t kPausedWaitMilliseconds = 50;
+
+// The pause is not a pump of its own: what it handles counts as handled in
+// the pump that met the pause key, where a replay, which never pauses,
+// handles it too. The clock starts again at the end, so the next present
+// counts the work of its own frame and not the pause.
+static void holdWhilePaused() {
+    holdingPause = true;
+    while (paused) {
+        platformWaitForInput(kPausedWaitMilliseconds);
+        dispatchQueued();
+    }
+    holdingPause = false;
+    state.tickLastTime = platformMilliseconds();
+}
+
+void pumpMessages() {
+    if (presentsUnseen) return;
+    const uint32_t interrupted = runLogPumpBegins();
+    dispatchQueued();
+    if (paused && !holdingPause) holdWhilePaused();
     runLogPumpEnds(interrupted);
 }
 

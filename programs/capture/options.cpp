@@ -75,8 +75,10 @@ void printCaptureHelp(std::FILE* out) {
         "  --scene N         start at scene N (1 to 6), the cards skipped and the scenes before\n"
         "                    it computed unseen: its frames are a whole run's at --frame-ms 0\n"
         "  --loop N          play the sequence N times (1 to 1000), each pass from a fresh state\n"
-        "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
-        "                    N = 0 queues it at start; repeatable, at most %d times\n"
+        "  --key N:KEY       queue KEY (enter, esc, close, other, space, p, s) when present N\n"
+        "                    returns; N = 0 queues it at start; repeatable, at most %d times;\n"
+        "                    space and p pause and resume (a pause left with no key to come\n"
+        "                    ends the run, exit code 1)\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
         "  --from N          first present that --png and --video write (default 1)\n"
         "  --to M            last present that --png and --video write (default: the last)\n"
@@ -163,7 +165,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             ++i;
         } else if (std::strcmp(option, "--key") == 0) {
             const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
-            if (colon == nullptr) return fail("expects N:KEY, KEY one of enter, esc, close, other");
+            if (colon == nullptr) return fail("expects N:KEY, KEY one of enter, esc, close, other, space, p, s");
             char number[16];
             const size_t length = static_cast<size_t>(colon - value);
             if (length == 0 || length >= sizeof number) return fail("expects N:KEY with a present number N");
@@ -172,7 +174,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             ScriptedEvent scripted{};
             if (!parseUnsigned(number, scripted.present)) return fail("expects N:KEY with a present number N");
             if (!parseHeadlessEvent(colon + 1, scripted.event))
-                return fail("unknown key (expected enter, esc, close or other)");
+                return fail("unknown key (expected enter, esc, close, other, space, p or s)");
             if (options.eventCount == CaptureOptions::kMaxEvents) return fail("too many --key events");
             options.events[options.eventCount++] = scripted;
             ++i;

@@ -24,7 +24,8 @@ constexpr const char* kHelp =
     "  --help         show this help and exit\n"
     "  --version      show the version of tic and exit\n"
     "Keys: Enter cuts the current scene short; Esc shows the end card and\n"
-    "ends the program; Alt+Enter or F11 turns full screen on and off.\n";
+    "ends the program; Space or P pauses and resumes; Alt+Enter or F11 turns\n"
+    "full screen on and off.\n";
 constexpr const char* kVersion = "tic-demo (tic) " TIC_VERSION "\n";
 
 // What each option does; an option that takes a value takes the next word.

@@ -11,6 +11,10 @@
 //   close                close request in the first scene: exit 0, no end card
 //   close-during CARD    close request while CARD (group, presents or end) is
 //                        shown: the card is held its time, nothing follows it, exit 0
+//   pause SECONDS        Space in the first scene: the picture holds for
+//                        SECONDS; P: the scene goes on; Esc (with --replay:
+//                        the present after the pause counts its own frame,
+//                        not the pause)
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
 //   screens [WM]         in the first scene: the window resized to 1280x800,
 //                        800x600 and 300x180, then (with the window manager
@@ -47,6 +51,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "host/host.h"
 #include "host/platform.h"
 #include "programs/capture/fnv1a.h"
 #include "programs/capture/png_writer.h"
@@ -514,6 +519,57 @@ int closeDuringCard(const std::string& card) {
     // that first saw the card being late.
     const double minimum = card == "end" ? 3.0 : 2.0;
     if (held < minimum) fail("the program ended %.2f s after the card appeared: the close cut the card short", held);
+    return 0;
+}
+
+std::vector<std::string> runLogLines();
+
+// Space pauses at the next pump: within a frame, as the first scene has no
+// setup to wait for. While paused no picture changes; P resumes.
+int pauseAndResume(double seconds) {
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
+    if (current.picture == Picture::endCard) fail("the end card came before Space could be pressed");
+    if (!pressKey("space")) fail("xdotool could not send space");
+    note("Space");
+    // The frame presented before the pump that takes the key may follow.
+    usleep(500000);
+    Observation held;
+    if (!observe(held)) fail("no screenshot after Space");
+    const double until = secondsNow() + seconds;
+    Observation observation;
+    int shots = 0;
+    while (secondsNow() < until) {
+        if (pollExit()) fail("the program ended while paused");
+        if (observe(observation) && ++shots && observation.hash != held.hash)
+            fail("the picture changed %.2f s into the pause", seconds - (until - secondsNow()));
+        usleep(50000);
+    }
+    note("the picture held for %.1f s (%d screenshots)", seconds, shots);
+    if (!pressKey("p")) fail("xdotool could not send p");
+    note("P");
+    current = waitForChange(held.hash, "a frame after the pause");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
+    if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
+    if (!pressKey("Escape")) fail("xdotool could not send Escape");
+    int pictures = 0;
+    current = waitForEndCard(current, pictures);
+    watchEndCard(current);
+    note("exit 0 after the end card");
+    if (!options.replayLog.empty()) {
+        // The pause key is an "other" line; the present after it must count
+        // a frame's ticks, not the seconds of the pause.
+        const std::vector<std::string> lines = runLogLines();
+        size_t at = 0;
+        while (at < lines.size() && lines[at] != "other") ++at;
+        while (at < lines.size() && lines[at].rfind("present ", 0) != 0) ++at;
+        if (at == lines.size()) fail("the run log has no present after the pause key");
+        const long ticks = std::atol(lines[at].c_str() + 8);
+        const long pauseTicks = static_cast<long>(seconds * 1000 / kTickMilliseconds);
+        note("the present after the pause returned %ld ticks (the pause was %ld)", ticks, pauseTicks);
+        if (ticks >= pauseTicks / 4) fail("the present after the pause counted the pause: %ld ticks", ticks);
+    }
     return 0;
 }
 
@@ -997,6 +1053,8 @@ int main(int argc, char** argv) {
         stopWindowManager();
         return code;
     }
+    if (name == "pause" && mode.size() == 2)
+        return startDemo(program), withReplay(pauseAndResume(std::atof(mode[1].c_str())), "esc");
     if (name == "snapshot" && mode.size() == 3)
         return startDemo(program), snapshot(std::atof(mode[1].c_str()), mode[2].c_str());
     return usage();

@@ -6,7 +6,9 @@
 
 #include "host/platform.h"
 
-enum class HeadlessEvent : uint8_t { enter, esc, close, other };
+// other is a key the demo ignores; space and p pause and resume, s is the
+// screenshot key.
+enum class HeadlessEvent : uint8_t { enter, esc, close, other, space, p, s };
 
 enum class HeadlessFailure : uint8_t { none, arena, window, pixelFormat, context };
 
@@ -61,7 +63,12 @@ extern void (*headlessExitObserver)(int exitCode);
 // Called after every platformSleep (cards), with its length.
 extern void (*headlessSleepObserver)(uint32_t milliseconds);
 
-// Parses "enter", "esc", "close", "other"; false for anything else.
+// Parses "enter", "esc", "close", "other", "space", "p", "s"; false for
+// anything else.
+// A paused run waits on the virtual clock for a key to resume it; when none
+// can come (no timed event waits and no tool feeds the queue), or the pause
+// lasts longer than this, the run ends with one line and exit code 1.
+constexpr uint32_t kHeadlessLongestPauseMs = 60 * 60 * 1000;
 bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
 
 // --- replay and the run log ---

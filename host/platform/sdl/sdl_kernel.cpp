@@ -23,6 +23,9 @@ void platformSleep(uint32_t milliseconds) { SDL_Delay(milliseconds); }
 
 uint32_t platformMilliseconds() { return SDL_GetTicks(); }
 
+// The event stays in SDL's queue for the next look at the window's.
+void platformWaitForInput(uint32_t milliseconds) { SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds)); }
+
 void platformExitProcess(int exitCode) {
     sdlCloseVideo();
     std::exit(exitCode);

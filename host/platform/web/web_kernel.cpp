@@ -113,6 +113,9 @@ void platformReleaseArena(void* block) { std::free(block); }
 
 void platformSleep(uint32_t milliseconds) { webYield(milliseconds); }
 
+// Keys arrive while the browser has the thread: a short sleep is the wait.
+void platformWaitForInput(uint32_t milliseconds) { webYield(milliseconds); }
+
 namespace {
 
 uint32_t readMilliseconds() { return static_cast<uint32_t>(static_cast<uint64_t>(webClockNow())); }

@@ -20,6 +20,10 @@ void platformExitProcess(int exitCode) { ExitProcess(static_cast<UINT>(exitCode)
 // Whatever resolution the multimedia timer gives: no finer period is asked for.
 uint32_t platformMilliseconds() { return timeGetTime(); }
 
+void platformWaitForInput(uint32_t milliseconds) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+}
+
 // A GUI program has no console: the line goes to the standard error handle
 // when the starter gave it one, and nowhere otherwise (no message box).
 void platformReportFailure(const char* what) {
