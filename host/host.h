@@ -17,6 +17,11 @@ void pumpMessages();
 [[noreturn]] void failStartup(const char* what);
 // Set before runDemo: the window goes full screen as soon as it is shown.
 extern bool startFullScreen;
+// Set before runDemo, a viewer's window: N > 0 asks for a client area of
+// 320N x 200N (refused with exit code 2 where it exceeds the monitor's
+// work area); resizable gives it a sizing border and a maximise box.
+extern int32_t windowScale;
+extern bool windowResizable;
 // Alt+Enter and F11: full screen on or off.
 void toggleFullScreen(PlatformWindow window);
 

@@ -102,6 +102,12 @@ struct PlatformNewWindow {
     uint32_t style;
     int32_t x, y, width, height;
     void* instance;
+    // A viewer's window: where not 0, the client area asked for, in the
+    // window system's logical pixels (scaled by the monitor's DPI as the
+    // default window is), the outer size following from the frame the
+    // system draws; and a window the user may size and maximise.
+    int32_t clientWidth = 0, clientHeight = 0;
+    bool resizable = false;
 };
 
 // Pixel format request.
@@ -180,6 +186,10 @@ PlatformRect platformDrawableRect(PlatformWindow window);
 // does nothing. False when the display cannot do it (the state stays).
 bool platformSetFullScreen(PlatformWindow window, bool fullScreen);
 bool platformIsFullScreen(PlatformWindow window);
+// The part of the monitor that windows may take (less task bars and
+// panels), in the logical pixels of a client area asked for; false where it
+// cannot be known (no display yet, or none).
+bool platformWorkArea(int32_t& width, int32_t& height);
 // A few lines a user asked for (--help, --version): on standard output
 // where the program has one; in a message box where it has none (a program
 // of the Windows GUI subsystem), which returns when the user closes it.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "core/state.h"
 #include "host/host.h"
@@ -7,6 +8,8 @@ static PlatformWindow mainWindow() { return static_cast<PlatformWindow>(state.ma
 static PlatformDevice windowDC() { return static_cast<PlatformDevice>(state.windowDC); }
 
 bool startFullScreen = false;
+int32_t windowScale = 0;
+bool windowResizable = false;
 PictureLayout shownLayout;
 
 // What the window shows, so that a size change, whose erase wipes the
@@ -211,6 +214,22 @@ void createMainWindow(void* moduleHandle) {
     newWindow.width = 646;
     newWindow.height = 425;
     newWindow.instance = moduleHandle;
+    newWindow.resizable = windowResizable;
+    if (windowScale > 0) {
+        newWindow.clientWidth = windowScale * kFrameWidth;
+        newWindow.clientHeight = windowScale * kFrameHeight;
+        int32_t areaWidth = 0, areaHeight = 0;
+        if (platformWorkArea(areaWidth, areaHeight) &&
+            (newWindow.clientWidth > areaWidth || newWindow.clientHeight > areaHeight)) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "a window of %d x %d (scale %d) is larger than the screen's work area of %d x %d",
+                          newWindow.clientWidth, newWindow.clientHeight, windowScale, areaWidth, areaHeight);
+            platformReportFailure(line);
+            platformReleaseArena(state.WorkArena);
+            platformExitProcess(2);
+        }
+    }
     PlatformWindow window = platformCreateWindow(newWindow);
     if (window == nullptr) failStartup("cannot create the window");
     state.mainWindow = window;

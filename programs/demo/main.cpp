@@ -1,6 +1,7 @@
 // tic-demo: the demo in a window. A few options for the viewer; no
 // configuration. The one file it writes is the run log --record asks for.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
@@ -11,10 +12,16 @@ namespace {
 
 constexpr const char* kProgram = "tic-demo";
 constexpr const char* kHelp =
-    "usage: tic-demo [--fullscreen] [--scene N] [--loop] [--record FILE]\n"
+    "usage: tic-demo [--fullscreen] [--scale N] [--resizable] [--scene N] [--loop]\n"
+    "                [--record FILE]\n"
     "Plays the tic demo in a window: two title cards, six scenes, a fade and\n"
     "an end card, about 74 seconds, the same frames on every run.\n"
     "  --fullscreen   start in full screen\n"
+    "  --scale N      a window of 320N x 200N (on Windows in logical pixels,\n"
+    "                 scaled by the monitor's DPI); one larger than the screen's\n"
+    "                 work area is refused\n"
+    "  --resizable    a window that can be resized and maximised; the picture\n"
+    "                 takes the largest whole multiple that fits, centred\n"
     "  --scene N      start at scene N (1 to 6), without the title cards; the\n"
     "                 scenes before it are computed unseen first (under a second)\n"
     "  --loop         begin again after the end card, every pass the same,\n"
@@ -40,6 +47,15 @@ const char* recordPath = nullptr;
 
 int refuse(const char* what, const char* argument);
 
+int chooseScale(const char* value) {
+    // 1 to 99: a screen's work area decides what fits, once it is known.
+    const bool digits = value[0] >= '1' && value[0] <= '9' && (value[1] == '\0' ||
+                        (value[1] >= '0' && value[1] <= '9' && value[2] == '\0'));
+    if (!digits) return refuse("--scale takes a whole number from 1 to 99, not", value);
+    windowScale = std::atoi(value);
+    return -1;
+}
+
 int chooseScene(const char* value) {
     // One digit, 1 to the last scene: nothing else names a scene.
     if (value[0] < '1' || value[0] > '0' + kSceneCount || value[1] != '\0')
@@ -51,6 +67,8 @@ int chooseScene(const char* value) {
 const Option kOptions[] = {
     {"--record", true, [](const char* value) { recordPath = value; return -1; }},
     {"--fullscreen", false, [](const char*) { startFullScreen = true; return -1; }},
+    {"--scale", true, chooseScale},
+    {"--resizable", false, [](const char*) { windowResizable = true; return -1; }},
     {"--scene", true, chooseScene},
     {"--loop", false, [](const char*) { passesToPlay = 0; return -1; }},
     {"--help", false, [](const char*) { platformShowText(kProgram, kHelp); return 0; }},
@@ -59,7 +77,7 @@ const Option kOptions[] = {
 
 // One line naming the argument and the reason, as every failure is told.
 int refuse(const char* what, const char* argument) {
-    char line[160];
+    char line[256];
     std::snprintf(line, sizeof line, "%s \"%.60s\" (tic-demo --help lists the options)", what, argument);
     platformReportFailure(line);
     return 2;

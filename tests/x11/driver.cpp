@@ -15,6 +15,13 @@
 //                        SECONDS; P: the scene goes on; Esc (with --replay:
 //                        the present after the pause counts its own frame,
 //                        not the pause)
+//   window W H [resizable] WM
+//                        a program that shows frames at once (tic-demo
+//                        --scene 1), under the window manager WM: the client
+//                        area is W x H with the picture at its scale, the
+//                        size hints fix W x H; maximised, a resizable window
+//                        shows the largest whole multiple, a fixed one keeps
+//                        W x H; close
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
 //   screens [WM]         in the first scene: the window resized to 1280x800,
 //                        800x600 and 300x180, then (with the window manager
@@ -1004,12 +1011,70 @@ int screens(const std::string& windowManagerCommand) {
     return 0;
 }
 
+void startWindowManager(const std::string& command) {
+    char* argv[] = {const_cast<char*>(command.c_str()), const_cast<char*>("--sm-disable"), nullptr};
+    if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", argv[0]);
+    note("started the window manager %s", argv[0]);
+}
+
+int sizedWindow(int width, int height, bool resizable, const std::string& windowManagerCommand) {
+    anySize = true;
+    stage = "the window manager starting";
+    startWindowManager(windowManagerCommand);
+    usleep(1000000);
+    stage = "as opened";
+    const Observation first = waitForFrameAt(width, height, "the window as opened");
+    const PicturePlace place = expectedPlace(width, height);
+    note("%dx%d: a frame at scale %d at (%d, %d)", width, height, place.scale, place.x, place.y);
+    watchFrames(kWatchSeconds, width, height);
+    SizeHints hints{};
+    if (!sizeHints(demo.window, hints)) fail("the window has no size hints");
+    note("size hints: minimum %dx%d, maximum %dx%d", hints.minWidth, hints.minHeight, hints.maxWidth, hints.maxHeight);
+    const bool fixed = hints.minWidth == width && hints.minHeight == height && hints.maxWidth == width &&
+                       hints.maxHeight == height;
+    if (!resizable && !fixed) fail("the size hints do not fix the window at %dx%d", width, height);
+    if (resizable && fixed) fail("a resizable window's size hints fix it at %dx%d", width, height);
+    stage = "maximised";
+    if (!maximizeWindow(demo.window)) fail("cannot ask the window manager to maximise the window");
+    note("maximise asked for");
+    if (resizable) {
+        Observation shot;
+        const double began = secondsNow();
+        for (;;) {
+            if (pollExit()) fail("the program ended while maximised");
+            if (secondsNow() - began > kWindowTimeout) fail("the window did not grow when maximised");
+            if (observe(shot) && (shot.image.width > width || shot.image.height > height)) break;
+            usleep(20000);
+        }
+        usleep(500000);  // the window manager's size settles
+        const Observation grown = waitForFrameAt(0, 0, "the maximised window");
+        const PicturePlace big = expectedPlace(grown.image.width, grown.image.height);
+        note("maximised %dx%d: a frame at scale %d at (%d, %d)", grown.image.width, grown.image.height, big.scale,
+             big.x, big.y);
+        if (big.scale <= place.scale) fail("maximised, the picture is not larger (scale %d)", big.scale);
+    } else {
+        usleep(1500000);
+        watchFrames(kWatchSeconds, width, height);
+        note("maximise left the window at %dx%d", width, height);
+    }
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    while (!pollExit()) {
+        if (secondsNow() - first.time > kExitTimeout + 30) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    stopWindowManager();
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
 void stopWindowManagerAtExit() { stopWindowManager(); }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver [--client child] [--focus] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
-                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM]\n"
+                 "       modes: walk, esc, close, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
+                 "              screens [WM], window WIDTH HEIGHT [resizable] WM\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -1050,6 +1115,12 @@ int main(int argc, char** argv) {
     if (name == "close-during" && mode.size() == 2) return startDemo(program), withReplay(closeDuringCard(mode[1]));
     if (name == "screens" && mode.size() <= 2) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
+        stopWindowManager();
+        return code;
+    }
+    if (name == "window" && (mode.size() == 4 || (mode.size() == 5 && mode[3] == "resizable"))) {
+        const int code = (startDemo(program), sizedWindow(std::atoi(mode[1].c_str()), std::atoi(mode[2].c_str()),
+                                                          mode.size() == 5, mode.back()));
         stopWindowManager();
         return code;
     }

@@ -150,6 +150,9 @@ HeadlessViewport headlessViewport() {
     return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight};
 }
 
+// No monitor: nothing to fit.
+bool platformWorkArea(int32_t&, int32_t&) { return false; }
+
 bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;
 }

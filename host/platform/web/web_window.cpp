@@ -79,6 +79,9 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     return webOpenCanvas(width, height, kCloseRequest) != 0;
 }
 
+// The page lays the canvas out; a window of another size is not had.
+bool platformWorkArea(int32_t&, int32_t&) { return false; }
+
 // The canvas keeps its size: the page lays it out, and the browser's own
 // full screen (F11) is the viewer's.
 bool emulatedSetNativeFullScreen(bool) { return false; }
