@@ -22,6 +22,18 @@ extern bool startFullScreen;
 // work area); resizable gives it a sizing border and a maximise box.
 extern int32_t windowScale;
 extern bool windowResizable;
+// The stage of the sequence now playing (sequence/scene_table.h names them):
+// the title cards (0), a scene while its setup or loop runs, the final fade.
+// The sequence sets it; screenshots are named by it and tools label
+// presents with it.
+extern uint8_t currentScene;
+// S: the picture on screen as a PNG, tic-present-PPPPP-scene-S.png in the
+// current folder (a download on the page), each frame pixel shotScale x
+// shotScale pixels (2: the window's 640 x 400; set before runDemo).
+extern int32_t shotScale;
+constexpr int32_t kLargestShotScale = 12;
+// Writes the last present's picture, and one line saying where (or why not).
+void saveScreenshot();
 // Alt+Enter and F11: full screen on or off.
 void toggleFullScreen(PlatformWindow window);
 

@@ -247,6 +247,20 @@ void platformWaitForInput(uint32_t milliseconds);
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code.
 void platformReportFailure(const char* what);
+// One line for the user (where a screenshot went, or why it did not), on
+// stderr or the system's equivalent.
+void platformTellUser(const char* line);
+
+// --- a file the viewer asked for (a screenshot) ---
+// Made in pieces: opened under its name in the current folder (replacing a
+// file of that name), appended to, closed. Each false with the system's
+// reason; a failed file is not left behind. Closing says where it went (the
+// full path, or what the page did with it).
+bool platformOpenSaved(const char* name, char* reason, int32_t reasonSize);
+bool platformWriteSaved(const uint8_t* bytes, uint32_t length, char* reason, int32_t reasonSize);
+bool platformCloseSaved(char* where, int32_t whereSize, char* reason, int32_t reasonSize);
+// After a failed write: the file closed and removed.
+void platformAbandonSaved();
 
 // --- run log (the lines that record a run; see host/host.h) ---
 // Opens the log, replacing a file of that name; path null keeps no file (a

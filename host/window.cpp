@@ -9,6 +9,7 @@ static PlatformDevice windowDC() { return static_cast<PlatformDevice>(state.wind
 
 bool startFullScreen = false;
 int32_t windowScale = 0;
+uint8_t currentScene = 0;
 bool windowResizable = false;
 PictureLayout shownLayout;
 
@@ -146,6 +147,11 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
             toggleFullScreen(window);
         } else if (wParam == keySpace || wParam == keyP) {
             paused = !paused;
+        } else if (wParam == keyS) {
+            if (shownPicture == shownFrame)
+                saveScreenshot();
+            else
+                platformTellUser("no screenshot: a card is on screen, not a frame");
         }
         return 0;
     case msgSysKeyDown:

@@ -5,7 +5,6 @@
 #include "host/host.h"
 #include "sequence/scene_table.h"
 
-uint8_t currentScene = kTitleCardsScene;
 uint8_t startScene = 0;
 uint32_t passesToPlay = 1;
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/host.h"  // currentScene
+
 // One scene of the sequence: what the shared frame loop runs.
 struct Scene {
     void (*setup)();       // in order; may present (the ripple scene's does)
@@ -13,11 +15,6 @@ struct Scene {
     uint8_t stepDivisor;   // k; 0 means one step per tick, the whole count
     bool measuringFrame;   // one frame before the loop sets firstFrameTicks
 };
-
-// The stage of the sequence now playing (sequence/scene_table.h names them):
-// the title cards, a scene while its setup or loop runs, the final fade.
-// Tools read it to label presents.
-extern uint8_t currentScene;
 
 // A viewer's choices, set before runDemo; the defaults are the demo itself.
 // startScene 1..kSceneCount skips the cards and starts there, the scenes

@@ -25,6 +25,7 @@ struct CaptureOptions {
     uint8_t startScene = 0;
     uint32_t passes = 1;
     bool passesGiven = false;
+    int32_t shotScale = 2;  // --shot-scale: the screenshot key's PNG
     uint32_t refreshHz = 0;  // --refresh: a display with vertical sync; 0: none
     HeadlessFailure failure = HeadlessFailure::none;
     // Those for present 0 all wait in the backend until the window exists.

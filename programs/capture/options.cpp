@@ -79,6 +79,8 @@ void printCaptureHelp(std::FILE* out) {
         "                    returns; N = 0 queues it at start; repeatable, at most %d times;\n"
         "                    space and p pause and resume (a pause left with no key to come\n"
         "                    ends the run, exit code 1)\n"
+        "  --shot-scale N    the PNG that the key s writes into the current folder, as the\n"
+        "                    demo's S does: each frame pixel N x N pixels, N = 1 to 12 (default 2)\n"
         "  --png DIR         write the window image of each present as DIR/present-NNNNN.png\n"
         "  --from N          first present that --png and --video write (default 1)\n"
         "  --to M            last present that --png and --video write (default: the last)\n"
@@ -158,6 +160,12 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             if (!parseUnsigned(value, options.passes) || options.passes < 1 || options.passes > 1000)
                 return fail("expects a number of passes from 1 to 1000");
             options.passesGiven = true;
+            ++i;
+        } else if (std::strcmp(option, "--shot-scale") == 0) {
+            uint32_t scale = 0;
+            if (!parseUnsigned(value, scale) || scale < 1 || scale > static_cast<uint32_t>(kLargestShotScale))
+                return fail("expects a whole number from 1 to 12 (2 is the window's 640 x 400)");
+            options.shotScale = static_cast<int32_t>(scale);
             ++i;
         } else if (std::strcmp(option, "--refresh") == 0) {
             if (!parseUnsigned(value, options.refreshHz) || options.refreshHz < 1 || options.refreshHz > 1000)

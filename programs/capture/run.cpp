@@ -352,6 +352,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     headlessExitObserver = onExit;
     // A replay plays what its log says the viewer chose.
     const RunLog* log = captureOptions.replayLog;
+    shotScale = captureOptions.shotScale;
     startScene = log != nullptr ? log->startScene : captureOptions.startScene;
     passesToPlay = log != nullptr ? log->passes : captureOptions.passes;
     startCaptureReplay(captureOptions, failReplay);

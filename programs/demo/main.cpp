@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kProgram = "tic-demo";
 constexpr const char* kHelp =
     "usage: tic-demo [--fullscreen] [--scale N] [--resizable] [--scene N] [--loop]\n"
-    "                [--record FILE]\n"
+    "                [--shot-scale N] [--record FILE]\n"
     "Plays the tic demo in a window: two title cards, six scenes, a fade and\n"
     "an end card, about 74 seconds, the same frames on every run.\n"
     "  --fullscreen   start in full screen\n"
@@ -26,13 +26,16 @@ constexpr const char* kHelp =
     "                 scenes before it are computed unseen first (under a second)\n"
     "  --loop         begin again after the end card, every pass the same,\n"
     "                 until Esc or the window is closed\n"
+    "  --shot-scale N the screenshots of S at 320N x 200N (1 to 12; default 2,\n"
+    "                 640 x 400)\n"
     "  --record FILE  write the run log to FILE as the run goes (docs/run-log.md);\n"
     "                 tic-capture --replay FILE makes a video of it\n"
     "  --help         show this help and exit\n"
     "  --version      show the version of tic and exit\n"
     "Keys: Enter cuts the current scene short; Esc shows the end card and\n"
-    "ends the program; Space or P pauses and resumes; Alt+Enter or F11 turns\n"
-    "full screen on and off.\n";
+    "ends the program; Space or P pauses and resumes; S writes the picture on\n"
+    "screen as tic-present-NNNNN-scene-S.png into the current folder; Alt+Enter\n"
+    "or F11 turns full screen on and off.\n";
 constexpr const char* kVersion = "tic-demo (tic) " TIC_VERSION "\n";
 
 // What each option does; an option that takes a value takes the next word.
@@ -56,6 +59,15 @@ int chooseScale(const char* value) {
     return -1;
 }
 
+int chooseShotScale(const char* value) {
+    const bool digits = value[0] >= '1' && value[0] <= '9' && (value[1] == '\0' ||
+                        (value[1] >= '0' && value[1] <= '9' && value[2] == '\0'));
+    if (!digits || std::atoi(value) > kLargestShotScale)
+        return refuse("--shot-scale takes a whole number from 1 to 12, not", value);
+    shotScale = std::atoi(value);
+    return -1;
+}
+
 int chooseScene(const char* value) {
     // One digit, 1 to the last scene: nothing else names a scene.
     if (value[0] < '1' || value[0] > '0' + kSceneCount || value[1] != '\0')
@@ -69,6 +81,7 @@ const Option kOptions[] = {
     {"--fullscreen", false, [](const char*) { startFullScreen = true; return -1; }},
     {"--scale", true, chooseScale},
     {"--resizable", false, [](const char*) { windowResizable = true; return -1; }},
+    {"--shot-scale", true, chooseShotScale},
     {"--scene", true, chooseScene},
     {"--loop", false, [](const char*) { passesToPlay = 0; return -1; }},
     {"--help", false, [](const char*) { platformShowText(kProgram, kHelp); return 0; }},

@@ -17,6 +17,7 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--video", "x.mp4"},   {"--quiet"},             {"--fail", "window"}, {"--help"},
     {"--version"},          {"--png-threads", "3"},  {"--hash-threads", "8"}, {"--refresh", "60"},     {"--scale", "3"},        {"--size", "1920x1080"},
     {"--record", "run.txt"}, {"--replay", "run.txt"}, {"--scene", "4"}, {"--loop", "2"},
+    {"--shot-scale", "3"},
 };
 
 // The options point into the words, which therefore outlive the call.
@@ -188,6 +189,8 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--loop", "0"},
         {"--loop", "1001"},
         {"--loop"},
+        {"--shot-scale", "0"},
+        {"--shot-scale", "13"},
     };
     for (const auto& words : kBad) {
         std::string shown;

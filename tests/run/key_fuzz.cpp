@@ -1,8 +1,11 @@
 // Random key scripts over whole runs: every run must end by itself with exit
 // code 0, and every key must mean what it says once a pump has handled it.
 //   key_fuzz --seed S --runs N
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <algorithm>
 #include <random>
@@ -141,6 +144,12 @@ uint32_t presentCount(const std::vector<TraceRecord>& trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The S key writes its screenshots into the current folder: one of our own.
+    char folder[] = "/tmp/tic-key-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
+        std::perror("key_fuzz: a folder for the screenshots");
+        return 2;
+    }
     uint32_t seed = 20021971, runs = 200;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
@@ -216,5 +225,6 @@ int main(int argc, char** argv) {
     }
     std::printf("key fuzz: %u runs, %u compared with a run without their no-effect keys, %u failures\n", runs, reruns,
                 failures);
+    std::filesystem::remove_all(folder);
     return failures == 0 ? 0 : 1;
 }

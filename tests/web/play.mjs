@@ -236,10 +236,10 @@ try {
   await waitForPictures(page, 8000, `scene 1's frame ${kEnterAfter}`, 2 + kEnterAfter);
   await page.keyboard.press('Enter');
 
-  // Keys other than Enter and Esc change nothing (the replay holds the run
-  // to it); nor does Alt+Enter, which is the browser's.
+  // Keys other than Enter, Esc and the viewer's change nothing (the replay
+  // holds the run to it); nor does Alt+Enter, which is the browser's.
   await waitForPictures(page, 5000, 'scene 2', 2 + kEnterAfter + 20);
-  for (const key of ['Space', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
+  for (const key of ['KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
   await page.keyboard.down('Alt');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Alt');
@@ -258,6 +258,29 @@ try {
   await setHidden(page, false);
   check(whileHidden <= 1, `hidden for 2 s during scene 2, the page put ${whileHidden} pictures (at most the one ` +
                           'under way)');
+
+  // Space pauses: for 2 s the page puts no picture but those under way; P
+  // resumes, and the present after it counts its own frame (the log's ticks
+  // are held below). S downloads the picture on screen, which must be the
+  // replay's picture of the present its name gives.
+  const pausedAt = await pictureCount(page);
+  await page.keyboard.press('Space');
+  await sleep(2000);
+  const whilePaused = (await pictureCount(page)) - pausedAt;
+  await page.keyboard.press('KeyP');
+  check(whilePaused <= 2, `paused by Space for 2 s during scene 2, the page put ${whilePaused} pictures (at most ` +
+                          'those under way)');
+  await waitForPictures(page, 5000, 'a frame after the pause', pausedAt + whilePaused + 3);
+  const shotSession = await page.createCDPSession();
+  await shotSession.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: outFolder, eventsEnabled: true });
+  const shotDownloaded = new Promise((resolve) => shotSession.on('Browser.downloadProgress', (event) => {
+    if (event.state !== 'inProgress') resolve(event.state);
+  }));
+  await page.keyboard.press('KeyS');
+  const shotState = await within(5000, 'the screenshot download', shotDownloaded).catch((error) => error.message);
+  await shotSession.detach();
+  const shotName = fs.readdirSync(outFolder).find((name) => /^tic-present-\d{5}-scene-\d\.png$/.test(name));
+  check(shotState === 'completed' && shotName !== undefined, `S downloads the picture on screen (${shotState}: ${shotName})`);
 
   // The page's controls keep their keys: Enter and Space on the focused Full
   // screen button press it and do not cut the scene; F toggles too.
@@ -287,6 +310,8 @@ try {
   });
   check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
         `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
+  // The Space sent to the page paused the demo: P resumes it.
+  await page.keyboard.press('KeyP');
 
   await waitForPicture(page, 10000, "scene 4's first frame", scene4First.hash);
   const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4First.hash);
@@ -355,8 +380,14 @@ try {
         (differing >= 0 ? `; picture ${differing + 1} (${what(differing)}) differs` : ''));
   const scenes = [...new Set(sceneOf.filter((scene) => scene !== undefined))].join(', ');
   check(scenes === '1, 2, 3, 4, 5, 6', `the run went through scenes ${scenes}`);
+  if (shotName !== undefined) {
+    const shotPresent = Number(shotName.slice('tic-present-'.length, 'tic-present-'.length + 5));
+    const shot = load(path.join(outFolder, shotName));
+    check(shotPresent >= 1 && shotPresent <= presents && shot.hash === expected[shotPresent + 1].hash,
+          `${shotName} holds the replay's picture of present ${shotPresent}`);
+  }
   const mostTicks = Math.max(...logLines.filter((line) => line.startsWith('present ')).map((line) => Number(line.split(' ')[1])));
-  check(mostTicks < 30, `no present took the 2 s the page was hidden: the most ticks a present returned is ${mostTicks}`);
+  check(mostTicks < 30, `no present took the 2 s the page was hidden or paused: the most ticks a present returned is ${mostTicks}`);
   // A read-back of the canvas is the picture put there.
   const grabbed = midPictures.findLastIndex((picture) => picture.hash === fnv1a32(midScene.rgba));
   if (check(grabbed >= 2 && grabbed < expected.length, `the canvas read back during scene 2 is picture ${grabbed + 1}`))

@@ -12,9 +12,10 @@
 //   close-during CARD    close request while CARD (group, presents or end) is
 //                        shown: the card is held its time, nothing follows it, exit 0
 //   pause SECONDS        Space in the first scene: the picture holds for
-//                        SECONDS; P: the scene goes on; Esc (with --replay:
-//                        the present after the pause counts its own frame,
-//                        not the pause)
+//                        SECONDS; P: the scene goes on; S, then Esc (with
+//                        --replay: the present after the pause counts its
+//                        own frame, not the pause, and the screenshot S
+//                        wrote is the replay's PNG of its present)
 //   window W H [resizable] WM
 //                        a program that shows frames at once (tic-demo
 //                        --scene 1), under the window manager WM: the client
@@ -531,6 +532,45 @@ int closeDuringCard(const std::string& card) {
 
 std::vector<std::string> runLogLines();
 
+// A PNG's pixels as RGB; empty when it cannot be read.
+std::vector<uint8_t> pngPixels(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return read ? pixels : std::vector<uint8_t>{};
+}
+
+// The screenshot that S wrote into the current folder must hold the pixels
+// of the replay's PNG of the present its name gives.
+void checkScreenshot() {
+    std::string shot;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("tic-present-", 0) == 0) shot = entry.path().filename().string();
+    unsigned present = 0, scene = 0;
+    if (shot.empty() || std::sscanf(shot.c_str(), "tic-present-%u-scene-%u.png", &present, &scene) != 2)
+        fail("S wrote no tic-present-NNNNN-scene-S.png into the current folder");
+    const std::string folder = "replayed";
+    std::filesystem::create_directory(folder);
+    if (runProgram({options.replayCapture, "--quiet", "--replay", options.replayLog, "--png", folder, "--png-at",
+                    std::to_string(present)}) != 0)
+        fail("tic-capture cannot replay the log with --png-at %u", present);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/present-%05u.png", folder.c_str(), present);
+    int width = 0, height = 0, replayedWidth = 0, replayedHeight = 0;
+    const std::vector<uint8_t> written = pngPixels(shot, width, height);
+    const std::vector<uint8_t> replayed = pngPixels(name, replayedWidth, replayedHeight);
+    if (written.empty() || replayed.empty()) fail("cannot read %s or %s", shot.c_str(), name);
+    if (width != replayedWidth || height != replayedHeight || written != replayed)
+        fail("%s (%dx%d) is not the replay's picture of present %u", shot.c_str(), width, height, present);
+    note("%s holds the replay's picture of present %u (scene %u), %dx%d", shot.c_str(), present, scene, width, height);
+}
+
 // Space pauses at the next pump: within a frame, as the first scene has no
 // setup to wait for. While paused no picture changes; P resumes.
 int pauseAndResume(double seconds) {
@@ -559,6 +599,9 @@ int pauseAndResume(double seconds) {
     current = waitForChange(held.hash, "a frame after the pause");
     current = watchScene(current, 2 * kSceneWatchSeconds);
     if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
+    if (!pressKey("s")) fail("xdotool could not send s");
+    note("S");
+    usleep(300000);
     if (!pressKey("Escape")) fail("xdotool could not send Escape");
     int pictures = 0;
     current = waitForEndCard(current, pictures);
@@ -576,6 +619,7 @@ int pauseAndResume(double seconds) {
         const long pauseTicks = static_cast<long>(seconds * 1000 / kTickMilliseconds);
         note("the present after the pause returned %ld ticks (the pause was %ld)", ticks, pauseTicks);
         if (ticks >= pauseTicks / 4) fail("the present after the pause counted the pause: %ld ticks", ticks);
+        checkScreenshot();
     }
     return 0;
 }
@@ -1124,8 +1168,16 @@ int main(int argc, char** argv) {
         stopWindowManager();
         return code;
     }
-    if (name == "pause" && mode.size() == 2)
-        return startDemo(program), withReplay(pauseAndResume(std::atof(mode[1].c_str())), "esc");
+    if (name == "pause" && mode.size() == 2) {
+        // The screenshot goes into the current folder: one of our own.
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/tic-shot-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) fail("cannot make a folder for the screenshot");
+        const int code = (startDemo(program), withReplay(pauseAndResume(std::atof(mode[1].c_str())), "esc"));
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+        return code;
+    }
     if (name == "snapshot" && mode.size() == 3)
         return startDemo(program), snapshot(std::atof(mode[1].c_str()), mode[2].c_str());
     return usage();

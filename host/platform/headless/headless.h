@@ -65,11 +65,12 @@ extern void (*headlessSleepObserver)(uint32_t milliseconds);
 
 // Parses "enter", "esc", "close", "other", "space", "p", "s"; false for
 // anything else.
+bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
+
 // A paused run waits on the virtual clock for a key to resume it; when none
 // can come (no timed event waits and no tool feeds the queue), or the pause
 // lasts longer than this, the run ends with one line and exit code 1.
 constexpr uint32_t kHeadlessLongestPauseMs = 60 * 60 * 1000;
-bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
 
 // --- replay and the run log ---
 // The next clock read that follows another returns that read's value plus

@@ -39,6 +39,8 @@ void platformReportFailure(const char* what) {
         std::fprintf(stderr, "tic: %s\n", what);
 }
 
+void platformTellUser(const char* line) { std::fprintf(stderr, "tic: %s\n", line); }
+
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);

@@ -174,3 +174,9 @@ void platformExitProcess(int exitCode) {
 void platformReportFailure(const char* what) { std::fprintf(stderr, "tic: %s\n", what); }
 
 void platformShowText(const char*, const char* text) { std::fputs(text, stdout); }
+
+// The page's console, as information: stderr is its error stream.
+void platformTellUser(const char* line) {
+    std::printf("tic: %s\n", line);
+    std::fflush(stdout);
+}

@@ -42,5 +42,16 @@ void platformReportFailure(const char* what) {
     WriteFile(error, line, length, &written, nullptr);
 }
 
+void platformTellUser(const char* line) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    char text[4400] = "tic: ";
+    DWORD length = 5;
+    while (*line != '\0' && length < sizeof text - 1) text[length++] = *line++;
+    text[length++] = '\n';
+    DWORD written = 0;
+    WriteFile(error, text, length, &written, nullptr);
+}
+
 // A GUI-subsystem program has no console: the text in a message box.
 void platformShowText(const char* title, const char* text) { MessageBoxA(nullptr, text, title, MB_OK | MB_ICONINFORMATION); }

@@ -4,12 +4,7 @@
 
 #include "host/platform/win32/win32.h"
 
-namespace {
-HANDLE logFile = INVALID_HANDLE_VALUE;
-char logPath[MAX_PATH + 1];
-
-// The system's wording for an error code, without its line end.
-void describe(DWORD code, char* out, DWORD size) {
+void win32DescribeError(DWORD code, char* out, DWORD size) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                         0, out, size, nullptr);
     if (length == 0) {
@@ -22,9 +17,13 @@ void describe(DWORD code, char* out, DWORD size) {
     out[end] = '\0';
 }
 
+namespace {
+HANDLE logFile = INVALID_HANDLE_VALUE;
+char logPath[MAX_PATH + 1];
+
 void stopOnFailure(DWORD code) {
     char reason[160];
-    describe(code, reason, sizeof reason);
+    win32DescribeError(code, reason, sizeof reason);
     char what[MAX_PATH + 240];
     std::snprintf(what, sizeof what, "cannot write the run log %s: %s (the rest of the run is not recorded)", logPath,
                   reason);
@@ -40,7 +39,7 @@ bool platformOpenRunLog(const char* path, char* reason, int32_t reasonSize) {
     const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        describe(GetLastError(), reason, static_cast<DWORD>(reasonSize));
+        win32DescribeError(GetLastError(), reason, static_cast<DWORD>(reasonSize));
         return false;
     }
     logFile = file;
