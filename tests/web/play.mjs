@@ -463,6 +463,28 @@ try {
         'leaving the page during the group card ends the demo with the group card still shown, no end card');
   await closing.close();
 
+  // --- ?scene=N starts at scene N, without the cards; a bad N is refused ----
+  await run(capture, ['--quiet', '--scene', '6', '--png', reference, '--png-at', '1']);
+  const scene6First = load(path.join(reference, presentFile(1)));
+  const fromScene = await openPage(browser, `${origin}/?scene=6&loop`, problems, requests);
+  // The window's background may show first, while the scenes before are computed.
+  await waitForPicture(fromScene, 10000, "scene 6's first present", scene6First.hash);
+  const fromScenePictures = await pictureList(fromScene);
+  const scene6At = fromScenePictures.findIndex((picture) => picture.hash === scene6First.hash);
+  check(scene6At <= 1 && !fromScenePictures.slice(0, scene6At).some((picture) => picture.hash === groupCard.hash),
+        `?scene=6&loop: scene 6's first present is picture ${scene6At + 1}, with no card before it`);
+  await fromScene.close();
+  const badScene = await browser.newPage();
+  const badSceneErrors = [];
+  badScene.on('pageerror', (error) => badSceneErrors.push(error.message));
+  await badScene.goto(`${origin}/?scene=9`);
+  await within(10000, 'the line under the canvas', badScene.waitForFunction(
+    () => /could not start/.test(document.getElementById('status').textContent), { polling: 20, timeout: 0 }));
+  const badSceneLine = await badScene.evaluate(() => document.getElementById('status').textContent);
+  check(/--scene takes a scene number from 1 to 6, not "9"/.test(badSceneLine) && badSceneErrors.length === 0,
+        `?scene=9: "${badSceneLine}"`);
+  await badScene.close();
+
   // --- where the demo cannot run, the line says why, naming tic.wasm --------
   const wasmBytes = fs.readFileSync(path.join(webFolder, 'tic.wasm'));
   const corrupt = Buffer.from(wasmBytes);

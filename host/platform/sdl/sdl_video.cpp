@@ -288,7 +288,8 @@ bool vsyncChoice(int& choice) {
 
 namespace {
 // The display, opened once: SDL's video on a driver that shows windows.
-// False with the failure set when there is none.
+// False with the failure set when there is none. The caller holds an X
+// error trap over it and what it makes next.
 bool displayOpen = false;
 
 bool openDisplay() {
@@ -324,7 +325,6 @@ bool openDisplay() {
     // Ctrl+C and kill end the process at once, as they do for any program,
     // rather than turning into a close request that waits for the next pump.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const XErrorTrap trap;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         setFailure("no display (SDL: %s)", whatFailed());
         return false;
@@ -342,6 +342,7 @@ bool openDisplay() {
 
 bool platformWorkArea(int32_t& width, int32_t& height) {
     SDL_Rect usable;
+    const XErrorTrap trap;
     if (!openDisplay() || SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
     width = usable.w;
     height = usable.h;
@@ -355,6 +356,7 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
         setFailure("the client area must be at least 1 x 1");
         return false;
     }
+    const XErrorTrap trap;
     if (!openDisplay()) return false;
 
     // The visual is fixed when the window is made, so the context's needs are
