@@ -1,5 +1,7 @@
 #include "core/state.h"
 
+#include <cstring>
+
 #include "core/random.h"
 
 DemoState state;
@@ -31,4 +33,17 @@ void initCore(uint8_t* workArena) {
 
     state.rngState = kNoiseSeed;
     fillNoiseTable();
+}
+
+void restartCore() {
+    uint8_t* const arena = state.WorkArena;
+    void* const windowDC = state.windowDC;
+    void* const glContext = state.glContext;
+    void* const mainWindow = state.mainWindow;
+    state = DemoState{};
+    std::memset(arena, 0, kWorkArenaSize);
+    initCore(arena);
+    state.windowDC = windowDC;
+    state.glContext = glContext;
+    state.mainWindow = mainWindow;
 }

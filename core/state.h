@@ -129,3 +129,7 @@ inline const char* versionLine() { return state.CardTexts + kCreditLineLength + 
 // WorkArena block (kWorkArenaSize bytes), seed the generator, fill the
 // NoiseTable. The block comes from the platform; the host releases it.
 void initCore(uint8_t* workArena);
+// Another pass of the demo in the same process: the whole DemoState back to
+// its startup values (the initialised part too), the same arena zero-filled
+// again and initCore run on it. The host's window handles are kept.
+void restartCore();

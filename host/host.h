@@ -17,6 +17,23 @@ void pumpMessages();
 [[noreturn]] void failStartup(const char* what);
 // Set before runDemo: the window goes full screen as soon as it is shown.
 extern bool startFullScreen;
+// Set before runDemo, a viewer's window: N > 0 asks for a client area of
+// 320N x 200N (refused with exit code 2 where it exceeds the monitor's
+// work area); resizable gives it a sizing border and a maximise box.
+extern int32_t windowScale;
+extern bool windowResizable;
+// The stage of the sequence now playing (sequence/scene_table.h names them):
+// the title cards (0), a scene while its setup or loop runs, the final fade.
+// The sequence sets it; screenshots are named by it and tools label
+// presents with it.
+extern uint8_t currentScene;
+// S: the picture on screen as a PNG, tic-present-PPPPP-scene-S.png in the
+// current folder (a download on the page), each frame pixel shotScale x
+// shotScale pixels (2: the window's 640 x 400; set before runDemo).
+extern int32_t shotScale;
+constexpr int32_t kLargestShotScale = 12;
+// Writes the last present's picture, and one line saying where (or why not).
+void saveScreenshot();
 // Alt+Enter and F11: full screen on or off.
 void toggleFullScreen(PlatformWindow window);
 
@@ -58,6 +75,10 @@ void expandHalfFrameAvx2(int half);
 using ExpansionKernel = void (*)(int half);
 // The form that runs for a set: its own, or the fastest one below it.
 ExpansionKernel expansionKernel(InstructionSet set);
+// While set, presentFrame draws nothing, waits for nothing and returns its
+// minimum at once, and pumpMessages handles nothing: the sequence computes
+// scenes that are not to be seen (tic-demo --scene), as fast as it can.
+extern bool presentsUnseen;
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);
 // How the present's wait passes the time: resting in the backend until each
@@ -97,8 +118,13 @@ void drawEndCard();
 //                  pump begun since the last present (since the start before
 //                  the first present; nested pumps count); K = 1 is not written
 //   end            the program ended (any of its three ways)
-// A log without its end line is a cut run.
+// A log without its end line is a cut run. Version 2 adds what a viewer
+// chose that changes the frames:
+//   scene N        right after the first line: the run starts at scene N
+//   pass           the sequence begins again from a fresh state (--loop)
+// A run with neither writes version 1, which every reader takes.
 constexpr const char* kRunLogHeader = "tic run log 1";
+constexpr const char* kRunLogHeader2 = "tic run log 2";
 constexpr int kRunLogLineBytes = 64;  // the longest line with room to spare
 enum class RunLogInput : uint8_t { enter, esc, other, close };
 // The words of the lines above, in RunLogInput's order.
@@ -106,13 +132,15 @@ constexpr const char* kRunLogInputWords[] = {"enter", "esc", "other", "close"};
 constexpr const char* kRunLogPresentWord = "present";
 constexpr const char* kRunLogPumpWord = "pump";
 constexpr const char* kRunLogEndLine = "end";
+constexpr const char* kRunLogSceneWord = "scene";
+constexpr const char* kRunLogPassLine = "pass";
 
-// Opens the log (path null: no file, the lines go to the observer alone)
-// and writes its first line. False with the reason when the file cannot be
-// had. Call before runDemo. Each line goes to the file in one write as it
-// is made; a write that fails ends the recording, never the run: the file
-// is cut back to its last whole line where it can be, and the failure is
-// told once (at once on stderr, or by the tool that takes it).
+// Opens the log (path null: no file, the lines go to the observer alone).
+// False with the reason when the file cannot be had. Call before runDemo,
+// which writes the first line (runLogBegin). Each line goes to the file in
+// one write as it is made; a write that fails ends the recording, never the
+// run: the file is cut back to its last whole line where it can be, and the
+// failure is told once (at once on stderr, or by the tool that takes it).
 bool startRunLog(const char* path, char* reason, int32_t reasonSize);
 // Tools may watch every line, kept in a file or not; the demo sets none.
 extern void (*runLogObserver)(const char* line, int32_t length);
@@ -129,6 +157,10 @@ struct RunLogPosition {
     uint8_t minimumTicks;  // what the last present waited for at least
 };
 RunLogPosition runLogPosition();
+// The first line, and the start scene where there is one (0: none);
+// looping asks for version 2 as well.
+void runLogBegin(uint8_t startScene, bool looping);
+void runLogPass();
 // The host's own calls.
 void runLogPresent(uint16_t ticks, uint8_t minimumTicks);
 uint32_t runLogPumpBegins();  // returns the ordinal of the pump it interrupts

@@ -43,10 +43,13 @@ enum : uint32_t {
 
 // Virtual key codes the window procedure tells apart or the backends deliver.
 enum : uint32_t {
+    keyTab = 9,
     keyEnter = 13,
     keyAlt = 0x12,  // the system's VK_MENU
     keyEscape = 27,
     keySpace = 32,
+    keyP = 0x50,  // letters are their upper-case character
+    keyS = 0x53,
     keyF1 = 0x70,
     keyF4 = 0x73,
     keyF10 = 0x79,
@@ -100,6 +103,12 @@ struct PlatformNewWindow {
     uint32_t style;
     int32_t x, y, width, height;
     void* instance;
+    // A viewer's window: where not 0, the client area asked for, in the
+    // window system's logical pixels (scaled by the monitor's DPI as the
+    // default window is), the outer size following from the frame the
+    // system draws; and a window the user may size and maximise.
+    int32_t clientWidth = 0, clientHeight = 0;
+    bool resizable = false;
 };
 
 // Pixel format request.
@@ -178,6 +187,10 @@ PlatformRect platformDrawableRect(PlatformWindow window);
 // does nothing. False when the display cannot do it (the state stays).
 bool platformSetFullScreen(PlatformWindow window, bool fullScreen);
 bool platformIsFullScreen(PlatformWindow window);
+// The part of the monitor that windows may take (less task bars and
+// panels), in the logical pixels of a client area asked for; false where it
+// cannot be known (no display yet, or none).
+bool platformWorkArea(int32_t& width, int32_t& height);
 // A few lines a user asked for (--help, --version): on standard output
 // where the program has one; in a message box where it has none (a program
 // of the Windows GUI subsystem), which returns when the user closes it.
@@ -233,6 +246,10 @@ uint32_t platformMilliseconds();
 // when time has come. A virtual clock moves on to time; a page gives the
 // browser its turn, at least a brief one when time has come.
 void platformWaitUntil(uint32_t time);
+// Returns once input may be waiting, or after at most this many ms: a
+// paused demo waits here between looks at its queue, so that its window
+// answers without the program spinning.
+void platformWaitForInput(uint32_t milliseconds);
 
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code. The line begins
@@ -242,6 +259,20 @@ void platformWaitUntil(uint32_t time);
 void platformReportFailure(const char* what);
 inline constexpr char kDemoProgramName[] = "tic-demo";
 inline constexpr char kCaptureProgramName[] = "tic-capture";
+// One line for the user (where a screenshot went, or why it did not), on
+// stderr or the system's equivalent.
+void platformTellUser(const char* line);
+
+// --- a file the viewer asked for (a screenshot) ---
+// Made in pieces: opened under its name in the current folder (replacing a
+// file of that name), appended to, closed. Each false with the system's
+// reason; a failed file is not left behind. Closing says where it went (the
+// full path, or what the page did with it).
+bool platformOpenSaved(const char* name, char* reason, int32_t reasonSize);
+bool platformWriteSaved(const uint8_t* bytes, uint32_t length, char* reason, int32_t reasonSize);
+bool platformCloseSaved(char* where, int32_t whereSize, char* reason, int32_t reasonSize);
+// After a failed write: the file closed and removed.
+void platformAbandonSaved();
 
 // A value from outside (a file name, an environment variable) as a one-line
 // message shows it: whole when short, otherwise its first bytes and "…", so

@@ -25,6 +25,8 @@ bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]) {
     return false;
 }
 
+bool presentsUnseen = false;
+
 namespace {
 
 // The PresentImage fills the client area: two halves side by side.
@@ -117,6 +119,7 @@ void drawQuadrants() {
 }
 
 uint16_t presentFrame(uint8_t minimumTicks) {
+    if (presentsUnseen) return minimumTicks;
     expandHalfFrame(0);
     expandHalfFrame(1);
     drawQuadrants();

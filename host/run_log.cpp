@@ -69,13 +69,28 @@ bool startRunLog(const char* path, char* reason, int32_t reasonSize) {
     fileOpen = path != nullptr;
     filePath = path;
     recording = true;
-    Line line;
-    line.add(kRunLogHeader);
-    line.write();
     return true;
 }
 
 const char* runLogFailure() { return failure[0] != '\0' ? failure : nullptr; }
+
+void runLogBegin(uint8_t startScene, bool looping) {
+    Line header;
+    header.add(startScene != 0 || looping ? kRunLogHeader2 : kRunLogHeader);
+    header.write();
+    if (startScene == 0) return;
+    Line line;
+    line.add(kRunLogSceneWord);
+    line.add(" ");
+    line.add(startScene);
+    line.write();
+}
+
+void runLogPass() {
+    Line line;
+    line.add(kRunLogPassLine);
+    line.write();
+}
 
 RunLogPosition runLogPosition() { return position; }
 

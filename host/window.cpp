@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 
 #include "core/state.h"
 #include "host/host.h"
@@ -7,6 +8,9 @@ static PlatformWindow mainWindow() { return static_cast<PlatformWindow>(state.ma
 static PlatformDevice windowDC() { return static_cast<PlatformDevice>(state.windowDC); }
 
 bool startFullScreen = false;
+int32_t windowScale = 0;
+uint8_t currentScene = 0;
+bool windowResizable = false;
 PictureLayout shownLayout;
 
 // What the window shows, so that a size change, whose erase wipes the
@@ -117,6 +121,11 @@ void toggleFullScreen(PlatformWindow window) {
     fullScreenWanted = !fullScreenWanted;
 }
 
+// Space and P: the demo holds still at the pump that handles the key, and
+// the window goes on answering until the key comes again.
+static bool paused;
+static bool holdingPause;
+
 // After a size change the erase has wiped what the window showed: draw it
 // again, the cards at their places on the picture, or the last frame.
 static void redrawWipedPicture(uint8_t selector) {
@@ -184,6 +193,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
                     : wParam == keyEnter ? RunLogInput::enter
                                          : RunLogInput::other);
         if (wParam == keyEscape) {
+            paused = false;  // the end card is shown, and the demo ends
             showEndCard();
             runLogOwnClosePosted();
             platformPostMessage(window, msgClose, 0, 0);
@@ -191,6 +201,13 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
             state.SkipFlag = 1;
         } else if (wParam == keyF11) {
             toggleFullScreen(window);
+        } else if (wParam == keySpace || wParam == keyP) {
+            paused = !paused;
+        } else if (wParam == keyS) {
+            if (shownPicture == shownFrame)
+                saveScreenshot();
+            else
+                platformTellUser("no screenshot: a card is on screen, not a frame");
         }
         return 0;
     case msgSysKeyDown:
@@ -252,6 +269,22 @@ void createMainWindow(void* moduleHandle) {
     newWindow.width = 646;
     newWindow.height = 425;
     newWindow.instance = moduleHandle;
+    newWindow.resizable = windowResizable;
+    if (windowScale > 0) {
+        newWindow.clientWidth = windowScale * kFrameWidth;
+        newWindow.clientHeight = windowScale * kFrameHeight;
+        int32_t areaWidth = 0, areaHeight = 0;
+        if (platformWorkArea(areaWidth, areaHeight) &&
+            (newWindow.clientWidth > areaWidth || newWindow.clientHeight > areaHeight)) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "a window of %d x %d (scale %d) is larger than the screen's work area of %d x %d",
+                          newWindow.clientWidth, newWindow.clientHeight, windowScale, areaWidth, areaHeight);
+            platformReportFailure(line);
+            platformReleaseArena(state.WorkArena);
+            platformExitProcess(2);
+        }
+    }
     PlatformWindow window = platformCreateWindow(newWindow);
     if (window == nullptr) failStartup("cannot create the window");
     state.mainWindow = window;
@@ -260,16 +293,44 @@ void createMainWindow(void* moduleHandle) {
     if (startFullScreen) platformSetFullScreen(window, true);
 }
 
-void pumpMessages() {
-    const uint32_t interrupted = runLogPumpBegins();
-    ++pumpDepth;
-    sizeTaken = toggledOnce = false;
+static void dispatchQueued() {
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();
         platformTranslateMessage(message);
         platformDispatchMessage(message);
     }
+}
+
+// Between looks at the queue the program waits for input, so a pause costs
+// nothing; the wait is short so that nothing else can be starved.
+static constexpr uint32_t kPausedWaitMilliseconds = 50;
+
+// The pause is not a pump of its own: what it handles counts as handled in
+// the pump that met the pause key, where a replay, which never pauses,
+// handles it too. Each look at the queue settles what it coalesced, so the
+// picture follows a size change while paused. The clock starts again at
+// the end, so the next present counts the work of its own frame and not
+// the pause.
+static void holdWhilePaused() {
+    holdingPause = true;
+    while (paused) {
+        platformWaitForInput(kPausedWaitMilliseconds);
+        dispatchQueued();
+        settlePump(mainWindow());
+        sizeTaken = toggledOnce = false;
+    }
+    holdingPause = false;
+    state.tickLastTime = platformMilliseconds();
+}
+
+void pumpMessages() {
+    if (presentsUnseen) return;
+    const uint32_t interrupted = runLogPumpBegins();
+    ++pumpDepth;
+    sizeTaken = toggledOnce = false;
+    dispatchQueued();
+    if (paused && !holdingPause) holdWhilePaused();
     settlePump(mainWindow());
     --pumpDepth;
     runLogPumpEnds(interrupted);

@@ -5,7 +5,8 @@
 #include "host/host.h"
 #include "sequence/scene_table.h"
 
-uint8_t currentScene = kTitleCardsScene;
+uint8_t startScene = 0;
+uint32_t passesToPlay = 1;
 
 uint16_t stepsForFrame(const Scene& scene, uint16_t ticks) {
     if (scene.stepDivisor == 0) return ticks;
@@ -40,7 +41,44 @@ void fadeOutPalette() {
     }
 }
 
+namespace {
+
+// The scenes before the start scene, run to their ends with nothing shown
+// and no key taken: the state the start scene's setup meets.
+void computeScenesBefore(uint8_t scene) {
+    presentsUnseen = true;
+    for (int i = 0; kScenes[i]->number != scene; ++i) {
+        currentScene = kScenes[i]->number;
+        runScene(*kScenes[i]);
+    }
+    presentsUnseen = false;
+}
+
+void playSequence() {
+    int first = 0;
+    if (startScene == 0) {
+        showTitleCards();
+    } else {
+        computeScenesBefore(startScene);
+        first = startScene - 1;
+    }
+    state.tickLastTime = platformMilliseconds();
+    pumpMessages();
+
+    for (int i = first; i < kSceneCount; ++i) {
+        currentScene = kScenes[i]->number;
+        runScene(*kScenes[i]);
+    }
+
+    currentScene = kFinalFadeScene;
+    fadeOutPalette();
+    showEndCard();
+}
+
+}  // namespace
+
 void runDemo() {
+    runLogBegin(startScene, passesToPlay != 1);
     uint8_t* arena = static_cast<uint8_t*>(platformObtainArena(kWorkArenaSize));
     if (arena == nullptr) failStartup("cannot obtain the work arena");
     initCore(arena);
@@ -49,17 +87,12 @@ void runDemo() {
     char waitWhy[kPresenterWaitMessageBytes];
     if (!choosePresenterWait(waitWhy)) failStartup(waitWhy);
     createMainWindow(platformModuleHandle());
-    showTitleCards();
-    state.tickLastTime = platformMilliseconds();
-    pumpMessages();
-
-    for (int i = 0; i < kSceneCount; ++i) {
-        currentScene = kScenes[i]->number;
-        runScene(*kScenes[i]);
+    for (uint32_t pass = 1;; ++pass) {
+        playSequence();
+        if (pass == passesToPlay) break;
+        restartCore();
+        currentScene = kTitleCardsScene;
+        runLogPass();
     }
-
-    currentScene = kFinalFadeScene;
-    fadeOutPalette();
-    showEndCard();
     quitProgram();
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/host.h"  // currentScene
+
 // One scene of the sequence: what the shared frame loop runs.
 struct Scene {
     void (*setup)();       // in order; may present (the ripple scene's does)
@@ -14,10 +16,14 @@ struct Scene {
     bool measuringFrame;   // one frame before the loop sets firstFrameTicks
 };
 
-// The stage of the sequence now playing (sequence/scene_table.h names them):
-// the title cards, a scene while its setup or loop runs, the final fade.
-// Tools read it to label presents.
-extern uint8_t currentScene;
+// A viewer's choices, set before runDemo; the defaults are the demo itself.
+// startScene 1..kSceneCount skips the cards and starts there, the scenes
+// before it computed unseen so that its frames are a whole run's at minimum
+// ticks; 0 plays the whole sequence.
+extern uint8_t startScene;
+// Passes of the sequence, each from a fresh state, frame for frame the
+// first; 0 goes on until the viewer ends it.
+extern uint32_t passesToPlay;
 
 [[noreturn]] void runDemo();
 void runScene(const Scene& scene);

@@ -23,6 +23,12 @@ struct CaptureOptions {
     uint32_t frameCostMs = 0;
     // --refresh: a display with vertical sync at this rate; 0 / 1: none.
     FrameRate refresh{0, 1};
+    // --scene, --loop: where the sequence starts (0: the whole run) and how
+    // many passes it plays.
+    uint8_t startScene = 0;
+    uint32_t passes = 1;
+    bool passesGiven = false;
+    int32_t shotScale = 2;  // --shot-scale: the screenshot key's PNG
     HeadlessFailure failure = HeadlessFailure::none;
     // Those for present 0 all wait in the backend until the window exists.
     static constexpr int kMaxEvents = kHeadlessTimedEvents;

@@ -9,6 +9,7 @@
 #include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
 #include "programs/capture/video_clock.h"
+#include "sequence/scene_table.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ void printCaptureHelp(std::FILE* out) {
         "                    that rate, each refresh showing the last picture swapped\n"
         "  --png-threads N   encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
         "                    at most 4); the files are the same whatever N\n"
+        "  --scene N         start at scene N (1 to 6), the cards skipped and the scenes before\n"
+        "                    it computed unseen: its frames are a whole run's at --frame-ms 0\n"
+        "  --loop N          play the sequence N times (1 to 1000), each pass from a fresh state\n"
         "WHEN is a present's number (a whole run has %u) or a time on the video's\n"
         "clock: 41.5s, 1:02 or 1:02.250. A time names the present on screen then; a\n"
         "range of times keeps the presents that begin in it.\n"
@@ -114,8 +118,12 @@ void printCaptureHelp(std::FILE* out) {
         "                    --frame-ms, --key, --fail or --refresh); a log cut mid-line is\n"
         "                    replayed up to its last whole line; a log that does not fit is\n"
         "                    refused with its line number, nothing written\n"
-        "  --key N:KEY       queue KEY (enter, esc, close, other) when present N returns;\n"
-        "                    N = 0 queues it at start; repeatable, at most %d times\n"
+        "  --key N:KEY       queue KEY (enter, esc, close, other, space, p, s) when present N\n"
+        "                    returns; N = 0 queues it at start; repeatable, at most %d times;\n"
+        "                    space and p pause and resume (a pause left with no key to come\n"
+        "                    ends the run, exit code 1)\n"
+        "  --shot-scale N    the PNG that the key s writes into the current folder, as the\n"
+        "                    demo's S does: each frame pixel N x N pixels, N = 1 to 12 (default 2)\n"
         "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
         "  --help            show this help\n"
         "  --version         show the version of tic and the instruction set in use\n"
@@ -189,12 +197,29 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
                 return fail("expects a number of milliseconds from 0 to 60000");
             options.frameCostGiven = true;
             ++i;
+        } else if (std::strcmp(option, "--scene") == 0) {
+            uint32_t scene = 0;
+            if (!parseUnsigned(value, scene) || scene < 1 || scene > kSceneCount)
+                return fail("expects a scene number from 1 to 6");
+            options.startScene = static_cast<uint8_t>(scene);
+            ++i;
+        } else if (std::strcmp(option, "--loop") == 0) {
+            if (!parseUnsigned(value, options.passes) || options.passes < 1 || options.passes > 1000)
+                return fail("expects a number of passes from 1 to 1000");
+            options.passesGiven = true;
+            ++i;
+        } else if (std::strcmp(option, "--shot-scale") == 0) {
+            uint32_t scale = 0;
+            if (!parseUnsigned(value, scale) || scale < 1 || scale > static_cast<uint32_t>(kLargestShotScale))
+                return fail("expects a whole number from 1 to 12 (2 is the window's 640 x 400)");
+            options.shotScale = static_cast<int32_t>(scale);
+            ++i;
         } else if (std::strcmp(option, "--refresh") == 0) {
             if (!parseRefreshRate(value, options.refresh)) return fail(kRefreshRateForms);
             ++i;
         } else if (std::strcmp(option, "--key") == 0) {
             const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
-            if (colon == nullptr) return fail("expects N:KEY, KEY one of enter, esc, close, other");
+            if (colon == nullptr) return fail("expects N:KEY, KEY one of enter, esc, close, other, space, p, s");
             char number[16];
             const size_t length = static_cast<size_t>(colon - value);
             if (length == 0 || length >= sizeof number) return fail("expects N:KEY with a present number N");
@@ -203,7 +228,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             ScriptedEvent scripted{};
             if (!parseUnsigned(number, scripted.present)) return fail("expects N:KEY with a present number N");
             if (!parseHeadlessEvent(colon + 1, scripted.event))
-                return fail("unknown key (expected enter, esc, close or other)");
+                return fail("unknown key (expected enter, esc, close, other, space, p or s)");
             if (options.eventCount == CaptureOptions::kMaxEvents) return fail("too many --key events");
             options.events[options.eventCount++] = scripted;
             ++i;

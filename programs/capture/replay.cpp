@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/platform/headless/headless.h"
+#include "sequence/scene_table.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, cons
     while (end > text && (end[-1] == '\r' || end[-1] == ' ' || end[-1] == '\t')) --end;
     what = nullptr;
     if (text == end || *text == '#') return false;
-    what = "unknown line (expected present T, enter, esc, other, close, or end)";
+    what = "unknown line (expected present T, enter, esc, other, close, end, or in version 2 scene N or pass)";
     record = RunLogRecord{};
     const char* at = text;
     if (startsWith(at, end, kRunLogPresentWord) && startsWith(at, end, " ")) {
@@ -79,6 +80,23 @@ bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, cons
     at = text;
     if (startsWith(at, end, kRunLogEndLine) && at == end) {
         record.kind = RunLogRecord::end;
+        return true;
+    }
+    at = text;
+    if (startsWith(at, end, kRunLogPassLine) && at == end) {
+        record.kind = RunLogRecord::pass;
+        return true;
+    }
+    at = text;
+    if (startsWith(at, end, kRunLogSceneWord) && startsWith(at, end, " ")) {
+        uint32_t scene = 0;
+        if (!number(at, end, scene) || at != end) return false;
+        if (scene < 1 || scene > static_cast<uint32_t>(kSceneCount)) {
+            what = "scene out of range (the scenes are 1 to 6)";
+            return false;
+        }
+        record.kind = RunLogRecord::scene;
+        record.ticks = static_cast<uint16_t>(scene);
         return true;
     }
     for (int i = 0; i < 4; ++i) {
@@ -123,6 +141,7 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
     char text[256];
     uint32_t line = 0;
     bool ended = false;
+    bool version2 = false;
     for (;;) {
         // One line, refused when it does not fit: no line of a log is long.
         size_t length = 0;
@@ -150,13 +169,15 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
         }
         if (line == 1) {
             while (length > 0 && text[length - 1] == '\r') --length;
-            const size_t headerLength = std::strlen(kRunLogHeader);
-            if (length != headerLength || std::memcmp(text, kRunLogHeader, headerLength) != 0) {
-                static char what[128];
-                std::snprintf(what, sizeof what, "not a run log of this version (the first line must be \"%s\")",
-                              kRunLogHeader);
+            const std::string header(text, length);
+            if (header != kRunLogHeader && header != kRunLogHeader2) {
+                static char what[160];
+                std::snprintf(what, sizeof what,
+                              "not a run log of a version this reads (the first line must be \"%s\" or \"%s\")",
+                              kRunLogHeader, kRunLogHeader2);
                 return fail(1, what);
             }
+            version2 = header == kRunLogHeader2;
             continue;
         }
         RunLogRecord record;
@@ -166,6 +187,13 @@ bool readRunLog(const char* path, RunLog& log, char* error, int errorSize) {
             return fail(line, what);
         }
         if (ended) return fail(line, "a line after the end line");
+        if ((record.kind == RunLogRecord::scene || record.kind == RunLogRecord::pass) && !version2)
+            return fail(line, "a line of version 2 in a log of version 1");
+        if (record.kind == RunLogRecord::scene) {
+            if (!log.records.empty()) return fail(line, "the scene line must come first, right after the first line");
+            log.startScene = static_cast<uint8_t>(record.ticks);
+        }
+        if (record.kind == RunLogRecord::pass) ++log.passes;
         // Far more than a whole run of presents and held keys makes.
         if (log.records.size() == kMostRunLogRecords) return fail(line, "more lines than a run can have");
         record.line = line;
@@ -245,11 +273,14 @@ void compare(const char* text, int32_t length) {
     const RunLogRecord& expected = replayed->records[next];
     const bool same = seen.kind == expected.kind &&
                       (seen.kind != RunLogRecord::present || seen.ticks == expected.ticks) &&
+                      (seen.kind != RunLogRecord::scene || seen.ticks == expected.ticks) &&
                       (seen.kind != RunLogRecord::input || (seen.event == expected.event && seen.pump == expected.pump));
     if (same) {
         ++next;
         nextQueued = false;
         if (seen.kind == RunLogRecord::present) armFrom(next);
+        // The pass's first read starts the clock; the armed wait is its first present's.
+        if (seen.kind == RunLogRecord::pass) headlessRestartClockReads();
         return;
     }
     switch (expected.kind) {
@@ -280,6 +311,12 @@ void compare(const char* text, int32_t length) {
     case RunLogRecord::end:
         std::snprintf(reason, sizeof reason, "the run does not end here: it goes on %s",
                       seen.kind == RunLogRecord::present ? "to another present" : "with an input");
+        break;
+    case RunLogRecord::scene:
+    case RunLogRecord::pass:
+        std::snprintf(reason, sizeof reason, "the run does not %s here (%s)",
+                      expected.kind == RunLogRecord::scene ? "start at this scene" : "begin another pass",
+                      placeOf(position.presents));
         break;
     }
     refuse(expected.line, reason);

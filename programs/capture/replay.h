@@ -11,8 +11,8 @@
 #include "host/host.h"
 
 struct RunLogRecord {
-    enum Kind : uint8_t { present, input, end } kind;
-    uint16_t ticks;     // present
+    enum Kind : uint8_t { present, input, end, scene, pass } kind;
+    uint16_t ticks;     // present; scene: its number
     RunLogInput event;  // input
     uint32_t pump;      // input: the pump's ordinal since the last present, from 1
     uint32_t line;      // in the file, from 1
@@ -26,6 +26,10 @@ struct RunLog {
     // The line, from 1, that had no line feed and was left out as where the
     // recording was cut; 0: none.
     uint32_t cutInLine = 0;
+    // Version 2: the scene the run starts at (0: the whole sequence) and the
+    // passes it plays (its pass lines and one).
+    uint8_t startScene = 0;
+    uint32_t passes = 1;
 };
 
 // A present returns at most this many ticks: they are counted in a 16-bit
@@ -37,7 +41,8 @@ constexpr size_t kMostRunLogRecords = 1000000;
 
 // One line of a log (without its line end) as a record. Blank lines and
 // lines that begin with '#' give false with what null. Otherwise false with
-// what saying what is wrong.
+// what saying what is wrong. Version 2's lines are read by both versions'
+// parsers; readRunLog refuses them in a version 1 log.
 bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, const char*& what);
 
 // Reads and checks the whole file: its first line, every line, nothing

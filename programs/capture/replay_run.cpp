@@ -37,6 +37,8 @@ bool replayOptionsFit(const CaptureOptions& options, char* error, int errorSize)
     const char* other = options.frameCostGiven ? "--frame-ms" : options.eventCount > 0 ? "--key"
                         : options.failure != HeadlessFailure::none ? "--fail"
                         : options.refresh.numerator != 0                   ? "--refresh"
+                        : options.startScene != 0                  ? "--scene"
+                        : options.passesGiven                      ? "--loop"
                                                                    : nullptr;
     if (other == nullptr) return true;
     std::snprintf(error, static_cast<size_t>(errorSize),

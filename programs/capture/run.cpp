@@ -460,9 +460,9 @@ void onExit(int exitCode) {
 uint32_t expectedPresents(const CaptureOptions& captureOptions) {
     if (captureOptions.replayLog != nullptr) return captureOptions.replayLog->presents;
     const bool wholeRun = captureOptions.eventCount == 0 && captureOptions.frameCostMs == 0 &&
-                          captureOptions.refresh.numerator == 0 &&
+                          captureOptions.refresh.numerator == 0 && captureOptions.startScene == 0 &&
                           captureOptions.failure == HeadlessFailure::none;
-    return wholeRun ? kWholeRunPresents : 0;
+    return wholeRun ? kWholeRunPresents * captureOptions.passes : 0;
 }
 
 }  // namespace
@@ -485,6 +485,11 @@ void runCapture(const CaptureOptions& captureOptions) {
     presentObserver = onPresent;
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
+    // A replay plays what its log says the viewer chose.
+    const RunLog* log = captureOptions.replayLog;
+    shotScale = captureOptions.shotScale;
+    startScene = log != nullptr ? log->startScene : captureOptions.startScene;
+    passesToPlay = log != nullptr ? log->passes : captureOptions.passes;
     startCaptureReplay(captureOptions, failReplay);
     queueEventsFor(0);  // in the queue from the start: the group card's pump meets it
     updateProgress(progressNow());

@@ -90,13 +90,19 @@
   // ?record: the program keeps the run log (the demo's --record), offered
   // for download at the end.
   const kRunLogName = 'tic-run.txt';
-  const recording = new URLSearchParams(window.location.search).has('record');
+  const query = new URLSearchParams(window.location.search);
+  const recording = query.has('record');
+  // ?scene=N and ?loop are the demo's --scene N and --loop; a bad N is the
+  // program's to refuse, in its own words.
+  const programArguments = recording ? ['--record', kRunLogName] : [];
+  if (query.has('scene')) programArguments.push('--scene', query.get('scene'));
+  if (query.has('loop')) programArguments.push('--loop');
 
   let lastError = '';
   let wasm = null;  // the compiled tic.wasm
   window.Module = {
     canvas: canvas,
-    arguments: recording ? ['--record', kRunLogName] : [],
+    arguments: programArguments,
     print: (text) => console.log(text),
     printErr: (text) => {
       console.error(text);

@@ -22,6 +22,8 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--frame-ms", "0"},    {"--frame-ms", "60000"}, {"--refresh", "1"},   {"--refresh", "1000"},
     {"--png-threads", "1"}, {"--png-threads", "8"},  {"--hash-threads", "1"}, {"--scale", "1"},
     {"--scale", "12"},      {"--size", "320x200"},   {"--size", "7680x4320"},
+    {"--record", "run.txt"}, {"--replay", "run.txt"}, {"--scene", "4"}, {"--loop", "2"},
+    {"--shot-scale", "3"},
 };
 
 // The options point into the words, which therefore outlive the call.
@@ -261,6 +263,15 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--png", dir.path, "--record", dir.file("present-00003.png")},
         {"--card-png", dir.path + "/", "--record", dir.path + "/./card-2.png"},
         {"--replay", dir.file("run.txt"), "--record", dir.file("run.txt")},
+        {"--scene", "0"},
+        {"--scene", "7"},
+        {"--scene", "one"},
+        {"--scene"},
+        {"--loop", "0"},
+        {"--loop", "1001"},
+        {"--loop"},
+        {"--shot-scale", "0"},
+        {"--shot-scale", "13"},
     };
     for (const auto& words : kBad) {
         std::string shown;

@@ -49,6 +49,56 @@ std::string bytesOf(const std::string& path) {
     return bytes;
 }
 
+// The screenshot key: the file it writes into the current folder holds the
+// pixels of --png-at's PNG of the same present at the same scale, its name
+// says the present and the scene, and one line on stderr says where. A
+// card on screen, or a file that cannot be made, is one line; the run goes
+// on to its end either way.
+TEST(CapturePictures, TheScreenshotKeyWritesThePresentsPicture) {
+    const struct {
+        const char* what;
+        const char* present;
+        int scale;
+        const char* name;
+    } kCases[] = {
+        {"scene 1 at 640 x 400", "12", 2, "tic-present-00012-scene-1.png"},
+        {"scene 2 at 3x", "1200", 3, "tic-present-01200-scene-2.png"},
+        {"the end of the final fade at 1x", "3433", 1, "tic-present-03433-scene-7.png"},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("png"));
+        ToolSetup setup;
+        setup.workingDirectory = dir.path.c_str();
+        const std::string scale = std::to_string(k.scale);
+        const ToolRun run = runCaptureTool({"--key", std::string(k.present) + ":s", "--shot-scale", scale, "--png",
+                                            dir.file("png"), "--png-at", k.present, "--scale", scale},
+                                           setup);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string shot = dir.file(k.name);
+        EXPECT_EQ(run.err, "tic: screenshot: " + std::filesystem::canonical(shot).string() + "\n");
+        const uint32_t width = 320u * static_cast<uint32_t>(k.scale), height = 200u * static_cast<uint32_t>(k.scale);
+        const std::vector<uint8_t> pixels = readPng(shot, width, height);
+        ASSERT_FALSE(pixels.empty()) << "no " << k.name << " of " << width << " x " << height;
+        const std::string png = "png/present-" + std::string(5 - std::strlen(k.present), '0') + k.present + ".png";
+        EXPECT_TRUE(pixels == readPng(dir.file(png.c_str()), width, height)) << png;
+    }
+    TempDir dir;
+    ToolSetup setup;
+    setup.workingDirectory = dir.path.c_str();
+    const ToolRun card = runCaptureTool({"--key", "0:s", "--key", "40:esc"}, setup);
+    EXPECT_EQ(card.exitCode, 0);
+    EXPECT_EQ(card.err, "tic: no screenshot: a card is on screen, not a frame\n");
+    EXPECT_TRUE(filesIn(dir.path).empty());
+    // A folder in the file's place: the file cannot be made.
+    std::filesystem::create_directory(dir.file("tic-present-00005-scene-1.png"));
+    const ToolRun refused = runCaptureTool({"--hashes", "--key", "5:s"}, setup);
+    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(refused.err, "tic: cannot write the screenshot tic-present-00005-scene-1.png: Is a directory\n");
+    EXPECT_EQ(linesOf(refused.out).back(), "exit 0");
+}
+
 // The window image is rendered only when a PNG or a video asks for it: a
 // present's PNG is the same whether the presents before it were looked at.
 TEST(CapturePictures, APresentsPngIsTheSameAloneOrInARange) {

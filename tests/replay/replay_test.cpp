@@ -128,6 +128,11 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
          {.events = {{300, HeadlessEvent::esc}}, .followUps = {escAfterEsc}}, {"esc", "esc pump 2", "end"}},
         {"close during the end card after Esc, which the host's own close beats", {},
          {.events = {{1, HeadlessEvent::esc}}, .timed = {{9000, HeadlessEvent::close}}}, {"esc", "end"}},
+        {"from scene 4", {"--scene", "4"}, {}, {"scene 4", "end"}},
+        {"two passes, Enter in the second", {"--loop", "2", "--key", "4000:enter"}, {}, {"pass", "enter", "end"}},
+        {"from scene 6, three passes, Esc in the third, 40 ms",
+         {"--scene", "6", "--loop", "3", "--frame-ms", "40", "--key", "2500:esc"}, {},
+         {"scene 6", "pass", "pass", "esc", "end"}},
         {"Esc during the group card and close after it, 100 ms", {},
          {.frameCostMs = 100, .followUps = {closeAfterEsc}, .timed = {{1000, HeadlessEvent::esc}}},
          {"esc pump 2", "close pump 3", "end"}},
@@ -159,7 +164,11 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
         // the host's own after Esc.
         const std::vector<std::string> lines = linesOf(fileText(log));
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "tic run log 1");
+        // Version 2 only where its lines are needed.
+        const bool viewing = std::any_of(k.logLines.begin(), k.logLines.end(), [](const std::string& line) {
+            return line == "pass" || line.rfind("scene ", 0) == 0;
+        });
+        EXPECT_EQ(lines.front(), viewing ? "tic run log 2" : "tic run log 1");
         std::vector<std::string> inputs;
         for (size_t i = 1; i < lines.size(); ++i)
             if (lines[i].rfind("present ", 0) != 0) inputs.push_back(lines[i]);
@@ -256,8 +265,14 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
         const char* says;
     } kCases[] = {
         {"an empty file", "", 1, "empty"},
-        {"another format", "hello\npresent 1\n", 1, "not a run log of this version"},
-        {"another version", "tic run log 2\nend\n", 1, "not a run log of this version"},
+        {"another format", "hello\npresent 1\n", 1, "not a run log of a version this reads"},
+        {"another version", "tic run log 3\nend\n", 1, "not a run log of a version this reads"},
+        {"a start scene in a version 1 log", "tic run log 1\nscene 3\nend\n", 2, "a line of version 2 in a log of version 1"},
+        {"a pass in a version 1 log", "tic run log 1\npass\nend\n", 2, "a line of version 2 in a log of version 1"},
+        {"a scene out of range", "tic run log 2\nscene 7\nend\n", 2, "scene out of range"},
+        {"scene 0", "tic run log 2\nscene 0\nend\n", 2, "scene out of range"},
+        {"a scene line after a present", "tic run log 2\npresent 1\nscene 2\nend\n", 3, "the scene line must come first"},
+        {"a pass before the sequence has ended", "tic run log 2\npresent 1\npass\nend\n", 3, "the run does not begin another pass here"},
         {"an unknown line", "tic run log 1\npresent 1\njump\nend\n", 3, "unknown line"},
         {"a present without its ticks", "tic run log 1\npresent\n", 2, "unknown line"},
         {"ticks that are not a number", "tic run log 1\npresent 1x\n", 2, "unknown line"},
@@ -366,7 +381,7 @@ TEST(RunLog, AReplayRefusesTheOptionsThatMakeAnotherRunAndARecordThatCannotBeWri
     writeFile(log, joined(defaultRun().log));
     for (const std::vector<std::string>& other :
          {std::vector<std::string>{"--frame-ms", "0"}, {"--key", "5:enter"}, {"--fail", "window"},
-          {"--refresh", "60"}}) {
+          {"--refresh", "60"}, {"--scene", "2"}, {"--loop", "2"}}) {
         std::vector<std::string> options = {"--hashes", "--replay", log};
         options.insert(options.end(), other.begin(), other.end());
         const ToolRun tool = runCaptureTool(options);

@@ -1,8 +1,11 @@
 // Random key scripts over whole runs: every run must end by itself with exit
 // code 0, and every key must mean what it says once a pump has handled it.
 //   key_fuzz --seed S --runs N
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <algorithm>
 #include <random>
@@ -23,6 +26,9 @@ const char* eventName(HeadlessEvent e) {
     case HeadlessEvent::esc: return "esc";
     case HeadlessEvent::close: return "close";
     case HeadlessEvent::other: return "other";
+    case HeadlessEvent::space: return "space";
+    case HeadlessEvent::p: return "p";
+    case HeadlessEvent::s: return "s";
     }
     return "?";
 }
@@ -31,6 +37,8 @@ std::string describe(const RunScript& script) {
     std::string text = "--frame-ms " + std::to_string(script.frameCostMs);
     for (const ScriptedEvent& e : script.events)
         text += " --key " + std::to_string(e.present) + ":" + eventName(e.event);
+    for (const FollowUpEvent& f : script.followUps)
+        text += " (" + std::string(eventName(f.event)) + " " + std::to_string(f.delayMs) + " ms after a Space)";
     return text;
 }
 
@@ -106,8 +114,9 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
     // handled. Closes and Escs are kept.
     const std::vector<ScriptedEvent> keys = keysInQueueOrder(script);
     std::vector<const TraceRecord*> handledKeys;
+    // P comes only as a resume, never from the script.
     for (const TraceRecord& r : trace)
-        if (r.kind == TraceRecord::handled && r.value == msgKeyDown) handledKeys.push_back(&r);
+        if (r.kind == TraceRecord::handled && r.value == msgKeyDown && r.key != keyP) handledKeys.push_back(&r);
     without = RunScript{script.frameCostMs, script.failure, {}};
     removedSome = false;
     for (const ScriptedEvent& e : script.events)
@@ -117,7 +126,10 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
         const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
         const bool outsideScenes =
             handled != nullptr && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene);
-        const bool noEffect = e.event == HeadlessEvent::other || handled == nullptr ||
+        // A pause changes no frame: the run without it must be the same.
+        const bool pauseOrShot = e.event == HeadlessEvent::space || e.event == HeadlessEvent::p ||
+                                 e.event == HeadlessEvent::s;
+        const bool noEffect = e.event == HeadlessEvent::other || pauseOrShot || handled == nullptr ||
                               (e.event == HeadlessEvent::enter && outsideScenes);
         if (noEffect) removedSome = true;
         else without.events.push_back(e);
@@ -132,6 +144,12 @@ uint32_t presentCount(const std::vector<TraceRecord>& trace) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The S key writes its screenshots into the current folder: one of our own.
+    char folder[] = "/tmp/tic-key-fuzz-XXXXXX";
+    if (mkdtemp(folder) == nullptr || chdir(folder) != 0) {
+        std::perror("key_fuzz: a folder for the screenshots");
+        return 2;
+    }
     uint32_t seed = 20021971, runs = 200;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
@@ -165,8 +183,24 @@ int main(int argc, char** argv) {
             s.frameCostMs = uniform(0, 200);
             const uint32_t span = presentsFast - (presentsFast - presentsSlow) * s.frameCostMs / 200;
             const uint32_t events = uniform(1, 8);
-            for (uint32_t e = 0; e < events; ++e)
-                s.events.push_back(ScriptedEvent{uniform(0, span), static_cast<HeadlessEvent>(uniform(0, 3))});
+            for (uint32_t e = 0; e < events; ++e) {
+                const uint32_t at = uniform(0, span);
+                const uint32_t kind = uniform(0, 5);
+                if (kind < 4) {
+                    s.events.push_back(ScriptedEvent{at, static_cast<HeadlessEvent>(kind)});
+                } else if (kind == 4) {
+                    s.events.push_back(ScriptedEvent{at, HeadlessEvent::s});
+                } else {
+                    // Space pauses; P resumes it up to 5 s of virtual time
+                    // later, while the pause waits (a pause with no resume to
+                    // come would end the run). Sometimes a key comes with the
+                    // Space and is handled in the pause.
+                    s.events.push_back(ScriptedEvent{at, HeadlessEvent::space});
+                    if (uniform(0, 1) == 0)
+                        s.events.push_back(ScriptedEvent{at, static_cast<HeadlessEvent>(uniform(0, 3))});
+                    s.followUps.push_back(FollowUpEvent{keySpace, HeadlessEvent::p, uniform(1, 5000)});
+                }
+            }
             started[b] = startTracedRun(s);
         }
         for (uint32_t b = 0; b < batch; ++b) {
@@ -191,5 +225,6 @@ int main(int argc, char** argv) {
     }
     std::printf("key fuzz: %u runs, %u compared with a run without their no-effect keys, %u failures\n", runs, reruns,
                 failures);
+    std::filesystem::remove_all(folder);
     return failures == 0 ? 0 : 1;
 }

@@ -139,6 +139,39 @@ TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
     EXPECT_EQ(status, 0);
 }
 
+// Space pauses in the pump that handles it; P, 5 s of virtual time later,
+// resumes. The picture holds, and the present after the pause counts its
+// own frame, not the 5 s: every present is the run's without a pause, at
+// 0 and at 100 ms a frame, and with an Enter handled during the pause.
+TEST(WholeRun, APauseHoldsTheRunAndChangesNoPresent) {
+    const uint32_t n = loopPresentOf(2);
+    const struct {
+        const char* what;
+        uint32_t frameCostMs;
+        std::vector<ScriptedEvent> extra;
+    } kCases[] = {
+        {"0 ms a frame", 0, {}},
+        {"100 ms a frame", 100, {}},
+        {"Enter handled in the pause", 0, {{n, HeadlessEvent::enter}}},
+    };
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(k.what);
+        RunScript plain{k.frameCostMs, HeadlessFailure::none, k.extra};
+        RunScript paused = plain;
+        paused.events.insert(paused.events.begin(), ScriptedEvent{n, HeadlessEvent::space});
+        paused.followUps = {{keySpace, HeadlessEvent::p, 5000}};
+        int status = -1, plainStatus = -1;
+        const std::vector<TraceRecord> trace = run(paused, status);
+        const std::vector<TraceRecord> reference = run(plain, plainStatus);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(plainStatus, 0);
+        EXPECT_TRUE(samePresents(trace, reference));
+        const std::vector<TraceRecord> presents = presentsOf(trace);
+        ASSERT_GT(presents.size(), n);
+        EXPECT_GE(presents[n].now - presents[n - 1].now, 5000u) << "the pause held the run";
+    }
+}
+
 TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
     for (const Scene* played : kScenes) {
         const uint8_t scene = played->number;

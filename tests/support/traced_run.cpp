@@ -71,7 +71,10 @@ void onDispatch(const PlatformMessage& message) {
         const FollowUpEvent& followUp = script->followUps[i];
         if (message.message != msgKeyDown || message.wParam != followUp.afterKey || followUpQueued[i]) continue;
         followUpQueued[i] = true;
-        if (!headlessQueueEvent(followUp.event)) std::_Exit(91);
+        const bool queued = followUp.delayMs == 0 ? headlessQueueEvent(followUp.event)
+                                                  : headlessQueueEventAt(headlessNow() + followUp.delayMs, followUp.event);
+        if (!queued) std::_Exit(91);
+        break;
     }
 }
 

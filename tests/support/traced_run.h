@@ -11,9 +11,12 @@
 
 // An event that enters the queue as soon as the window procedure has been
 // handed a key: the pump that this key's handling runs meets it.
+// With a delay, it enters once the virtual clock has moved on that much
+// (a resume during a pause). Each handled key sends at most one follow-up.
 struct FollowUpEvent {
     uint32_t afterKey;  // keyEnter, keyEscape or keySpace
     HeadlessEvent event;
+    uint32_t delayMs = 0;
 };
 
 // An event that enters the queue at the first look at it once the virtual

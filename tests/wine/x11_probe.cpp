@@ -338,6 +338,14 @@ int icon(const char* id, int pngCount, char** pngs) {
         failures += !found;
     }
     return failures == 0 ? 0 : 1;
+// Two PNGs with the same pixels (whatever their encoding): 0.
+int samePixels(const char* first, const char* second) {
+    Screenshot a, b;
+    if (!readPng(first, a) || !readPng(second, b)) return 1;
+    if (a.width == b.width && a.height == b.height && a.rgb == b.rgb) return 0;
+    std::fprintf(stderr, "x11-probe: %s (%dx%d) and %s (%dx%d) differ\n", first, a.width, a.height, second, b.width,
+                 b.height);
+    return 1;
 }
 
 int closeWindow(const char* id) {
@@ -355,6 +363,7 @@ int main(int argc, char** argv) {
     if (command == "match" && argc >= 4) return match(argv[2], argc - 3, argv + 3);
     if (command == "settled" && argc == 3) return settled(argv[2]);
     if (command == "icon" && argc >= 4) return icon(argv[2], argc - 3, argv + 3);
+    if (command == "same" && argc == 4) return samePixels(argv[2], argv[3]);
     std::fprintf(stderr,
                  "usage: x11-probe close WINDOW | classify CLIENT.xwd | png IN.xwd OUT.png |\n"
                  "       index DIR FIRST LAST | match INDEX CLIENT.xwd... | settled CLIENT.xwd |\n"

@@ -11,6 +11,18 @@
 //   close                close request in the first scene: exit 0, no end card
 //   close-during CARD    close request while CARD (group, presents or end) is
 //                        shown: the card is held its time, nothing follows it, exit 0
+//   pause SECONDS        Space in the first scene: the picture holds for
+//                        SECONDS; P: the scene goes on; S, then Esc (with
+//                        --replay: the present after the pause counts its
+//                        own frame, not the pause, and the screenshot S
+//                        wrote is the replay's PNG of its present)
+//   window W H [resizable] WM
+//                        a program that shows frames at once (tic-demo
+//                        --scene 1), under the window manager WM: the client
+//                        area is W x H with the picture at its scale, the
+//                        size hints fix W x H; maximised, a resizable window
+//                        shows the largest whole multiple, a fixed one keeps
+//                        W x H; close
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
 //   screens [WM]         in the first scene: the window resized to 1280x800,
 //                        800x600 and 300x180, then (with the window manager
@@ -47,6 +59,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "host/host.h"
 #include "host/platform.h"
 #include "programs/capture/fnv1a.h"
 #include "programs/capture/png_writer.h"
@@ -517,6 +530,100 @@ int closeDuringCard(const std::string& card) {
     return 0;
 }
 
+std::vector<std::string> runLogLines();
+
+// A PNG's pixels as RGB; empty when it cannot be read.
+std::vector<uint8_t> pngPixels(const std::string& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return read ? pixels : std::vector<uint8_t>{};
+}
+
+// The screenshot that S wrote into the current folder must hold the pixels
+// of the replay's PNG of the present its name gives.
+void checkScreenshot() {
+    std::string shot;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().filename().string().rfind("tic-present-", 0) == 0) shot = entry.path().filename().string();
+    unsigned present = 0, scene = 0;
+    if (shot.empty() || std::sscanf(shot.c_str(), "tic-present-%u-scene-%u.png", &present, &scene) != 2)
+        fail("S wrote no tic-present-NNNNN-scene-S.png into the current folder");
+    const std::string folder = "replayed";
+    std::filesystem::create_directory(folder);
+    if (runProgram({options.replayCapture, "--quiet", "--replay", options.replayLog, "--png", folder, "--png-at",
+                    std::to_string(present)}) != 0)
+        fail("tic-capture cannot replay the log with --png-at %u", present);
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/present-%05u.png", folder.c_str(), present);
+    int width = 0, height = 0, replayedWidth = 0, replayedHeight = 0;
+    const std::vector<uint8_t> written = pngPixels(shot, width, height);
+    const std::vector<uint8_t> replayed = pngPixels(name, replayedWidth, replayedHeight);
+    if (written.empty() || replayed.empty()) fail("cannot read %s or %s", shot.c_str(), name);
+    if (width != replayedWidth || height != replayedHeight || written != replayed)
+        fail("%s (%dx%d) is not the replay's picture of present %u", shot.c_str(), width, height, present);
+    note("%s holds the replay's picture of present %u (scene %u), %dx%d", shot.c_str(), present, scene, width, height);
+}
+
+// Space pauses at the next pump: within a frame, as the first scene has no
+// setup to wait for. While paused no picture changes; P resumes.
+int pauseAndResume(double seconds) {
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
+    if (current.picture == Picture::endCard) fail("the end card came before Space could be pressed");
+    if (!pressKey("space")) fail("xdotool could not send space");
+    note("Space");
+    // The frame presented before the pump that takes the key may follow.
+    usleep(500000);
+    Observation held;
+    if (!observe(held)) fail("no screenshot after Space");
+    const double until = secondsNow() + seconds;
+    Observation observation;
+    int shots = 0;
+    while (secondsNow() < until) {
+        if (pollExit()) fail("the program ended while paused");
+        if (observe(observation) && ++shots && observation.hash != held.hash)
+            fail("the picture changed %.2f s into the pause", seconds - (until - secondsNow()));
+        usleep(50000);
+    }
+    note("the picture held for %.1f s (%d screenshots)", seconds, shots);
+    if (!pressKey("p")) fail("xdotool could not send p");
+    note("P");
+    current = waitForChange(held.hash, "a frame after the pause");
+    current = watchScene(current, 2 * kSceneWatchSeconds);
+    if (current.picture == Picture::endCard) fail("the end card came before Esc could be pressed");
+    if (!pressKey("s")) fail("xdotool could not send s");
+    note("S");
+    usleep(300000);
+    if (!pressKey("Escape")) fail("xdotool could not send Escape");
+    int pictures = 0;
+    current = waitForEndCard(current, pictures);
+    watchEndCard(current);
+    note("exit 0 after the end card");
+    if (!options.replayLog.empty()) {
+        // The pause key is an "other" line; the present after it must count
+        // a frame's ticks, not the seconds of the pause.
+        const std::vector<std::string> lines = runLogLines();
+        size_t at = 0;
+        while (at < lines.size() && lines[at] != "other") ++at;
+        while (at < lines.size() && lines[at].rfind("present ", 0) != 0) ++at;
+        if (at == lines.size()) fail("the run log has no present after the pause key");
+        const long ticks = std::atol(lines[at].c_str() + 8);
+        const long pauseTicks = static_cast<long>(seconds * 1000 / kTickMilliseconds);
+        note("the present after the pause returned %ld ticks (the pause was %ld)", ticks, pauseTicks);
+        if (ticks >= pauseTicks / 4) fail("the present after the pause counted the pause: %ld ticks", ticks);
+        checkScreenshot();
+    }
+    return 0;
+}
+
 int snapshot(double milliseconds, const char* path) {
     Observation current = watchTitleCards();
     const double until = current.time + milliseconds / 1000;
@@ -977,13 +1084,70 @@ int screens(const std::string& windowManagerCommand) {
     return 0;
 }
 
+void startWindowManager(const std::string& command) {
+    char* argv[] = {const_cast<char*>(command.c_str()), const_cast<char*>("--sm-disable"), nullptr};
+    if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", argv[0]);
+    note("started the window manager %s", argv[0]);
+}
+
+int sizedWindow(int width, int height, bool resizable, const std::string& windowManagerCommand) {
+    anySize = true;
+    stage = "the window manager starting";
+    startWindowManager(windowManagerCommand);
+    usleep(1000000);
+    stage = "as opened";
+    const Observation first = waitForFrameAt(width, height, "the window as opened");
+    const PicturePlace place = expectedPlace(width, height);
+    note("%dx%d: a frame at scale %d at (%d, %d)", width, height, place.scale, place.x, place.y);
+    watchFrames(kWatchSeconds, width, height);
+    SizeHints hints{};
+    if (!sizeHints(demo.window, hints)) fail("the window has no size hints");
+    note("size hints: minimum %dx%d, maximum %dx%d", hints.minWidth, hints.minHeight, hints.maxWidth, hints.maxHeight);
+    const bool fixed = hints.minWidth == width && hints.minHeight == height && hints.maxWidth == width &&
+                       hints.maxHeight == height;
+    if (!resizable && !fixed) fail("the size hints do not fix the window at %dx%d", width, height);
+    if (resizable && fixed) fail("a resizable window's size hints fix it at %dx%d", width, height);
+    stage = "maximised";
+    if (!maximizeWindow(demo.window)) fail("cannot ask the window manager to maximise the window");
+    note("maximise asked for");
+    if (resizable) {
+        Observation shot;
+        const double began = secondsNow();
+        for (;;) {
+            if (pollExit()) fail("the program ended while maximised");
+            if (secondsNow() - began > kWindowTimeout) fail("the window did not grow when maximised");
+            if (observe(shot) && (shot.image.width > width || shot.image.height > height)) break;
+            usleep(20000);
+        }
+        usleep(500000);  // the window manager's size settles
+        const Observation grown = waitForFrameAt(0, 0, "the maximised window");
+        const PicturePlace big = expectedPlace(grown.image.width, grown.image.height);
+        note("maximised %dx%d: a frame at scale %d at (%d, %d)", grown.image.width, grown.image.height, big.scale,
+             big.x, big.y);
+        if (big.scale <= place.scale) fail("maximised, the picture is not larger (scale %d)", big.scale);
+    } else {
+        usleep(1500000);
+        watchFrames(kWatchSeconds, width, height);
+        note("maximise left the window at %dx%d", width, height);
+    }
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    while (!pollExit()) {
+        if (secondsNow() - first.time > kExitTimeout + 30) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    stopWindowManager();
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
 void stopWindowManagerAtExit() { stopWindowManager(); }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver [--client child] [--focus] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
-                 "       modes: walk, esc, close, close-during group|presents|end, snapshot MILLISECONDS OUT.png, screens [WM],\n"
-                 "              fullscreen WM\n"
+                 "       modes: walk, esc, close, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
+                 "              screens [WM], fullscreen WM, window WIDTH HEIGHT [resizable] WM\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -1031,6 +1195,22 @@ int main(int argc, char** argv) {
         startWindowManager(mode[1]);
         const int code = (startDemo(program), withReplay(startedFullScreen()));
         stopWindowManager();
+        return code;
+    }
+    if (name == "window" && (mode.size() == 4 || (mode.size() == 5 && mode[3] == "resizable"))) {
+        const int code = (startDemo(program), sizedWindow(std::atoi(mode[1].c_str()), std::atoi(mode[2].c_str()),
+                                                          mode.size() == 5, mode.back()));
+        stopWindowManager();
+        return code;
+    }
+    if (name == "pause" && mode.size() == 2) {
+        // The screenshot goes into the current folder: one of our own.
+        const char* temporary = std::getenv("TMPDIR");
+        std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/tic-shot-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) fail("cannot make a folder for the screenshot");
+        const int code = (startDemo(program), withReplay(pauseAndResume(std::atof(mode[1].c_str())), "esc"));
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
         return code;
     }
     if (name == "snapshot" && mode.size() == 3)

@@ -208,6 +208,36 @@ bool resizeWindow(unsigned long window, int width, int height) {
                        std::to_string(height)}) == 0;
 }
 
+bool sizeHints(unsigned long window, SizeHints& hints) {
+    Display* connection = display();
+    if (connection == nullptr) return false;
+    XSizeHints native{};
+    long supplied = 0;
+    if (XGetWMNormalHints(connection, window, &native, &supplied) == 0) return false;
+    hints = SizeHints{};
+    if ((native.flags & PMinSize) != 0) hints.minWidth = native.min_width, hints.minHeight = native.min_height;
+    if ((native.flags & PMaxSize) != 0) hints.maxWidth = native.max_width, hints.maxHeight = native.max_height;
+    return true;
+}
+
+bool maximizeWindow(unsigned long window) {
+    Display* connection = display();
+    if (connection == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(connection, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // a normal application
+    const Status sent = XSendEvent(connection, DefaultRootWindow(connection), False,
+                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(connection, False);
+    return sent != 0;
+}
+
 int runProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

@@ -52,6 +52,17 @@ bool sendKey(unsigned long window, const char* key);
 // succeeded.
 bool resizeWindow(unsigned long window, int width, int height);
 
+// The size hints a window asks its window manager for (WM_NORMAL_HINTS):
+// the minimum and maximum sizes, 0 where not given; false when it has none.
+struct SizeHints {
+    int minWidth, minHeight, maxWidth, maxHeight;
+};
+bool sizeHints(unsigned long window, SizeHints& hints);
+
+// What a user's maximise asks the window manager for: the _NET_WM_STATE
+// client message adding both maximised states.
+bool maximizeWindow(unsigned long window);
+
 // Runs a program with the given arguments and waits for it; its exit code,
 // or -1 when it could not be run or died of a signal.
 int runProgram(const std::vector<std::string>& arguments);

@@ -96,8 +96,14 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     classRegistered = true;
 }
 
-PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
-    if (!classRegistered || std::strcmp(newWindow.className, registeredClass.className) != 0) return nullptr;
+PlatformWindow platformCreateWindow(const PlatformNewWindow& asked) {
+    if (!classRegistered || std::strcmp(asked.className, registeredClass.className) != 0) return nullptr;
+    // A client area asked for: the outer size round it, with this frame.
+    PlatformNewWindow newWindow = asked;
+    if (asked.clientWidth > 0 && asked.clientHeight > 0) {
+        newWindow.width = asked.clientWidth + 2 * kEmulatedFrameSide;
+        newWindow.height = asked.clientHeight + 2 * kEmulatedFrameSide + kEmulatedCaptionHeight;
+    }
     if (!emulatedOpenNativeWindow(newWindow)) return nullptr;
     window = WindowRecord{};
     window.procedure = registeredClass.procedure;

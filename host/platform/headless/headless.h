@@ -6,7 +6,9 @@
 
 #include "host/platform.h"
 
-enum class HeadlessEvent : uint8_t { enter, esc, close, other };
+// other is a key the demo ignores; space and p pause and resume, s is the
+// screenshot key.
+enum class HeadlessEvent : uint8_t { enter, esc, close, other, space, p, s };
 
 enum class HeadlessFailure : uint8_t { none, arena, window, pixelFormat, context };
 
@@ -69,8 +71,14 @@ extern void (*headlessExitObserver)(int exitCode);
 // Called after every platformSleep (cards), with its length.
 extern void (*headlessSleepObserver)(uint32_t milliseconds);
 
-// Parses "enter", "esc", "close", "other"; false for anything else.
+// Parses "enter", "esc", "close", "other", "space", "p", "s"; false for
+// anything else.
 bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
+
+// A paused run waits on the virtual clock for a key to resume it; when none
+// can come (no timed event waits and no tool feeds the queue), or the pause
+// lasts longer than this, the run ends with one line and exit code 1.
+constexpr uint32_t kHeadlessLongestPauseMs = 60 * 60 * 1000;
 
 // --- replay and the run log ---
 // The next buffer swap ends at the last clock read plus this many
@@ -78,6 +86,9 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
 // present, which follows its swap, measures exactly that. A tool arms it
 // between presents; it is used once.
 void headlessArmNextWait(uint32_t milliseconds);
+// The next clock read counts as a first one again, as a new pass of the
+// sequence starts the clock afresh: an armed wait waits for the read after it.
+void headlessRestartClockReads();
 // Called at every look at the queue while the window exists, before the
 // timed events enter: a tool may queue events there.
 extern void (*headlessInputSource)();

@@ -159,6 +159,8 @@ HeadlessViewport headlessViewport() {
 }
 
 uint32_t headlessFullScreenSwitches() { return fullScreenSwitches; }
+// No monitor: nothing to fit.
+bool platformWorkArea(int32_t&, int32_t&) { return false; }
 
 bool emulatedOpenNativeWindow(const PlatformNewWindow&) {
     return headlessConfig.failure != HeadlessFailure::window;

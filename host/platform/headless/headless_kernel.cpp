@@ -22,6 +22,9 @@ TimedEvent timedEvents[kHeadlessTimedEvents];
 uint32_t lastRead;
 bool readBefore;
 uint32_t armedWait;
+uint32_t pauseStart;
+uint32_t pauseWaitEnd;
+bool pauseWaiting;
 }  // namespace
 
 void (*headlessInputSource)() = nullptr;
@@ -34,6 +37,7 @@ void headlessResetKernel() {
     lastRead = 0;
     readBefore = false;
     armedWait = 0;
+    pauseWaiting = false;
 }
 
 // Here rather than beside the pictures: whatever links the kernel links the
@@ -65,7 +69,10 @@ void queueIntoWindow(HeadlessEvent event) {
     switch (event) {
     case HeadlessEvent::enter: emulatedQueueKey(keyEnter); break;
     case HeadlessEvent::esc: emulatedQueueKey(keyEscape); break;
-    case HeadlessEvent::other: emulatedQueueKey(keySpace); break;
+    case HeadlessEvent::other: emulatedQueueKey(keyTab); break;
+    case HeadlessEvent::space: emulatedQueueKey(keySpace); break;
+    case HeadlessEvent::p: emulatedQueueKey(keyP); break;
+    case HeadlessEvent::s: emulatedQueueKey(keyS); break;
     case HeadlessEvent::close: emulatedQueueCloseRequest(); break;
     }
 }
@@ -83,6 +90,7 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
     static const struct { const char* name; HeadlessEvent event; } kNames[] = {
         {"enter", HeadlessEvent::enter}, {"esc", HeadlessEvent::esc},
         {"close", HeadlessEvent::close}, {"other", HeadlessEvent::other},
+        {"space", HeadlessEvent::space}, {"p", HeadlessEvent::p}, {"s", HeadlessEvent::s},
     };
     for (const auto& entry : kNames) {
         if (std::strcmp(name, entry.name) == 0) {
@@ -94,6 +102,8 @@ bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
 }
 
 void headlessArmNextWait(uint32_t milliseconds) { armedWait = milliseconds; }
+
+void headlessRestartClockReads() { readBefore = false; }
 
 void emulatedPollInput() {
     if (emulatedWindow() == nullptr) return;
@@ -140,6 +150,21 @@ void headlessEndArmedWait() {
 // finds what a read at every millisecond would have found.
 void platformWaitUntil(uint32_t time) { advanceTo(time); }
 
+void platformWaitForInput(uint32_t milliseconds) {
+    // Waits one straight after another are one pause: the host reads the
+    // clock when it resumes, which moves it on.
+    if (!pauseWaiting || virtualNow != pauseWaitEnd) pauseStart = virtualNow, pauseWaiting = true;
+    bool eventToCome = headlessInputSource != nullptr;
+    for (const TimedEvent& timed : timedEvents) eventToCome = eventToCome || timed.pending;
+    if (!eventToCome || virtualNow - pauseStart > kHeadlessLongestPauseMs) {
+        platformReportFailure(eventToCome ? "paused for over an hour of virtual time: the run cannot go on"
+                                          : "paused, and no key is to come that could resume the run");
+        platformExitProcess(1);
+    }
+    virtualNow += milliseconds;
+    pauseWaitEnd = virtualNow;
+}
+
 uint32_t platformMilliseconds() {
     // Every read returns the current value and then moves the clock on by
     // 1 ms, so a busy-wait always ends.
@@ -155,6 +180,8 @@ void platformExitProcess(int exitCode) {
 }
 
 void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kCaptureProgramName, what); }
+
+void platformTellUser(const char* line) { std::fprintf(stderr, "tic: %s\n", line); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

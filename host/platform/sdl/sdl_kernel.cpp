@@ -43,6 +43,8 @@ void platformWaitUntil(uint32_t time) {
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &span, &span) == EINTR) {
     }
 }
+// The event stays in SDL's queue for the next look at the window's.
+void platformWaitForInput(uint32_t milliseconds) { SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds)); }
 
 void platformExitProcess(int exitCode) {
     sdlCloseVideo();
@@ -56,6 +58,8 @@ void platformReportFailure(const char* what) {
     else
         std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what);
 }
+
+void platformTellUser(const char* line) { std::fprintf(stderr, "tic: %s\n", line); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

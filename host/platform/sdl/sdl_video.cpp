@@ -315,14 +315,14 @@ bool vsyncChoice(int& choice) {
 
 // --- window ---
 
-bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
-    const int width = newWindow.width - 2 * kEmulatedFrameSide;
-    const int height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
-    if (width != kClientWidth || height != kClientHeight) {
-        setFailure("the client area must be 640 x 400");
-        return false;
-    }
+namespace {
+// The display, opened once: SDL's video on a driver that shows windows.
+// False with the failure set when there is none. The caller holds an X
+// error trap over it and what it makes next.
+bool displayOpen = false;
 
+bool openDisplay() {
+    if (displayOpen) return true;
 #if !defined(__APPLE__)
     // With no display SDL would try every driver it has, and a failed Wayland
     // connection prints a complaint of its own: say it plainly instead. With
@@ -355,7 +355,6 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     // Ctrl+C and kill end the process at once, as they do for any program,
     // rather than turning into a close request that waits for the next pump.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const XErrorTrap trap;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         describeInitFailure();
         return false;
@@ -366,6 +365,29 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    displayOpen = true;
+    return true;
+}
+}  // namespace
+
+bool platformWorkArea(int32_t& width, int32_t& height) {
+    SDL_Rect usable;
+    const XErrorTrap trap;
+    if (!openDisplay() || SDL_GetDisplayUsableBounds(0, &usable) != 0) return false;
+    width = usable.w;
+    height = usable.h;
+    return true;
+}
+
+bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
+    const int width = newWindow.width - 2 * kEmulatedFrameSide;
+    const int height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
+    if (width < 1 || height < 1) {
+        setFailure("the client area must be at least 1 x 1");
+        return false;
+    }
+    const XErrorTrap trap;
+    if (!openDisplay()) return false;
 
     // The visual is fixed when the window is made, so the context's needs are
     // stated here: legacy OpenGL, double-buffered, a 16-bit depth buffer.
@@ -375,12 +397,19 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
-    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Without a sizing border SDL asks the window manager for this size and
+    // no other; a resizable window may take any.
+    const Uint32 sizing = newWindow.resizable ? SDL_WINDOW_RESIZABLE : 0;
+    sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | sizing);
     if (sdlWindow == nullptr) {
         setFailure("SDL: %s", whatFailed());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        displayOpen = false;
         return false;
     }
+    drawableWidth = width;
+    drawableHeight = height;
     return true;
 }
 

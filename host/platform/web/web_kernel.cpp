@@ -124,6 +124,9 @@ void platformReleaseArena(void* block) { std::free(block); }
 
 void platformSleep(uint32_t milliseconds) { webYield(milliseconds); }
 
+// Keys arrive while the browser has the thread: a short sleep is the wait.
+void platformWaitForInput(uint32_t milliseconds) { webYield(milliseconds); }
+
 namespace {
 uint32_t readMilliseconds() { return static_cast<uint32_t>(static_cast<uint64_t>(webClockNow())); }
 }  // namespace
@@ -160,3 +163,9 @@ void platformExitProcess(int exitCode) {
 void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what); }
 
 void platformShowText(const char*, const char* text) { std::fputs(text, stdout); }
+
+// The page's console, as information: stderr is its error stream.
+void platformTellUser(const char* line) {
+    std::printf("tic: %s\n", line);
+    std::fflush(stdout);
+}

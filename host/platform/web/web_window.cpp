@@ -6,6 +6,9 @@
 // the queue is looked at: the program is never called from an event.
 #include <emscripten.h>
 
+#include <cstddef>
+#include <cstdio>
+
 #include "host/platform.h"
 #include "host/platform/emulated/window_system.h"
 
@@ -79,6 +82,9 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     return webOpenCanvas(width, height, kCloseRequest) != 0;
 }
 
+// The page lays the canvas out; a window of another size is not had.
+bool platformWorkArea(int32_t&, int32_t&) { return false; }
+
 // The canvas keeps its size: the page lays it out, and the browser's own
 // full screen (F11) is the viewer's.
 bool emulatedSetNativeFullScreen(bool) { return false; }
@@ -91,3 +97,48 @@ void emulatedPollInput() {
             emulatedQueueKey(static_cast<uint32_t>(input));
     }
 }
+
+// --- a file the viewer asked for: a download ---
+
+// clang-format off
+EM_JS(void, webBeginDownload, (), { Module['ticSaved'] = []; });
+EM_JS(void, webAddToDownload, (const uint8_t* bytes, uint32_t length), {
+    Module['ticSaved'].push(HEAPU8.slice(bytes, bytes + length));
+});
+// The browser's own download of the pieces under the name.
+EM_JS(void, webFinishDownload, (const char* name), {
+    var blob = new Blob(Module['ticSaved'], {type: 'image/png'});
+    Module['ticSaved'] = null;
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+});
+EM_JS(void, webDropDownload, (), { Module['ticSaved'] = null; });
+// clang-format on
+
+namespace {
+char downloadName[256];
+}
+
+bool platformOpenSaved(const char* name, char*, int32_t) {
+    std::snprintf(downloadName, sizeof downloadName, "%s", name);
+    webBeginDownload();
+    return true;
+}
+
+bool platformWriteSaved(const uint8_t* bytes, uint32_t length, char*, int32_t) {
+    webAddToDownload(bytes, length);
+    return true;
+}
+
+bool platformCloseSaved(char* where, int32_t whereSize, char*, int32_t) {
+    webFinishDownload(downloadName);
+    std::snprintf(where, static_cast<size_t>(whereSize), "downloaded as %s", downloadName);
+    return true;
+}
+
+void platformAbandonSaved() { webDropDownload(); }

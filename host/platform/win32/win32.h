@@ -24,3 +24,5 @@ bool win32VsyncChoice(int& choice);
 // Why the window could not be had, for platformReportFailure; empty if the
 // system gave no reason of ours.
 extern char win32FailureReason[160];
+// The system's wording for an error code, without its line end.
+void win32DescribeError(DWORD code, char* out, DWORD size);

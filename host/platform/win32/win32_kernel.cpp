@@ -67,6 +67,10 @@ void platformExitProcess(int exitCode) {
     ExitProcess(static_cast<UINT>(exitCode));
 }
 
+void platformWaitForInput(uint32_t milliseconds) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+}
+
 // A GUI program has no console: the line goes to the standard error handle
 // when the starter gave it one, and nowhere otherwise (no message box).
 void platformReportFailure(const char* what) {
@@ -85,6 +89,19 @@ void platformReportFailure(const char* what) {
     line[length++] = '\n';
     DWORD written = 0;
     WriteFile(error, line, length, &written, nullptr);
+}
+
+void platformTellUser(const char* line) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    char text[4400];
+    DWORD length = 0;
+    for (const char* name = kDemoProgramName; *name != '\0';) text[length++] = *name++;
+    text[length++] = ':', text[length++] = ' ';
+    while (*line != '\0' && length < sizeof text - 1) text[length++] = *line++;
+    text[length++] = '\n';
+    DWORD written = 0;
+    WriteFile(error, text, length, &written, nullptr);
 }
 
 // A GUI-subsystem program has no console: the text in a message box, its

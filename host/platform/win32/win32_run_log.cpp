@@ -4,11 +4,8 @@
 
 #include "host/platform/win32/win32.h"
 
-namespace {
-HANDLE logFile = INVALID_HANDLE_VALUE;
-
 // The system's wording for an error code, without its line end.
-void describe(DWORD code, char* out, DWORD size) {
+void win32DescribeError(DWORD code, char* out, DWORD size) {
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
                                         0, out, size, nullptr);
     if (length == 0) {
@@ -20,6 +17,9 @@ void describe(DWORD code, char* out, DWORD size) {
         --end;
     out[end] = '\0';
 }
+
+namespace {
+HANDLE logFile = INVALID_HANDLE_VALUE;
 }  // namespace
 
 bool platformCreateLogFile(const char* path, char* reason, int32_t reasonSize) {
@@ -27,7 +27,7 @@ bool platformCreateLogFile(const char* path, char* reason, int32_t reasonSize) {
     const HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        describe(GetLastError(), reason, static_cast<DWORD>(reasonSize));
+        win32DescribeError(GetLastError(), reason, static_cast<DWORD>(reasonSize));
         return false;
     }
     logFile = file;
@@ -38,11 +38,11 @@ bool platformAppendLogFile(const char* bytes, int32_t length, char* reason, int3
     const DWORD size = length < 0 ? 0 : static_cast<DWORD>(length);
     DWORD written = 0;
     if (!WriteFile(logFile, bytes, size, &written, nullptr)) {
-        describe(GetLastError(), reason, static_cast<DWORD>(reasonSize));
+        win32DescribeError(GetLastError(), reason, static_cast<DWORD>(reasonSize));
         return false;
     }
     if (written == size) return true;
-    describe(ERROR_DISK_FULL, reason, static_cast<DWORD>(reasonSize));
+    win32DescribeError(ERROR_DISK_FULL, reason, static_cast<DWORD>(reasonSize));
     return false;
 }
 
@@ -55,7 +55,7 @@ bool platformTruncateLogFile(uint32_t size) {
 bool platformCloseLogFile(char* reason, int32_t reasonSize) {
     if (logFile == INVALID_HANDLE_VALUE) return true;
     const bool closed = CloseHandle(logFile) != 0;
-    if (!closed) describe(GetLastError(), reason, static_cast<DWORD>(reasonSize));
+    if (!closed) win32DescribeError(GetLastError(), reason, static_cast<DWORD>(reasonSize));
     logFile = INVALID_HANDLE_VALUE;
     return closed;
 }

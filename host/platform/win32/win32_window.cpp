@@ -43,12 +43,27 @@ int monitorDpi(POINT point) {
 // (646 x 425 at (16, 16)); at another DPI its client area is the logical
 // 640 x 400 in that DPI's pixels, the frame what the system gives that DPI,
 // at the asked place scaled the same way. Made so from the start, so the
-// rendering context is made for the window's real size.
-PlatformNewWindow fitToDpi(const PlatformNewWindow& asked) {
+// rendering context is made for the window's real size. A viewer's client
+// area (--scale) is had the same way, at 96 DPI too; a resizable window
+// gets the sizing border and the maximise box.
+PlatformNewWindow fitToDpi(const PlatformNewWindow& newWindow) {
+    PlatformNewWindow asked = newWindow;
+    if (asked.resizable) asked.style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+    const bool clientAsked = asked.clientWidth > 0 && asked.clientHeight > 0;
     const int dpi = monitorDpi(POINT{asked.x, asked.y});
     const auto adjustForDpi = systemCall<AdjustForDpiCall>("user32.dll", "AdjustWindowRectExForDpi");
-    if (dpi == kBaseDpi || adjustForDpi == nullptr) return asked;
-    RECT outer{0, 0, MulDiv(kClientWidth, dpi, kBaseDpi), MulDiv(kClientHeight, dpi, kBaseDpi)};
+    const bool scaled = dpi != kBaseDpi && adjustForDpi != nullptr;
+    if (!scaled && !clientAsked) return asked;
+    const int32_t clientWidth = clientAsked ? asked.clientWidth : kClientWidth;
+    const int32_t clientHeight = clientAsked ? asked.clientHeight : kClientHeight;
+    if (!scaled) {
+        RECT outer{0, 0, clientWidth, clientHeight};
+        AdjustWindowRectEx(&outer, asked.style, FALSE, 0);
+        asked.width = outer.right - outer.left;
+        asked.height = outer.bottom - outer.top;
+        return asked;
+    }
+    RECT outer{0, 0, MulDiv(clientWidth, dpi, kBaseDpi), MulDiv(clientHeight, dpi, kBaseDpi)};
     adjustForDpi(&outer, asked.style, FALSE, 0, static_cast<UINT>(dpi));
     PlatformNewWindow fitted = asked;
     fitted.x = MulDiv(asked.x, dpi, kBaseDpi);
@@ -247,3 +262,14 @@ bool platformSetFullScreen(PlatformWindow window, bool on) {
 }
 
 bool platformIsFullScreen(PlatformWindow) { return fullScreen; }
+
+// The primary monitor's, in its own pixels (the program is DPI aware), made
+// logical like a client area asked for.
+bool platformWorkArea(int32_t& width, int32_t& height) {
+    RECT area{};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return false;
+    const int dpi = monitorDpi(POINT{area.left, area.top});
+    width = MulDiv(area.right - area.left, kBaseDpi, dpi);
+    height = MulDiv(area.bottom - area.top, kBaseDpi, dpi);
+    return true;
+}
