@@ -38,7 +38,8 @@ bool number(const char*& text, const char* end, uint64_t& value) {
 // Whether text could be the start of a longer line than it is (where a
 // recording was cut): a start of one of these, '#' standing for digits.
 bool beginsSomeLine(const char* text, const char* end) {
-    static const char* const kShapes[] = {"present #", "enter pump #", "esc pump #", "other pump #", "close pump #"};
+    static const char* const kShapes[] = {"present #", "enter pump #", "esc pump #", "other pump #", "close pump #",
+                                          "scene #", "pass"};
     for (const char* shape : kShapes) {
         const char* at = text;
         for (; at < end && *shape != '\0'; ++shape) {
@@ -89,9 +90,9 @@ bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, cons
     }
     at = text;
     if (startsWith(at, end, kRunLogSceneWord) && startsWith(at, end, " ")) {
-        uint32_t scene = 0;
+        uint64_t scene = 0;
         if (!number(at, end, scene) || at != end) return false;
-        if (scene < 1 || scene > static_cast<uint32_t>(kSceneCount)) {
+        if (scene < 1 || scene > static_cast<uint64_t>(kSceneCount)) {
             what = "scene out of range (the scenes are 1 to 6)";
             return false;
         }
@@ -236,8 +237,11 @@ const char* placeOf(uint32_t presents) {
     return place;
 }
 
+// Never past a pass: the end card and the next pass's title cards swap
+// buffers too, and must not take the wait of the next pass's first present.
 void armFrom(size_t index) {
     for (size_t i = index; i < replayed->records.size(); ++i) {
+        if (replayed->records[i].kind == RunLogRecord::pass) return;
         if (replayed->records[i].kind != RunLogRecord::present) continue;
         headlessArmNextWait(uint32_t{replayed->records[i].ticks} * kTickMilliseconds);
         return;
@@ -280,7 +284,10 @@ void compare(const char* text, int32_t length) {
         nextQueued = false;
         if (seen.kind == RunLogRecord::present) armFrom(next);
         // The pass's first read starts the clock; the armed wait is its first present's.
-        if (seen.kind == RunLogRecord::pass) headlessRestartClockReads();
+        if (seen.kind == RunLogRecord::pass) {
+            headlessRestartClockReads();
+            armFrom(next);
+        }
         return;
     }
     switch (expected.kind) {

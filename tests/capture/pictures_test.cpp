@@ -77,7 +77,7 @@ TEST(CapturePictures, TheScreenshotKeyWritesThePresentsPicture) {
                                            setup);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::string shot = dir.file(k.name);
-        EXPECT_EQ(run.err, "tic: screenshot: " + std::filesystem::canonical(shot).string() + "\n");
+        EXPECT_EQ(run.err, "tic-capture: screenshot: " + std::filesystem::canonical(shot).string() + "\n");
         const uint32_t width = 320u * static_cast<uint32_t>(k.scale), height = 200u * static_cast<uint32_t>(k.scale);
         const std::vector<uint8_t> pixels = readPng(shot, width, height);
         ASSERT_FALSE(pixels.empty()) << "no " << k.name << " of " << width << " x " << height;
@@ -89,13 +89,13 @@ TEST(CapturePictures, TheScreenshotKeyWritesThePresentsPicture) {
     setup.workingDirectory = dir.path.c_str();
     const ToolRun card = runCaptureTool({"--key", "0:s", "--key", "40:esc"}, setup);
     EXPECT_EQ(card.exitCode, 0);
-    EXPECT_EQ(card.err, "tic: no screenshot: a card is on screen, not a frame\n");
+    EXPECT_EQ(card.err, "tic-capture: no screenshot: a card is on screen, not a frame\n");
     EXPECT_TRUE(filesIn(dir.path).empty());
     // A folder in the file's place: the file cannot be made.
     std::filesystem::create_directory(dir.file("tic-present-00005-scene-1.png"));
     const ToolRun refused = runCaptureTool({"--hashes", "--key", "5:s"}, setup);
     EXPECT_EQ(refused.exitCode, 0);
-    EXPECT_EQ(refused.err, "tic: cannot write the screenshot tic-present-00005-scene-1.png: Is a directory\n");
+    EXPECT_EQ(refused.err, "tic-capture: cannot write the screenshot tic-present-00005-scene-1.png: Is a directory\n");
     EXPECT_EQ(linesOf(refused.out).back(), "exit 0");
 }
 

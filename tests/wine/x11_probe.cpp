@@ -338,6 +338,8 @@ int icon(const char* id, int pngCount, char** pngs) {
         failures += !found;
     }
     return failures == 0 ? 0 : 1;
+}
+
 // Two PNGs with the same pixels (whatever their encoding): 0.
 int samePixels(const char* first, const char* second) {
     Screenshot a, b;
@@ -367,6 +369,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: x11-probe close WINDOW | classify CLIENT.xwd | png IN.xwd OUT.png |\n"
                  "       index DIR FIRST LAST | match INDEX CLIENT.xwd... | settled CLIENT.xwd |\n"
-                 "       icon WINDOW PNG...\n");
+                 "       icon WINDOW PNG... | same A.png B.png\n");
     return 2;
 }

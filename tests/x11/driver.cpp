@@ -1084,17 +1084,10 @@ int screens(const std::string& windowManagerCommand) {
     return 0;
 }
 
-void startWindowManager(const std::string& command) {
-    char* argv[] = {const_cast<char*>(command.c_str()), const_cast<char*>("--sm-disable"), nullptr};
-    if (posix_spawnp(&windowManager, argv[0], nullptr, nullptr, argv, environ) != 0) fail("cannot start %s", argv[0]);
-    note("started the window manager %s", argv[0]);
-}
-
 int sizedWindow(int width, int height, bool resizable, const std::string& windowManagerCommand) {
     anySize = true;
     stage = "the window manager starting";
     startWindowManager(windowManagerCommand);
-    usleep(1000000);
     stage = "as opened";
     const Observation first = waitForFrameAt(width, height, "the window as opened");
     const PicturePlace place = expectedPlace(width, height);

@@ -181,7 +181,7 @@ void platformExitProcess(int exitCode) {
 
 void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kCaptureProgramName, what); }
 
-void platformTellUser(const char* line) { std::fprintf(stderr, "tic: %s\n", line); }
+void platformTellUser(const char* line) { std::fprintf(stderr, "%s: %s\n", kCaptureProgramName, line); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

@@ -59,7 +59,7 @@ void platformReportFailure(const char* what) {
         std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what);
 }
 
-void platformTellUser(const char* line) { std::fprintf(stderr, "tic: %s\n", line); }
+void platformTellUser(const char* line) { std::fprintf(stderr, "%s: %s\n", kDemoProgramName, line); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

@@ -166,6 +166,6 @@ void platformShowText(const char*, const char* text) { std::fputs(text, stdout);
 
 // The page's console, as information: stderr is its error stream.
 void platformTellUser(const char* line) {
-    std::printf("tic: %s\n", line);
+    std::printf("%s: %s\n", kDemoProgramName, line);
     std::fflush(stdout);
 }
