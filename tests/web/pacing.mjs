@@ -3,7 +3,9 @@
 // minimum tick count, the milliseconds per present and the demo's speed,
 // then the page's own CPU time as the browser counts it. Given a second
 // folder (an older build's pacing page), plays that too in the same browser,
-// one after the other, and prints the ratio of their CPU times.
+// one after the other, and prints the ratio of their CPU times. Chromium
+// only: the CPU time is a DevTools measurement (page.metrics), which
+// Firefox's WebDriver BiDi does not offer.
 //   node pacing.mjs PACING-FOLDER [OLD-PACING-FOLDER]
 import { launchChromium, serveFolder, within } from './browser.mjs';
 
@@ -12,6 +14,7 @@ if (folders.length < 1 || folders.length > 2) {
   console.error('usage: node pacing.mjs PACING-FOLDER [OLD-PACING-FOLDER]');
   process.exit(2);
 }
+console.log("in Chromium only: the page's CPU time is a DevTools measurement, which Firefox does not offer");
 const browser = await launchChromium();
 const cpu = [];
 try {

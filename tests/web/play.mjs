@@ -339,13 +339,12 @@ async function playIn(which, url, outFolder) {
     await page.keyboard.down('KeyF');
     const heldOn = await waitForFullscreen(page, true);
     await page.keyboard.down('KeyF');
-    await page.keyboard.down('KeyF');
     await sleep(300);
     const heldStill = await page.evaluate(() => document.fullscreenElement === document.getElementById('stage'));
     await page.keyboard.up('KeyF');
     const repeats = await page.evaluate(() => window.ticRepeats);
-    check(heldOn && heldStill && repeats === 2,
-          `F held down (${repeats} repeated keydowns) turns full screen on once and keeps it on`);
+    check(heldOn && heldStill && repeats === 1,
+          `F held down (a keydown, then ${repeats} repeated) turns full screen on once and keeps it on`);
     await leaveFullscreen();
     // Which keys the page gives up while the demo runs: Space on the page,
     // not on the button; no letter key.
