@@ -60,6 +60,11 @@ using ExpansionKernel = void (*)(int half);
 ExpansionKernel expansionKernel(InstructionSet set);
 // Tools may watch every present (after its wait); the demo sets none.
 extern void (*presentObserver)(uint16_t ticks);
+// Tools whose outputs do not read every picture: asked before each present
+// whether anything will read its PresentImage (or the window showing it);
+// when not, the expansion is skipped and the PresentImage keeps an older
+// picture. Null (the demo): every present is expanded.
+extern bool (*presentImageWanted)();
 // The four quadrants of the PresentImage into the viewport, then the swap;
 // black around the picture first where it does not fill the drawable.
 void drawQuadrants();

@@ -5,6 +5,7 @@
 #include "host/host.h"
 
 void (*presentObserver)(uint16_t ticks) = nullptr;
+bool (*presentImageWanted)() = nullptr;
 
 namespace {
 
@@ -98,8 +99,10 @@ void drawQuadrants() {
 }
 
 uint16_t presentFrame(uint8_t minimumTicks) {
-    expandHalfFrame(0);
-    expandHalfFrame(1);
+    if (presentImageWanted == nullptr || presentImageWanted()) {
+        expandHalfFrame(0);
+        expandHalfFrame(1);
+    }
     drawQuadrants();
     noteFramePresented();
 

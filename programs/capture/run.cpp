@@ -218,6 +218,41 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
     return job;
 }
 
+// Whether an output reads the picture of the present about to be made:
+// when none does, the host skips its expansion.
+bool nextPictureWanted() {
+    const uint32_t next = presentCount + 1;
+    return options->pictureHashes || (options->pngDirectory != nullptr && pngWanted(next)) ||
+           (videoIsOpen() && inRange(next));
+}
+
+// True once every output asked for is complete: the rest of the demo would
+// be run for nothing. A run with no outputs, and one whose every present
+// is read (hash lines, a run log, a replay, card PNGs), plays to the end.
+bool nothingMoreWanted() {
+    if (options->linesOut() || options->recordPath != nullptr || options->replayPath != nullptr ||
+        options->cardPngDirectory != nullptr)
+        return false;
+    if (options->pngDirectory == nullptr && !videoIsOpen()) return false;
+    if (options->pngDirectory != nullptr) {
+        if (options->pngAtCount == 0 && presentCount < options->to) return false;
+        for (int i = 0; i < options->pngAtCount; ++i)
+            if (options->pngAt[i] > presentCount) return false;
+    }
+    // With --refresh the last picture's frames are known once the next one shows.
+    if (videoIsOpen() && (presentCount < options->to || pictureHeld)) return false;
+    return true;
+}
+
+void onExit(int exitCode);
+
+void endWhenDone() {
+    if (!nothingMoreWanted()) return;
+    onExit(0);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 void onPresent(uint16_t ticks) {
     ++presentCount;
     if (currentScene != lastScene) lastScene = currentScene, sceneIndex = 0;
@@ -246,6 +281,7 @@ void onPresent(uint16_t ticks) {
         submitHashJob();
     }
     queueEventsFor(presentCount);
+    endWhenDone();
 }
 
 // Only the cards sleep; the window shows the card for the whole sleep.
@@ -260,6 +296,7 @@ void onSleep(uint32_t milliseconds) {
     if (jobFor(OutputJob::Kind::card, options->cardPngDirectory != nullptr, videoFrames, filmed,
                refreshesBefore(headlessNow() - milliseconds)) != nullptr)
         submitOutputJob();
+    endWhenDone();
 }
 
 // A present that --from or --png-at names and the run never reached: an
@@ -348,6 +385,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     config.failure = captureOptions.failure;
     headlessReset(config);
     presentObserver = onPresent;
+    presentImageWanted = nextPictureWanted;
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
     startCaptureReplay(captureOptions, failReplay);
@@ -357,9 +395,10 @@ void runCapture(const CaptureOptions& captureOptions) {
     const bool outputs = captureOptions.pngDirectory != nullptr ||
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
     if (outputs || progressShown) startOutputWorker(writeJob);
-    if (captureOptions.linesOut())
-        startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
-                                                       : defaultHashThreads(),
-                      captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine);
+    if (captureOptions.linesOut() &&
+        !startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
+                                                        : defaultHashThreads(),
+                       captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine))
+        failCapture("tic-capture: cannot start the hash lines' threads: not enough memory");
     runDemo();
 }
