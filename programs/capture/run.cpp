@@ -135,7 +135,7 @@ OutputResult writeJob(const OutputJob& job) {
     char reason[kPathBytes + 256];
     const OutputSize& size = options->outputSize;
     const uint8_t* picture = job.image;
-    if ((job.png || job.videoFrames > 0 || job.holdImage) && !size.asWindow()) {
+    if (job.png && !size.asWindow()) {
         scaleWindowImage(job.image, size, scaledPicture.data());
         picture = scaledPicture.data();
     }
@@ -151,11 +151,11 @@ OutputResult writeJob(const OutputJob& job) {
                                         : writePng(path, picture, size.width, size.height, reason, sizeof reason);
         if (!handed) return failWith(reason);
     }
-    if (job.videoFrames > 0 && !writeVideoFrame(picture, job.videoFrames, reason, sizeof reason))
+    if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
         return failWith(reason);
     if (job.framesOfHeld > 0 && !repeatHeldVideoFrame(job.framesOfHeld, reason, sizeof reason))
         return failWith(reason);
-    if (job.holdImage) holdVideoFrame(picture);
+    if (job.holdImage) holdVideoFrame(job.image);
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
 }
@@ -374,7 +374,9 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
-    if (!captureOptions.outputSize.asWindow()) scaledPicture.assign(captureOptions.outputSize.imageBytes(), 0);
+    // The video converts from the window image itself; only PNGs need the scaled picture.
+    const bool pngs = captureOptions.pngDirectory != nullptr || captureOptions.cardPngDirectory != nullptr;
+    if (pngs && !captureOptions.outputSize.asWindow()) scaledPicture.assign(captureOptions.outputSize.imageBytes(), 0);
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
     progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.linesOut() && isatty(1) == 1);
