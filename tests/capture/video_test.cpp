@@ -264,10 +264,12 @@ TEST(CaptureVideo, FromAndToTrimTheVideoToThoseTicks) {
     EXPECT_EQ(readY4m(video, {}).frameHashes.size(), ticks) << "no card lies between presents 3 and 7";
 }
 
-// A stand-in for ffmpeg that records its arguments and counts what it reads.
+// A stand-in for ffmpeg that records its arguments and counts what it reads
+// (or, with TIC_SAVE_INPUT=FILE, saves it there).
 std::string recordingFfmpeg(const TempDir& dir) {
     writeScript(dir.file("ffmpeg"),
                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/arguments\"\n"
+                "[ -z \"$TIC_SAVE_INPUT\" ] || exec /bin/cat > \"$TIC_SAVE_INPUT\"\n"
                 "exec /usr/bin/wc -c > \"${0%/*}/bytes\"\n");
     return dir.path;
 }
@@ -308,6 +310,26 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
         EXPECT_EQ(arguments.back().rfind(video + ".part-", 0), 0u) << arguments.back();
         EXPECT_EQ(access(arguments.back().c_str(), F_OK), -1) << "the temporary file is left";
         EXPECT_EQ(access(video.c_str(), F_OK), 0) << "the video is not in place";
+
+        // What ffmpeg reads is the .y4m's planes, frame for frame, without
+        // its header and markers.
+        const std::vector<std::string> stretch = {"--from", "5", "--to", "8"};
+        std::vector<std::string> words = stretch;
+        for (const std::string& word : {std::string("--video"), dir.file(format.name)}) words.push_back(word);
+        const std::string saved = "TIC_SAVE_INPUT=" + dir.file("input");
+        setup.environment = saved.c_str();
+        ASSERT_EQ(runCaptureTool(words, setup).exitCode, 0);
+        words = stretch;
+        for (const std::string& word : {std::string("--video"), dir.file("same.y4m")}) words.push_back(word);
+        ASSERT_EQ(runCaptureTool(words).exitCode, 0);
+        const std::string y4m = fileText(dir.file("same.y4m"));
+        std::string planes;
+        for (size_t at = y4m.find('\n') + 1; at < y4m.size(); at += kY4mFrameBytes) {
+            ASSERT_EQ(y4m.compare(at, kY4mFrameMarkerBytes, "FRAME\n"), 0);
+            planes.append(y4m, at + kY4mFrameMarkerBytes, kY4mPlaneBytes);
+        }
+        ASSERT_GE(planes.size(), 4u * kY4mPlaneBytes);
+        EXPECT_TRUE(fileText(dir.file("input")) == planes) << "ffmpeg reads other bytes than the .y4m's planes";
     }
 }
 
@@ -483,6 +505,13 @@ TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
         const std::string decoded = decodedRgb(video, select);
         ASSERT_EQ(decoded.size(), expected.size());
         EXPECT_TRUE(decoded == expected) << "a decoded frame differs from its PNG";
+        // Any frame decodes alone: every one is a key frame.
+        const std::vector<std::string> flags = linesOf(commandOutput(
+            "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + video + "'"));
+        ASSERT_GT(flags.size(), title + before60);
+        size_t keys = 0;
+        for (const std::string& flag : flags) keys += !flag.empty() && flag[0] == 'K';
+        EXPECT_EQ(keys, flags.size()) << "frames that are not key frames";
     }
 }
 
