@@ -29,7 +29,8 @@ struct OutputJob {
 enum class OutputResult : uint8_t { written, failed, readerGone };
 
 // Starts the worker, which hands each job to process. Before any job.
-void startOutputWorker(OutputResult (*process)(const OutputJob& job));
+// False when the thread cannot be had.
+bool startOutputWorker(OutputResult (*process)(const OutputJob& job));
 bool outputWorkerRunning();
 // A free job to fill, waiting for one while all are in use; null when the
 // worker has stopped on a failure.

@@ -1,6 +1,11 @@
 #include "programs/capture/png_pool.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
+#include <initializer_list>
+#include <new>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -14,7 +19,8 @@ namespace {
 
 struct Slot {
     char path[kPathBytes];
-    std::vector<uint8_t> rgb;  // kept between pictures: allocated once per size
+    Untouched rgb;  // taken at the start, for the run's size
+    PngScratch scratch;
     int width, height;
     bool busy;  // handed over and not yet written
 };
@@ -22,6 +28,7 @@ struct Slot {
 constexpr int kMostThreads = 8;
 std::vector<std::thread> threads;
 std::vector<Slot> slots;  // one per thread: each picture copy is 768 kB at the default size
+uint64_t slotImageBytes;
 std::mutex lock;
 std::condition_variable changed;
 uint64_t handedOver, taken;  // counted from the start; slot = count % size
@@ -38,7 +45,8 @@ void encodeLoop() {
             slot = &slots[taken++ % slots.size()];
         }
         char reason[kPathBytes + 256];
-        const bool written = writePng(slot->path, slot->rgb.data(), slot->width, slot->height, reason, sizeof reason);
+        const bool written =
+            writePng(slot->path, slot->rgb.data(), slot->width, slot->height, slot->scratch, reason, sizeof reason);
         std::lock_guard<std::mutex> held(lock);
         slot->busy = false;
         if (!written && !failed) {
@@ -56,13 +64,43 @@ int defaultPngThreads() {
     return cores < 2 ? 1 : static_cast<int>(cores - 1 < 4 ? cores - 1 : 4);
 }
 
-void startPngPool(int count) {
+bool startPngPool(int count, int width, int height) {
     if (count > kMostThreads) count = kMostThreads;
-    slots.resize(static_cast<size_t>(count));
     handedOver = taken = 0;
-    for (Slot& slot : slots) slot.busy = false;
     stopping = dropping = failed = false;
-    for (int i = 0; i < count; ++i) threads.emplace_back(encodeLoop);
+    slotImageBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
+    // Interruptions are handled on the main thread: the threads start with
+    // them blocked.
+    sigset_t interruptions, before;
+    sigemptyset(&interruptions);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &interruptions, &before);
+    bool started = true;
+    try {
+        slots.resize(static_cast<size_t>(count));
+        for (Slot& slot : slots) {
+            slot.busy = false;
+            if (!slot.rgb.take(slotImageBytes) || !preparePngScratch(slot.scratch, width, height))
+                throw std::bad_alloc();
+        }
+        threads.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) threads.emplace_back(encodeLoop);
+    } catch (const std::exception&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) {
+        char ignored[8];
+        endPngPool(false, ignored, sizeof ignored);
+        slots.clear();
+    }
+    return started;
+}
+
+uint64_t pngPoolBytes(int count, int width, int height) {
+    if (count > kMostThreads) count = kMostThreads;
+    return static_cast<uint64_t>(count) *
+           (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 + pngScratchBytes(width, height));
 }
 
 bool pngPoolRunning() { return !threads.empty(); }
@@ -80,7 +118,7 @@ bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char
     held.unlock();
     // Only this thread hands over, and no encoder reads a slot not yet handed over.
     std::snprintf(slot.path, sizeof slot.path, "%s", path);
-    slot.rgb.assign(rgb, rgb + static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    std::memcpy(slot.rgb.data(), rgb, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     slot.width = width;
     slot.height = height;
     held.lock();

@@ -5,11 +5,14 @@
 #pragma once
 #include <cstdint>
 
-// Starts the threads. Call on the output worker, whose signal mask (no
-// interruptions) the threads take.
-void startPngPool(int threads);
+// Starts the threads, with a slot each for a picture of width x height
+// and what its encoder needs, all taken here. False, with nothing running,
+// when the memory or the threads cannot be had.
+bool startPngPool(int threads, int width, int height);
+// The memory startPngPool takes.
+uint64_t pngPoolBytes(int threads, int width, int height);
 bool pngPoolRunning();
-// Copies the picture and hands it over, waiting for a free slot; false with
+// Copies the picture (of the pool's size) and hands it over, waiting for a free slot; false with
 // the first failure's line when a PNG has failed.
 bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize);
 // Waits for every PNG handed over (drain) or only those being written, and

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "sequence/sequence.h"
@@ -38,6 +39,7 @@ char error[kPathBytes + 256];
 char workerError[kPathBytes + 256];  // the worker's failure, read once it has ended
 char lineError[256];                 // the hash lines' failure, read once their threads have ended
 std::vector<uint8_t> scaledPicture;  // the worker's picture at --scale/--size, made before the run
+PngScratch pngScratch;               // the worker's, when it writes the PNGs itself
 
 ProgressState progressNow() {
     return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
@@ -145,10 +147,9 @@ OutputResult writeJob(const OutputJob& job) {
             formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
         else
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
-        const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
-        if (threads > 1 && !pngPoolRunning()) startPngPool(threads);  // here: the worker's signal mask
-        const bool handed = threads > 1 ? submitPng(path, picture, size.width, size.height, reason, sizeof reason)
-                                        : writePng(path, picture, size.width, size.height, reason, sizeof reason);
+        const bool handed = pngPoolRunning()
+                                ? submitPng(path, picture, size.width, size.height, reason, sizeof reason)
+                                : writePng(path, picture, size.width, size.height, pngScratch, reason, sizeof reason);
         if (!handed) return failWith(reason);
     }
     if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
@@ -370,13 +371,42 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
     return wholeRun ? kWholeRunPresents : 0;
 }
 
+// Every buffer the run needs is taken before the first present: a run
+// starts with all it needs or is refused, with nothing written.
+[[noreturn]] void refuseForMemory(const char* what, uint64_t bytes) {
+    char reason[256];
+    const OutputSize& size = options->outputSize;
+    std::snprintf(reason, sizeof reason, "tic-capture: not enough memory for %s at %dx%d (%.1f MB)", what, size.width,
+                  size.height, static_cast<double>(bytes) / 1e6);
+    failCapture(reason);
+}
+
+void takeOutputMemory() {
+    const OutputSize& size = options->outputSize;
+    const bool pngs = options->pngDirectory != nullptr || options->cardPngDirectory != nullptr;
+    if (!pngs) return;
+    // The video converts from the window image itself; only PNGs need the scaled picture.
+    if (!size.asWindow()) {
+        try {
+            scaledPicture.assign(size.imageBytes(), 0);
+        } catch (const std::bad_alloc&) {
+            refuseForMemory("the scaled picture", size.imageBytes());
+        }
+    }
+    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
+    if (threads > 1) {
+        if (!startPngPool(threads, size.width, size.height))
+            refuseForMemory("the PNG threads", pngPoolBytes(threads, size.width, size.height));
+    } else if (!preparePngScratch(pngScratch, size.width, size.height)) {
+        refuseForMemory("the PNG encoder", pngScratchBytes(size.width, size.height));
+    }
+}
+
 }  // namespace
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
-    // The video converts from the window image itself; only PNGs need the scaled picture.
-    const bool pngs = captureOptions.pngDirectory != nullptr || captureOptions.cardPngDirectory != nullptr;
-    if (pngs && !captureOptions.outputSize.asWindow()) scaledPicture.assign(captureOptions.outputSize.imageBytes(), 0);
+    takeOutputMemory();
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
     progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.linesOut() && isatty(1) == 1);
@@ -396,7 +426,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     // After the video is open: ffmpeg is started (forked) while we have one thread.
     const bool outputs = captureOptions.pngDirectory != nullptr ||
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
-    if (outputs || progressShown) startOutputWorker(writeJob);
+    if ((outputs || progressShown) && !startOutputWorker(writeJob)) failCapture("tic-capture: cannot start the output thread: not enough memory");
     if (captureOptions.linesOut() &&
         !startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
                                                         : defaultHashThreads(),
