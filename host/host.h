@@ -21,6 +21,8 @@ extern bool startFullScreen;
 void toggleFullScreen(PlatformWindow window);
 
 // --- the picture on the screen ---
+// A palette component (6 bits) as the window shows it: times 4, in 8 bits.
+constexpr uint8_t shownIntensity(uint8_t component) { return static_cast<uint8_t>(4u * component); }
 // Where the 640 x 400 picture is drawn in a drawable of a given size, in
 // OpenGL's terms (x, y from the bottom left): the largest whole multiple N of
 // the 320 x 200 frame that fits, centred, each frame pixel an N x N block

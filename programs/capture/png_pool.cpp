@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/work_arena.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/png_writer.h"
 
@@ -20,8 +21,10 @@ namespace {
 struct Slot {
     char path[kPathBytes];
     Untouched rgb;  // taken at the start, for the run's size
+    bool indexed;   // the frame and palette below instead of rgb
+    uint8_t frame[kFrameBytes];
+    uint8_t palette[kPaletteBytes];
     PngScratch scratch;
-    int width, height;
     bool busy;  // handed over and not yet written
 };
 
@@ -29,6 +32,7 @@ constexpr int kMostThreads = 8;
 std::vector<std::thread> threads;
 std::vector<Slot> slots;  // one per thread: each picture copy is 768 kB at the default size
 uint64_t slotImageBytes;
+OutputSize size;  // of every picture
 std::mutex lock;
 std::condition_variable changed;
 uint64_t handedOver, taken;  // counted from the start; slot = count % size
@@ -46,7 +50,9 @@ void encodeLoop() {
         }
         char reason[kPathBytes + 256];
         const bool written =
-            writePng(slot->path, slot->rgb.data(), slot->width, slot->height, slot->scratch, reason, sizeof reason);
+            slot->indexed
+                ? writeIndexedPng(slot->path, slot->frame, slot->palette, size, slot->scratch, reason, sizeof reason)
+                : writePng(slot->path, slot->rgb.data(), size.width, size.height, slot->scratch, reason, sizeof reason);
         std::lock_guard<std::mutex> held(lock);
         slot->busy = false;
         if (!written && !failed) {
@@ -64,8 +70,10 @@ int defaultPngThreads() {
     return cores < 2 ? 1 : static_cast<int>(cores - 1 < 4 ? cores - 1 : 4);
 }
 
-bool startPngPool(int count, int width, int height) {
+bool startPngPool(int count, const OutputSize& pictureSize) {
     if (count > kMostThreads) count = kMostThreads;
+    size = pictureSize;
+    const int width = size.width, height = size.height;
     handedOver = taken = 0;
     stopping = dropping = failed = false;
     slotImageBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
@@ -97,34 +105,55 @@ bool startPngPool(int count, int width, int height) {
     return started;
 }
 
-uint64_t pngPoolBytes(int count, int width, int height) {
+uint64_t pngPoolBytes(int count, const OutputSize& pictureSize) {
     if (count > kMostThreads) count = kMostThreads;
     return static_cast<uint64_t>(count) *
-           (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 + pngScratchBytes(width, height));
+           (pictureSize.imageBytes() + pngScratchBytes(pictureSize.width, pictureSize.height));
 }
 
 bool pngPoolRunning() { return !threads.empty(); }
 
-bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize) {
+namespace {
+// A free slot, waiting for one; null with the first failure's line when a
+// PNG has failed. A slot is free once the PNG it held is written, not only
+// taken: the PNGs are written in any order.
+Slot* freeSlot(char* error, int errorSize) {
     std::unique_lock<std::mutex> held(lock);
-    // A slot is free once the PNG it held is written, not only taken: the
-    // PNGs are written in any order.
     changed.wait(held, [] { return !slots[handedOver % slots.size()].busy || failed; });
     if (failed) {
         std::snprintf(error, static_cast<size_t>(errorSize), "%s", failure);
-        return false;
+        return nullptr;
     }
-    Slot& slot = slots[handedOver % slots.size()];
-    held.unlock();
-    // Only this thread hands over, and no encoder reads a slot not yet handed over.
-    std::snprintf(slot.path, sizeof slot.path, "%s", path);
-    std::memcpy(slot.rgb.data(), rgb, static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    slot.width = width;
-    slot.height = height;
-    held.lock();
+    return &slots[handedOver % slots.size()];
+}
+
+void handOver(Slot& slot) {
+    std::lock_guard<std::mutex> held(lock);
     slot.busy = true;
     ++handedOver;
     changed.notify_all();
+}
+}  // namespace
+
+// Only this thread hands over, and no encoder reads a slot not yet handed over.
+bool submitPng(const char* path, const uint8_t* rgb, char* error, int errorSize) {
+    Slot* slot = freeSlot(error, errorSize);
+    if (slot == nullptr) return false;
+    std::snprintf(slot->path, sizeof slot->path, "%s", path);
+    std::memcpy(slot->rgb.data(), rgb, slotImageBytes);
+    slot->indexed = false;
+    handOver(*slot);
+    return true;
+}
+
+bool submitIndexedPng(const char* path, const uint8_t* frame, const uint8_t* palette, char* error, int errorSize) {
+    Slot* slot = freeSlot(error, errorSize);
+    if (slot == nullptr) return false;
+    std::snprintf(slot->path, sizeof slot->path, "%s", path);
+    std::memcpy(slot->frame, frame, kFrameBytes);
+    std::memcpy(slot->palette, palette, kPaletteBytes);
+    slot->indexed = true;
+    handOver(*slot);
     return true;
 }
 

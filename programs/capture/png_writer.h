@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "programs/capture/output_size.h"
+
 // Memory taken once and left untouched until used, so that a buffer the
 // run may need counts against the address space from the start and
 // against the resident set only once written.
@@ -42,3 +44,9 @@ bool writePng(const char* path, const uint8_t* rgb, int width, int height, PngSc
 // The same with scratch memory taken for this picture alone (tools that
 // write a PNG now and then).
 bool writePng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize);
+
+// A present's picture from the FrameBuffer (kFrameBytes) and the Palette
+// (kPaletteBytes) at the size, without the RGB picture or a reverse lookup:
+// the pixels and the palette of writePng on the scaled window image.
+bool writeIndexedPng(const char* path, const uint8_t* frame, const uint8_t* palette, const OutputSize& size,
+                     PngScratch& scratch, char* error, int errorSize);

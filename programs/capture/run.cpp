@@ -137,7 +137,7 @@ OutputResult writeJob(const OutputJob& job) {
     char reason[kPathBytes + 256];
     const OutputSize& size = options->outputSize;
     const uint8_t* picture = job.image;
-    if (job.png && !size.asWindow()) {
+    if (job.png && !job.indexedPng && !size.asWindow()) {
         scaleWindowImage(job.image, size, scaledPicture.data());
         picture = scaledPicture.data();
     }
@@ -147,9 +147,15 @@ OutputResult writeJob(const OutputJob& job) {
             formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
         else
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
-        const bool handed = pngPoolRunning()
-                                ? submitPng(path, picture, size.width, size.height, reason, sizeof reason)
-                                : writePng(path, picture, size.width, size.height, pngScratch, reason, sizeof reason);
+        bool handed;
+        if (job.indexedPng)
+            handed = pngPoolRunning() ? submitIndexedPng(path, job.frame, job.palette, reason, sizeof reason)
+                                      : writeIndexedPng(path, job.frame, job.palette, size, pngScratch, reason,
+                                                        sizeof reason);
+        else
+            handed = pngPoolRunning()
+                         ? submitPng(path, picture, reason, sizeof reason)
+                         : writePng(path, picture, size.width, size.height, pngScratch, reason, sizeof reason);
         if (!handed) return failWith(reason);
     }
     if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
@@ -214,8 +220,15 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
     job->videoFrames = videoFrames;
     job->framesOfHeld = framesOfHeld;
     job->holdImage = hold;
-    // Only the window image is costly to copy, and it is rendered only here.
-    if (png || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
+    // A present's PNG is made from its frame and palette, which the window
+    // image shows as they stand; only the window image is costly to copy,
+    // and it is rendered only here.
+    job->indexedPng = png && kind == OutputJob::Kind::present;
+    if (job->indexedPng) {
+        std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
+        std::memcpy(job->palette, state.Palette, kPaletteBytes);
+    }
+    if ((png && !job->indexedPng) || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
     return job;
 }
 
@@ -223,8 +236,8 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
 // when none does, the host skips its expansion.
 bool nextPictureWanted() {
     const uint32_t next = presentCount + 1;
-    return options->pictureHashes || (options->pngDirectory != nullptr && pngWanted(next)) ||
-           (videoIsOpen() && inRange(next));
+    // A present's PNG is made from its frame and palette, not the picture.
+    return options->pictureHashes || (videoIsOpen() && inRange(next));
 }
 
 // True once every output asked for is complete: the rest of the demo would
@@ -395,8 +408,7 @@ void takeOutputMemory() {
     }
     const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
     if (threads > 1) {
-        if (!startPngPool(threads, size.width, size.height))
-            refuseForMemory("the PNG threads", pngPoolBytes(threads, size.width, size.height));
+        if (!startPngPool(threads, size)) refuseForMemory("the PNG threads", pngPoolBytes(threads, size));
     } else if (!preparePngScratch(pngScratch, size.width, size.height)) {
         refuseForMemory("the PNG encoder", pngScratchBytes(size.width, size.height));
     }
