@@ -38,6 +38,8 @@ void saveScreenshot();
 void toggleFullScreen(PlatformWindow window);
 
 // --- the picture on the screen ---
+// A palette component (6 bits) as the window shows it: times 4, in 8 bits.
+constexpr uint8_t shownIntensity(uint8_t component) { return static_cast<uint8_t>(4u * component); }
 // Where the 640 x 400 picture is drawn in a drawable of a given size, in
 // OpenGL's terms (x, y from the bottom left): the largest whole multiple N of
 // the 320 x 200 frame that fits, centred, each frame pixel an N x N block
@@ -90,6 +92,11 @@ constexpr int kPresenterWaitMessageBytes = 96;
 // From TIC_WAIT, once at start-up; false with the one line to show when
 // the value names no wait.
 bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]);
+// Tools whose outputs do not read every picture: asked before each present
+// whether anything will read its PresentImage (or the window showing it);
+// when not, the expansion is skipped and the PresentImage keeps an older
+// picture. Null (the demo): every present is expanded.
+extern bool (*presentImageWanted)();
 // The four quadrants of the PresentImage into the viewport, then the swap;
 // black around the picture first where it does not fill the drawable.
 void drawQuadrants();

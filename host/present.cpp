@@ -27,6 +27,8 @@ bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]) {
 
 bool presentsUnseen = false;
 
+bool (*presentImageWanted)() = nullptr;
+
 namespace {
 
 // The PresentImage fills the client area: two halves side by side.
@@ -37,9 +39,9 @@ static_assert(kPresentImageBytes == kClientImageBytes);
 void scalePalette(uint64_t shown[256]) {
     for (int i = 0; i < 256; ++i) {
         const uint8_t* entry = state.Palette + 3 * i;
-        shown[i] = static_cast<uint64_t>(static_cast<uint8_t>(4u * entry[0])) |
-                   static_cast<uint64_t>(static_cast<uint8_t>(4u * entry[1])) << 8 |
-                   static_cast<uint64_t>(static_cast<uint8_t>(4u * entry[2])) << 16;
+        shown[i] = static_cast<uint64_t>(shownIntensity(entry[0])) |
+                   static_cast<uint64_t>(shownIntensity(entry[1])) << 8 |
+                   static_cast<uint64_t>(shownIntensity(entry[2])) << 16;
     }
 }
 
@@ -120,8 +122,10 @@ void drawQuadrants() {
 
 uint16_t presentFrame(uint8_t minimumTicks) {
     if (presentsUnseen) return minimumTicks;
-    expandHalfFrame(0);
-    expandHalfFrame(1);
+    if (presentImageWanted == nullptr || presentImageWanted()) {
+        expandHalfFrame(0);
+        expandHalfFrame(1);
+    }
     drawQuadrants();
     noteFramePresented();
 

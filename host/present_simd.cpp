@@ -20,9 +20,9 @@ namespace {
 void scalePaletteWords(uint32_t shown[256]) {
     for (int i = 0; i < 256; ++i) {
         const uint8_t* entry = state.Palette + 3 * i;
-        shown[i] = static_cast<uint32_t>(static_cast<uint8_t>(4u * entry[0])) |
-                   static_cast<uint32_t>(static_cast<uint8_t>(4u * entry[1])) << 8 |
-                   static_cast<uint32_t>(static_cast<uint8_t>(4u * entry[2])) << 16;
+        shown[i] = static_cast<uint32_t>(shownIntensity(entry[0])) |
+                   static_cast<uint32_t>(shownIntensity(entry[1])) << 8 |
+                   static_cast<uint32_t>(shownIntensity(entry[2])) << 16;
     }
 }
 

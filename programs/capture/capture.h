@@ -54,6 +54,12 @@ struct CaptureOptions {
             if (pngAtIsTime[i]) return true;
         return false;
     }
+    // Whether a scripted key s writes a screenshot (of the picture on screen).
+    bool keysTakeScreenshots() const {
+        for (int i = 0; i < eventCount; ++i)
+            if (events[i].event == HeadlessEvent::s) return true;
+        return false;
+    }
     // The rate of the video's clock that the times are on.
     FrameRate videoRate() const { return refresh.numerator != 0 ? refresh : videoFrameRate(); }
     const char* cardPngDirectory = nullptr;

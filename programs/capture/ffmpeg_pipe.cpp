@@ -16,6 +16,7 @@
 #include "programs/capture/ffmpeg_pipe.h"
 
 namespace {
+constexpr int kPipeBytes = 1 << 20;  // the most an unprivileged process may ask for, by default
 // Atomic: stopFfmpegNow may run in a signal handler on any thread.
 std::atomic<pid_t> ffmpegPid{-1};
 std::atomic<int> ffmpegInput{-1};
@@ -53,6 +54,10 @@ bool startFfmpeg(const char* const* arguments, char* error, int errorSize) {
         std::snprintf(error, static_cast<size_t>(errorSize), "cannot make a pipe for ffmpeg: %s",
                       std::strerror(errno));
         return false;
+    }
+    // A frame of the larger sizes is megabytes: a larger pipe (as far as the
+    // system allows; the default is 64 kB) takes it in fewer wake-ups.
+    for (int bytes = kPipeBytes; bytes >= 65536 && fcntl(ends[1], F_SETPIPE_SZ, bytes) < 0; bytes /= 2) {
     }
     // The child writes exec's errno here if exec fails; a successful exec
     // closes it, and the parent reads nothing.

@@ -4,9 +4,9 @@
 #include <sched.h>
 #include <signal.h>
 
-#include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <initializer_list>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -18,26 +18,26 @@ namespace {
 constexpr uint32_t kSlots = 16;
 constexpr uint32_t kPictureSlots = 8;
 constexpr int kMostThreads = 8;
-// Longer than the demo takes for a present, so that a thread waiting for
-// the next one seldom sleeps; a sleeping thread costs its waker a system call.
-constexpr std::chrono::microseconds kSpin{200};
 
 HashJob slots[kSlots];
+bool hashed[kSlots];  // prepared, its line not yet printed
 uint32_t slotsInUse = kSlots;
 std::vector<uint8_t> pictures;  // allocated at the start
 void (*prepareJob)(HashJob&);
 OutputResult (*printJob)(const HashJob&);
 std::vector<std::thread> threads;
 
-// Counted from the start; job n is in slot n % kSlots, which is free again
-// once printed > n. Only the main thread hands over.
-std::atomic<uint32_t> handedOver, taken, printed;
-std::atomic<bool> stopping, dropping;
-std::atomic<OutputResult> firstFailure;
-// Bumped after every change above; a thread that has spun long enough
-// sleeps on it, and is woken only when it says it sleeps.
-std::atomic<uint32_t> wake, sleepers;
-bool spins;  // not on one core, where a spinning thread only delays the others
+// Everything below under the lock. Counted from the start; job n is in
+// slot n % slotsInUse, which is free again once printed > n. Only the main
+// thread hands over.
+std::mutex lock;
+std::condition_variable jobWaiting;  // a thread with nothing to hash waits here
+std::condition_variable slotFree;    // the main thread, with every slot in use
+uint32_t handedOver, taken, printed;
+uint32_t idleThreads;  // waiting on jobWaiting: a notify costs a system call only for them
+bool mainWaits;
+bool stopping, dropping;
+OutputResult firstFailure;
 
 // The cores this process may run on (taskset, a container's limit), not
 // all the machine has.
@@ -48,38 +48,23 @@ unsigned usableCores() {
     return cores == 0 ? 1 : cores;
 }
 
-void cpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-void changed() {
-    wake.fetch_add(1);
-    if (sleepers.load() != 0) wake.notify_all();
-}
-
-template <typename Ready>
-void waitFor(Ready ready) {
-    if (ready()) return;
-    if (spins) {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        do {
-            for (int i = 0; i < 64; ++i) {
-                if (ready()) return;
-                cpuRelax();
-            }
-        } while (std::chrono::steady_clock::now() < until);
+// Whichever thread finishes the job that is next in line prints it, and
+// any after it that are finished too: no thread waits for its turn.
+// Holding the lock.
+void printFinished() {
+    while (!dropping && printed != taken && hashed[printed % slotsInUse]) {
+        hashed[printed % slotsInUse] = false;
+        const OutputResult result = printJob(slots[printed % slotsInUse]);
+        if (result != OutputResult::written) {
+            firstFailure = result;
+            dropping = true;
+            jobWaiting.notify_all();
+            slotFree.notify_one();
+            return;
+        }
+        ++printed;
+        if (mainWaits) slotFree.notify_one();
     }
-    // The sleeper counts itself before it looks again: a change made after
-    // that look is followed by a notify.
-    sleepers.fetch_add(1);
-    for (;;) {
-        const uint32_t seen = wake.load();
-        if (ready()) break;
-        wake.wait(seen);
-    }
-    sleepers.fetch_sub(1);
 }
 
 void hashLoop() {
@@ -88,31 +73,21 @@ void hashLoop() {
     sigemptyset(&interruptions);
     for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signalNumber);
     pthread_sigmask(SIG_BLOCK, &interruptions, nullptr);
+    std::unique_lock<std::mutex> held(lock);
     for (;;) {
-        uint32_t next = 0;
-        waitFor([&] {
-            next = taken.load();
-            return next != handedOver.load() || stopping.load() || dropping.load();
-        });
-        if (dropping.load()) return;
-        if (next == handedOver.load()) {
-            if (stopping.load()) return;  // all handed over are taken
-            continue;
+        while (taken == handedOver && !stopping && !dropping) {
+            ++idleThreads;
+            jobWaiting.wait(held);
+            --idleThreads;
         }
-        if (!taken.compare_exchange_weak(next, next + 1)) continue;  // another thread took it
-        HashJob& job = slots[next % slotsInUse];
+        if (dropping || taken == handedOver) return;  // dropped, or all handed over are taken
+        HashJob& job = slots[taken % slotsInUse];
+        const uint32_t mine = taken++;
+        held.unlock();
         prepareJob(job);
-        waitFor([&] { return printed.load() == next || dropping.load(); });
-        if (dropping.load()) return;
-        const OutputResult result = printJob(job);
-        if (result != OutputResult::written) {
-            firstFailure.store(result);
-            dropping.store(true);
-            changed();
-            return;
-        }
-        printed.store(next + 1);
-        changed();
+        held.lock();
+        hashed[mine % slotsInUse] = true;
+        printFinished();
     }
 }
 
@@ -123,44 +98,59 @@ int defaultHashThreads() {
     return cores < 3 ? 1 : static_cast<int>(cores - 1 < 4 ? cores - 1 : 4);
 }
 
-void startHashPool(int count, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+bool startHashPool(int count, uint32_t pictureBytes, void (*prepare)(HashJob& job),
                    OutputResult (*print)(const HashJob& job)) {
     if (count > kMostThreads) count = kMostThreads;
     if (count < 1) count = 1;
     prepareJob = prepare;
     printJob = print;
-    handedOver = taken = printed = 0;
-    stopping = dropping = false;
+    handedOver = taken = printed = idleThreads = 0;
+    mainWaits = stopping = dropping = false;
     firstFailure = OutputResult::written;
-    spins = usableCores() > 1;
     slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
-    pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
-    for (uint32_t i = 0; i < kSlots; ++i)
-        slots[i].picture = pictureBytes != 0 && i < slotsInUse ? &pictures[static_cast<size_t>(i) * pictureBytes] : nullptr;
-    for (int i = 0; i < count; ++i) threads.emplace_back(hashLoop);
+    for (bool& flag : hashed) flag = false;
+    try {
+        pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
+        threads.reserve(static_cast<size_t>(count));
+        for (uint32_t i = 0; i < kSlots; ++i)
+            slots[i].picture =
+                pictureBytes != 0 && i < slotsInUse ? &pictures[static_cast<size_t>(i) * pictureBytes] : nullptr;
+        for (int i = 0; i < count; ++i) threads.emplace_back(hashLoop);
+    } catch (const std::exception&) {
+        endHashPool(false);
+        return false;
+    }
+    return true;
 }
 
 bool hashPoolRunning() { return !threads.empty(); }
 
 HashJob* claimHashJob() {
-    const uint32_t next = handedOver.load();
-    waitFor([&] { return next - printed.load() < slotsInUse || dropping.load(); });
-    if (dropping.load()) return nullptr;
-    return &slots[next % slotsInUse];
+    std::unique_lock<std::mutex> held(lock);
+    mainWaits = true;
+    slotFree.wait(held, [] { return handedOver - printed < slotsInUse || dropping; });
+    mainWaits = false;
+    if (dropping) return nullptr;
+    return &slots[handedOver % slotsInUse];
 }
 
 void submitHashJob() {
-    handedOver.fetch_add(1);
-    changed();
+    std::lock_guard<std::mutex> held(lock);
+    ++handedOver;
+    if (idleThreads != 0) jobWaiting.notify_one();
 }
 
 OutputResult endHashPool(bool drain) {
     if (!threads.empty()) {
-        if (!drain) dropping.store(true);
-        stopping.store(true);
-        changed();
+        {
+            std::lock_guard<std::mutex> held(lock);
+            if (!drain) dropping = true;
+            stopping = true;
+            jobWaiting.notify_all();
+        }
         for (std::thread& thread : threads) thread.join();
         threads.clear();
     }
-    return firstFailure.load();
+    std::lock_guard<std::mutex> held(lock);
+    return firstFailure;
 }

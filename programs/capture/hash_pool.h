@@ -1,10 +1,10 @@
 // The hash lines on several threads. Hashing a present's frame takes longer
 // than the demo takes to make it, so the presents are hashed side by side:
 // the main thread copies each into a ring of slots, any thread hashes it,
-// and the threads print the lines strictly in present order, each waiting
-// for its turn. The ring's sequence numbers are atomics that the threads
-// spin on briefly before they sleep: waking a sleeping thread for every
-// present costs more here than the hashing it would share.
+// and the lines are printed strictly in present order by whichever thread
+// finishes the job that is next in line. A thread with nothing to do
+// sleeps (no spinning: a spinning thread burns a core to save a wake-up),
+// and is woken only when it sleeps.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +26,9 @@ struct HashJob {
 // runs on one at a time, in the order the jobs were handed over. With
 // pictureBytes, each slot has a picture of that size too (and the ring
 // fewer slots, as pictures are large). Call while the main thread is the
-// only one (ffmpeg is forked before).
-void startHashPool(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+// only one (ffmpeg is forked before). False, with nothing running, when
+// the memory or the threads cannot be had.
+bool startHashPool(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
                    OutputResult (*print)(const HashJob& job));
 bool hashPoolRunning();
 // A free slot to fill, waiting for one while all are in use; null when a

@@ -132,11 +132,9 @@ int main(int argc, char** argv) {
         return refuse(options, error, 1);
     }
     // A run that keeps nothing is most often a first try.
-    bool screenshots = false;  // the key s writes one
-    for (int i = 0; i < options.eventCount; ++i) screenshots = screenshots || options.events[i].event == HeadlessEvent::s;
     const bool writes = options.linesOut() || options.pngDirectory != nullptr ||
                         options.cardPngDirectory != nullptr || options.videoPath != nullptr ||
-                        options.recordPath != nullptr || screenshots;
+                        options.recordPath != nullptr || options.keysTakeScreenshots();
     if (!writes && !options.quiet)
         std::fprintf(stderr, "tic-capture: played the run and wrote nothing: --video tic.mp4 makes a video of it "
                              "(--help lists the outputs)\n");

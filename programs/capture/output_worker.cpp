@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -55,12 +56,17 @@ void work() {
 
 }  // namespace
 
-void startOutputWorker(OutputResult (*process)(const OutputJob& job)) {
+bool startOutputWorker(OutputResult (*process)(const OutputJob& job)) {
     processJob = process;
     handedOver = finished = 0;
     stopping = dropping = false;
     firstFailure = OutputResult::written;
-    worker = std::thread(work);
+    try {
+        worker = std::thread(work);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 bool outputWorkerRunning() { return worker.joinable(); }

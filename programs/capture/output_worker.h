@@ -22,14 +22,19 @@ struct OutputJob {
     // the image held in its place (holdImage) or nothing more held.
     uint32_t framesOfHeld;
     bool holdImage;
-    uint8_t image[kClientImageBytes];  // what the window showed
+    uint8_t image[kClientImageBytes];  // what the window showed (when a PNG of it or the video needs it)
+    // A present's PNG from its frame and palette instead of the image.
+    bool indexedPng;
+    uint8_t frame[kFrameBytes];
+    uint8_t palette[kPaletteBytes];
 };
 
 // How a job ended: written, or not (the worker takes no more jobs then).
 enum class OutputResult : uint8_t { written, failed, readerGone };
 
 // Starts the worker, which hands each job to process. Before any job.
-void startOutputWorker(OutputResult (*process)(const OutputJob& job));
+// False when the thread cannot be had.
+bool startOutputWorker(OutputResult (*process)(const OutputJob& job));
 bool outputWorkerRunning();
 // A free job to fill, waiting for one while all are in use; null when the
 // worker has stopped on a failure.

@@ -5,13 +5,20 @@
 #pragma once
 #include <cstdint>
 
-// Starts the threads. Call on the output worker, whose signal mask (no
-// interruptions) the threads take.
-void startPngPool(int threads);
+#include "programs/capture/output_size.h"
+
+// Starts the threads, with a slot each for a picture of the size and what
+// its encoder needs, all taken here. False, with nothing running, when the
+// memory or the threads cannot be had.
+bool startPngPool(int threads, const OutputSize& size);
+// The memory startPngPool takes.
+uint64_t pngPoolBytes(int threads, const OutputSize& size);
 bool pngPoolRunning();
-// Copies the picture and hands it over, waiting for a free slot; false with
+// Copies the picture (of the pool's size) and hands it over, waiting for a free slot; false with
 // the first failure's line when a PNG has failed.
-bool submitPng(const char* path, const uint8_t* rgb, int width, int height, char* error, int errorSize);
+bool submitPng(const char* path, const uint8_t* rgb, char* error, int errorSize);
+// The same for a present's frame and palette (writeIndexedPng).
+bool submitIndexedPng(const char* path, const uint8_t* frame, const uint8_t* palette, char* error, int errorSize);
 // Waits for every PNG handed over (drain) or only those being written, and
 // ends the threads; false with the first failure's line. Safe to call again.
 bool endPngPool(bool drain, char* error, int errorSize);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "sequence/sequence.h"
@@ -39,6 +40,7 @@ char error[kPathBytes + 256];
 char workerError[kPathBytes + 256];  // the worker's failure, read once it has ended
 char lineError[256];                 // the hash lines' failure, read once their threads have ended
 std::vector<uint8_t> scaledPicture;  // the worker's picture at --scale/--size, made before the run
+PngScratch pngScratch;               // the worker's, when it writes the PNGs itself
 
 ProgressState progressNow() {
     return ProgressState{presentCount, currentScene, videoFramesWritten(), options->videoPath != nullptr};
@@ -212,7 +214,7 @@ OutputResult writeJob(const OutputJob& job) {
     char reason[kPathBytes + 256];
     const OutputSize& size = options->outputSize;
     const uint8_t* picture = job.image;
-    if ((job.png || job.videoFrames > 0 || job.holdImage) && !size.asWindow()) {
+    if (job.png && !job.indexedPng && !size.asWindow()) {
         scaleWindowImage(job.image, size, scaledPicture.data());
         picture = scaledPicture.data();
     }
@@ -222,17 +224,22 @@ OutputResult writeJob(const OutputJob& job) {
             formatPresentPngPath(path, sizeof path, options->pngDirectory, job.present);
         else
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
-        const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
-        if (threads > 1 && !pngPoolRunning()) startPngPool(threads);  // here: the worker's signal mask
-        const bool handed = threads > 1 ? submitPng(path, picture, size.width, size.height, reason, sizeof reason)
-                                        : writePng(path, picture, size.width, size.height, reason, sizeof reason);
+        bool handed;
+        if (job.indexedPng)
+            handed = pngPoolRunning() ? submitIndexedPng(path, job.frame, job.palette, reason, sizeof reason)
+                                      : writeIndexedPng(path, job.frame, job.palette, size, pngScratch, reason,
+                                                        sizeof reason);
+        else
+            handed = pngPoolRunning()
+                         ? submitPng(path, picture, reason, sizeof reason)
+                         : writePng(path, picture, size.width, size.height, pngScratch, reason, sizeof reason);
         if (!handed) return failWith(reason);
     }
-    if (job.videoFrames > 0 && !writeVideoFrame(picture, job.videoFrames, reason, sizeof reason))
+    if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
         return failWith(reason);
     if (job.framesOfHeld > 0 && !repeatHeldVideoFrame(job.framesOfHeld, reason, sizeof reason))
         return failWith(reason);
-    if (job.holdImage) holdVideoFrame(picture);
+    if (job.holdImage) holdVideoFrame(job.image);
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
 }
@@ -285,8 +292,15 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
     job->videoFrames = videoFrames;
     job->framesOfHeld = framesOfHeld;
     job->holdImage = hold;
-    // Only the window image is costly to copy, and it is rendered only here.
-    if (png || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
+    // A present's PNG is made from its frame and palette, which the window
+    // image shows as they stand; only the window image is costly to copy,
+    // and it is rendered only here.
+    job->indexedPng = png && kind == OutputJob::Kind::present;
+    if (job->indexedPng) {
+        std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
+        std::memcpy(job->palette, state.Palette, kPaletteBytes);
+    }
+    if ((png && !job->indexedPng) || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
     return job;
 }
 
@@ -304,8 +318,49 @@ void submitKeptPng() {
     job->videoFrames = 0;
     job->framesOfHeld = 0;
     job->holdImage = false;
+    job->indexedPng = false;
     std::memcpy(job->image, keptImage.data(), sizeof job->image);
     submitOutputJob();
+}
+
+// Whether an output reads the picture of the present about to be made:
+// when none does, the host skips its expansion.
+bool nextPictureWanted() {
+    const uint32_t next = presentCount + 1;
+    // A present's PNG is made from its frame and palette, not the picture;
+    // a still by time with --refresh keeps the picture of its present.
+    // A screenshot key reads the picture on screen.
+    if (options->pictureHashes || !keptImage.empty() || options->keysTakeScreenshots()) return true;
+    if (!videoIsOpen()) return false;
+    // A range of times is known to hold a present only once it is made.
+    return options->fromIsTime || options->toIsTime || (next >= options->from && next <= options->to);
+}
+
+// True once every output asked for is complete: the rest of the demo would
+// be run for nothing. A run with no outputs, and one whose every present
+// is read (hash lines, a run log, a replay, card PNGs), plays to the end.
+bool nothingMoreWanted() {
+    if (options->linesOut() || options->recordPath != nullptr || options->replayPath != nullptr ||
+        options->cardPngDirectory != nullptr || options->keysTakeScreenshots())
+        return false;
+    if (options->pngDirectory == nullptr && !videoIsOpen()) return false;
+    if (options->pngDirectory != nullptr) {
+        if (options->pngAtCount == 0 && presentCount < options->to) return false;
+        for (int i = 0; i < options->pngAtCount; ++i)
+            if (options->pngAt[i] > presentCount) return false;
+    }
+    // With --refresh the last picture's frames are known once the next one shows.
+    if (videoIsOpen() && (presentCount < options->to || pictureHeld)) return false;
+    return true;
+}
+
+void onExit(int exitCode);
+
+void endWhenDone() {
+    if (!nothingMoreWanted()) return;
+    onExit(0);
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void onPresent(uint16_t ticks) {
@@ -342,6 +397,7 @@ void onPresent(uint16_t ticks) {
         submitHashJob();
     }
     queueEventsFor(presentCount);
+    endWhenDone();
 }
 
 // Only the cards sleep; the window shows the card for the whole sleep.
@@ -364,6 +420,7 @@ void onSleep(uint32_t milliseconds) {
     // With --refresh, from the first refresh of its sleep.
     if (jobFor(OutputJob::Kind::card, options->cardPngDirectory != nullptr, videoFrames, filmed, refresh) != nullptr)
         submitOutputJob();
+    endWhenDone();
 }
 
 // A present that --from or --png-at names and the run never reached: an
@@ -465,11 +522,41 @@ uint32_t expectedPresents(const CaptureOptions& captureOptions) {
     return wholeRun ? kWholeRunPresents * captureOptions.passes : 0;
 }
 
+// Every buffer the run needs is taken before the first present: a run
+// starts with all it needs or is refused, with nothing written.
+[[noreturn]] void refuseForMemory(const char* what, uint64_t bytes) {
+    char reason[256];
+    const OutputSize& size = options->outputSize;
+    std::snprintf(reason, sizeof reason, "tic-capture: not enough memory for %s at %dx%d (%.1f MB)", what, size.width,
+                  size.height, static_cast<double>(bytes) / 1e6);
+    failCapture(reason);
+}
+
+void takeOutputMemory() {
+    const OutputSize& size = options->outputSize;
+    const bool pngs = options->pngDirectory != nullptr || options->cardPngDirectory != nullptr;
+    if (!pngs) return;
+    // The video converts from the window image itself; only PNGs need the scaled picture.
+    if (!size.asWindow()) {
+        try {
+            scaledPicture.assign(size.imageBytes(), 0);
+        } catch (const std::bad_alloc&) {
+            refuseForMemory("the scaled picture", size.imageBytes());
+        }
+    }
+    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
+    if (threads > 1) {
+        if (!startPngPool(threads, size)) refuseForMemory("the PNG threads", pngPoolBytes(threads, size));
+    } else if (!preparePngScratch(pngScratch, size.width, size.height)) {
+        refuseForMemory("the PNG encoder", pngScratchBytes(size.width, size.height));
+    }
+}
+
 }  // namespace
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
-    if (!captureOptions.outputSize.asWindow()) scaledPicture.assign(captureOptions.outputSize.imageBytes(), 0);
+    takeOutputMemory();
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
     progressShown = !captureOptions.quiet && isatty(2) == 1 && !(captureOptions.linesOut() && isatty(1) == 1);
@@ -483,6 +570,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     config.failure = captureOptions.failure;
     headlessReset(config);
     presentObserver = onPresent;
+    presentImageWanted = nextPictureWanted;
     headlessSleepObserver = onSleep;
     headlessExitObserver = onExit;
     // A replay plays what its log says the viewer chose.
@@ -496,10 +584,11 @@ void runCapture(const CaptureOptions& captureOptions) {
     // After the video is open: ffmpeg is started (forked) while we have one thread.
     const bool outputs = captureOptions.pngDirectory != nullptr ||
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
-    if (outputs || progressShown) startOutputWorker(writeJob);
-    if (captureOptions.linesOut())
-        startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
-                                                       : defaultHashThreads(),
-                      captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine);
+    if ((outputs || progressShown) && !startOutputWorker(writeJob)) failCapture("tic-capture: cannot start the output thread: not enough memory");
+    if (captureOptions.linesOut() &&
+        !startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
+                                                        : defaultHashThreads(),
+                       captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine))
+        failCapture("tic-capture: cannot start the hash lines' threads: not enough memory");
     runDemo();
 }

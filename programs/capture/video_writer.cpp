@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <vector>
 
 #include "host/platform/headless/headless.h"
@@ -25,7 +26,9 @@ std::FILE* y4mFile;
 uint64_t framesWritten;
 OutputSize frameSize;
 FrameRate frameRate;
-std::vector<uint8_t> heldRgb;  // --refresh with ffmpeg: the picture held
+std::vector<uint8_t> heldRgb;  // .mkv: the picture held, at the video's size
+const ScaledPlanesPlan* planesPlan;  // 4:2:0: the window image into the planes
+YuvMatrix matrix;
 // "FRAME\n" and the planes of the frame being written, made once when the
 // video is opened.
 std::vector<uint8_t> y4mFrame;
@@ -47,6 +50,14 @@ void nameTheVideo(char* error, int errorSize) {
     std::snprintf(reason, sizeof reason, "%s", error);
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                   reason);
+}
+
+// One line naming what could not be had.
+bool noMemoryFor(const char* path, uint64_t bytes, char* error, int errorSize) {
+    std::snprintf(error, static_cast<size_t>(errorSize),
+                  "tic-capture: cannot write %s: not enough memory for its frames (%llu bytes)", path,
+                  static_cast<unsigned long long>(bytes));
+    return false;
 }
 
 bool openY4m(int fd, char* error, int errorSize) {
@@ -77,23 +88,30 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
     int n = 0;
     for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo"})
         arguments[n++] = argument;
-    // The 4:2:0 formats get the planes the .y4m writer makes (BT.601, studio
-    // range), so that ffmpeg only encodes; the master gets RGB.
-    if (format == VideoFormat::mkv) {
-        for (const char* argument : {"-pix_fmt", "rgb24"}) arguments[n++] = argument;
-    } else {
-        for (const char* argument : {"-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "smpte170m"})
-            arguments[n++] = argument;
-    }
+    // The 4:2:0 formats get the planes the .y4m writer makes (studio range,
+    // BT.601 or BT.709 by the height), so that ffmpeg only encodes; the
+    // master gets RGB. Every stream says its colours (sRGB's primaries,
+    // which are BT.709's), so that no player guesses.
+    const bool hd = matrix == YuvMatrix::bt709;
+    const char* const colours420[] = {"-color_range", "tv", "-colorspace", hd ? "bt709" : "smpte170m",
+                                      "-color_primaries", "bt709", "-color_trc", "bt709"};
+    const char* const coloursRgb[] = {"-color_range", "pc", "-colorspace", "rgb", "-color_primaries", "bt709",
+                                      "-color_trc", "iec61966-2-1"};
+    auto addColours = [&] {
+        for (const char* argument : format == VideoFormat::mkv ? coloursRgb : colours420) arguments[n++] = argument;
+    };
+    for (const char* argument : {"-pix_fmt", format == VideoFormat::mkv ? "rgb24" : "yuv420p"}) arguments[n++] = argument;
+    addColours();
     for (const char* argument : {"-s", static_cast<const char*>(size), "-framerate", static_cast<const char*>(rate),
                                  "-i", "pipe:0"})
         arguments[n++] = argument;
     if (format == VideoFormat::mkv) {
         // Lossless: FFV1 on planar RGB, every frame a key frame, so any
         // frame decodes alone to the bytes the window showed.
-        for (const char* argument : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt", "gbrp",
-                                     "-f", "matroska", output})
+        for (const char* argument : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slicecrc", "1", "-pix_fmt", "gbrp"})
             arguments[n++] = argument;
+        addColours();
+        for (const char* argument : {"-f", "matroska", output}) arguments[n++] = argument;
         arguments[n] = nullptr;
         return startFfmpeg(arguments, error, errorSize);
     }
@@ -105,9 +123,9 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
                                      "-cpu-used", "4", "-row-mt", "1"})
             arguments[n++] = argument;
     }
-    for (const char* argument : {"-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-color_range", "tv", "-f",
-                                 format == VideoFormat::mp4 ? "mp4" : "webm"})
-        arguments[n++] = argument;
+    for (const char* argument : {"-pix_fmt", "yuv420p"}) arguments[n++] = argument;
+    addColours();
+    for (const char* argument : {"-f", format == VideoFormat::mp4 ? "mp4" : "webm"}) arguments[n++] = argument;
     arguments[n++] = output;
     arguments[n] = nullptr;
     return startFfmpeg(arguments, error, errorSize);
@@ -147,10 +165,22 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
                int errorSize) {
     frameSize = size;
     frameRate = rate;
-    if (format != VideoFormat::mkv) {
-        y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height), 0);
-        std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
+    matrix = yuvMatrixForHeight(size.height);
+    // Every buffer of the run's frames is taken here, before the run.
+    try {
+        if (format != VideoFormat::mkv) {
+            y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height), 0);
+            std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
+        } else {
+            heldRgb.assign(size.imageBytes(), 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return noMemoryFor(path, format != VideoFormat::mkv ? kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height)
+                                                            : size.imageBytes(), error, errorSize);
     }
+    planesPlan = format != VideoFormat::mkv ? planScaledPlanes(size) : nullptr;
+    if (format != VideoFormat::mkv && planesPlan == nullptr)
+        return noMemoryFor(path, static_cast<uint64_t>(size.width + size.height) * 2, error, errorSize);
     // ffmpeg opens the file itself, by its name.
     const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
@@ -171,11 +201,11 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
     return true;
 }
 
-void holdVideoFrame(const uint8_t* rgb) {
+void holdVideoFrame(const uint8_t* window) {
     if (openFormat == VideoFormat::mkv)
-        heldRgb.assign(rgb, rgb + frameSize.imageBytes());
+        scaleWindowImage(window, frameSize, heldRgb.data());
     else
-        convertToY4mPlanes(rgb, y4mFrame.data() + kY4mFrameMarkerBytes, frameSize.width, frameSize.height);
+        convertWindowToY4mPlanes(window, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix);
 }
 
 bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
@@ -206,8 +236,8 @@ bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
     return true;
 }
 
-bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize) {
-    holdVideoFrame(rgb);
+bool writeVideoFrame(const uint8_t* window, uint32_t repeat, char* error, int errorSize) {
+    holdVideoFrame(window);
     return repeatHeldVideoFrame(repeat, error, errorSize);
 }
 

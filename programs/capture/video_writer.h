@@ -1,7 +1,8 @@
 // The run as a video: one frame per 16 ms tick (programs/capture/frame_rate.h).
 // .y4m (4:2:0, studio range) is written here; .mp4 and .webm (4:2:0) and
 // .mkv (lossless RGB, FFV1) are encoded by the ffmpeg program,
-// fed raw RGB frames through a pipe. Only the current frame is ever held.
+// fed the planes (or RGB for .mkv) through a pipe. Only the current frame
+// is ever held, in memory taken when the video is opened.
 #pragma once
 #include <cstdint>
 
@@ -26,12 +27,13 @@ const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 // Frames are of the given size (even width and height: the formats are 4:2:0).
 bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
                int errorSize);
-// Appends an RGB image of the video's size (top row first) as repeat frames.
-bool writeVideoFrame(const uint8_t* rgb, uint32_t repeat, char* error, int errorSize);
+// Appends the window image (kClientImageBytes, RGB, top row first), at the
+// video's size, as repeat frames.
+bool writeVideoFrame(const uint8_t* window, uint32_t repeat, char* error, int errorSize);
 // --refresh: the picture shown is held (converted) until it is known how
 // many refreshes it stays; holdVideoFrame replaces it, repeatHeldVideoFrame
 // writes it that many times.
-void holdVideoFrame(const uint8_t* rgb);
+void holdVideoFrame(const uint8_t* window);
 bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize);
 // Flushes and closes the file, or waits for ffmpeg to finish, then renames
 // the complete video into place.

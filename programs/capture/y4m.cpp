@@ -1,6 +1,9 @@
 #include "programs/capture/y4m.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "host/platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
@@ -11,32 +14,48 @@ int formatY4mHeader(char* out, int size, int width, int height, FrameRate rate) 
                          height, rate.numerator, rate.denominator);
 }
 
-// BT.601 in studio range (Y 16..235, Cb and Cr 16..240): the coefficients
-// over 255 in 16-bit fixed point, each row summing to 219 or 0 exactly.
-// The chroma of a 2 x 2 block takes the sums of its four pixels, so two more
-// bits of shift.
-constexpr int kLumaRed = 16829, kLumaGreen = 33039, kLumaBlue = 6416;
-constexpr int kCbRed = -9714, kCbGreen = -19070, kCbBlue = 28784;
-constexpr int kCrRed = 28784, kCrGreen = -24103, kCrBlue = -4681;
+namespace {
+
+// Studio range (Y 16..235, Cb and Cr 16..240): the coefficients over 255
+// in 16-bit fixed point, each row summing to 219 or 0 exactly. The chroma
+// of a 2 x 2 block takes the sums of its four pixels, so two more bits of
+// shift.
+struct Coefficients {
+    int lumaRed, lumaGreen, lumaBlue;
+    int cbRed, cbGreen, cbBlue;
+    int crRed, crGreen, crBlue;
+};
+constexpr Coefficients kBt601{16829, 33039, 6416, -9714, -19070, 28784, 28784, -24103, -4681};
+constexpr Coefficients kBt709{11966, 40254, 4064, -6596, -22188, 28784, 28784, -26145, -2639};
+static_assert(kBt709.lumaRed + kBt709.lumaGreen + kBt709.lumaBlue == kBt601.lumaRed + kBt601.lumaGreen + kBt601.lumaBlue);
+static_assert(kBt709.cbRed + kBt709.cbGreen + kBt709.cbBlue == 0 && kBt709.crRed + kBt709.crGreen + kBt709.crBlue == 0);
 constexpr int kPixelShift = 16, kBlockShift = 18;
 
-static uint8_t scaled(int red, int green, int blue, int cRed, int cGreen, int cBlue, int shift, int offset) {
+const Coefficients& coefficientsOf(YuvMatrix matrix) { return matrix == YuvMatrix::bt709 ? kBt709 : kBt601; }
+
+inline uint8_t scaled(int red, int green, int blue, int cRed, int cGreen, int cBlue, int shift, int offset) {
     return static_cast<uint8_t>(((cRed * red + cGreen * green + cBlue * blue + (1 << (shift - 1))) >> shift) + offset);
 }
 
-Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue) {
-    return Yuv{scaled(red, green, blue, kLumaRed, kLumaGreen, kLumaBlue, kPixelShift, 16),
-               scaled(red, green, blue, kCbRed, kCbGreen, kCbBlue, kPixelShift, 128),
-               scaled(red, green, blue, kCrRed, kCrGreen, kCrBlue, kPixelShift, 128)};
+inline uint8_t lumaOf(const Coefficients& c, int red, int green, int blue) {
+    return scaled(red, green, blue, c.lumaRed, c.lumaGreen, c.lumaBlue, kPixelShift, 16);
 }
 
-void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes, int width, int height) {
+}  // namespace
+
+Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue, YuvMatrix matrix) {
+    const Coefficients& c = coefficientsOf(matrix);
+    return Yuv{lumaOf(c, red, green, blue), scaled(red, green, blue, c.cbRed, c.cbGreen, c.cbBlue, kPixelShift, 128),
+               scaled(red, green, blue, c.crRed, c.crGreen, c.crBlue, kPixelShift, 128)};
+}
+
+void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes, int width, int height, YuvMatrix matrix) {
+    const Coefficients& c = coefficientsOf(matrix);
     const size_t kWidth = static_cast<size_t>(width), kHeight = static_cast<size_t>(height);
     uint8_t* luma = planes;
     uint8_t* cb = luma + kWidth * kHeight;
     uint8_t* cr = cb + (kWidth / 2) * (kHeight / 2);
-    for (size_t i = 0; i < kWidth * kHeight; ++i)
-        luma[i] = scaled(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], kLumaRed, kLumaGreen, kLumaBlue, kPixelShift, 16);
+    for (size_t i = 0; i < kWidth * kHeight; ++i) luma[i] = lumaOf(c, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
     // The frame's pixels are 2 x 2 blocks on even coordinates, so the chroma
     // of a scene frame is exact: each block's mean is its own colour.
     for (size_t y = 0; y < kHeight / 2; ++y) {
@@ -46,8 +65,105 @@ void convertToY4mPlanes(const uint8_t* rgb, uint8_t* planes, int width, int heig
             const int red = top[0] + top[3] + bottom[0] + bottom[3];
             const int green = top[1] + top[4] + bottom[1] + bottom[4];
             const int blue = top[2] + top[5] + bottom[2] + bottom[5];
-            cb[y * (kWidth / 2) + x] = scaled(red, green, blue, kCbRed, kCbGreen, kCbBlue, kBlockShift, 128);
-            cr[y * (kWidth / 2) + x] = scaled(red, green, blue, kCrRed, kCrGreen, kCrBlue, kBlockShift, 128);
+            cb[y * (kWidth / 2) + x] = scaled(red, green, blue, c.cbRed, c.cbGreen, c.cbBlue, kBlockShift, 128);
+            cr[y * (kWidth / 2) + x] = scaled(red, green, blue, c.crRed, c.crGreen, c.crBlue, kBlockShift, 128);
+        }
+    }
+}
+
+// Window columns and rows are counted from 1 here; 0 stands for the black
+// around the picture, whose luma and sums are those of (0, 0, 0).
+struct ScaledPlanesPlan {
+    int32_t width, height;
+    std::vector<uint16_t> column;  // of each picture column
+    std::vector<uint16_t> row;     // of each picture row
+};
+
+const ScaledPlanesPlan* planScaledPlanes(const OutputSize& size) {
+    static ScaledPlanesPlan plan;
+    try {
+        plan.width = size.width;
+        plan.height = size.height;
+        plan.column.assign(static_cast<size_t>(size.width), 0);
+        plan.row.assign(static_cast<size_t>(size.height), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    // As scaleWindowImage: window column 2x / N of picture column x.
+    const int32_t pictureWidth = kClientWidth / 2 * size.scale, pictureHeight = kClientHeight / 2 * size.scale;
+    for (int32_t x = 0; x < pictureWidth; ++x)
+        plan.column[static_cast<size_t>(size.left + x)] = static_cast<uint16_t>(2 * x / size.scale + 1);
+    for (int32_t y = 0; y < pictureHeight; ++y)
+        plan.row[static_cast<size_t>(size.top + y)] = static_cast<uint16_t>(2 * y / size.scale + 1);
+    return &plan;
+}
+
+void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
+                              YuvMatrix matrix) {
+    const Coefficients& c = coefficientsOf(matrix);
+    const size_t width = static_cast<size_t>(plan.width), height = static_cast<size_t>(plan.height);
+    uint8_t* luma = planes;
+    uint8_t* cb = luma + width * height;
+    uint8_t* cr = cb + (width / 2) * (height / 2);
+    constexpr size_t kRowBytes = static_cast<size_t>(kClientWidth) * 3;
+    // One window row's luma, then the picture row by lookup.
+    uint8_t rowLuma[kClientWidth + 1];
+    rowLuma[0] = lumaOf(c, 0, 0, 0);
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* out = luma + y * width;
+        const uint16_t source = plan.row[y];
+        if (y > 0 && source == plan.row[y - 1]) {
+            std::memcpy(out, out - width, width);
+            continue;
+        }
+        if (source == 0) {
+            std::memset(out, rowLuma[0], width);
+            continue;
+        }
+        const uint8_t* p = window + (source - 1u) * kRowBytes;
+        uint32_t last = UINT32_MAX;
+        uint8_t lastLuma = 0;
+        for (size_t x = 0; x < static_cast<size_t>(kClientWidth); ++x, p += 3) {
+            const uint32_t colour = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+            if (colour != last) last = colour, lastLuma = lumaOf(c, p[0], p[1], p[2]);
+            rowLuma[x + 1] = lastLuma;
+        }
+        for (size_t x = 0; x < width; ++x) out[x] = rowLuma[plan.column[x]];
+    }
+    // A chroma row from the two picture rows it covers: per window column,
+    // the sums of the two rows' pixels; per sample, those of its two columns.
+    int32_t sums[kClientWidth + 1][3];
+    sums[0][0] = sums[0][1] = sums[0][2] = 0;
+    const size_t chromaWidth = width / 2;
+    for (size_t y = 0; y < height / 2; ++y) {
+        uint8_t* outCb = cb + y * chromaWidth;
+        uint8_t* outCr = cr + y * chromaWidth;
+        const uint16_t top = plan.row[2 * y], bottom = plan.row[2 * y + 1];
+        if (y > 0 && top == plan.row[2 * y - 2] && bottom == plan.row[2 * y - 1]) {
+            std::memcpy(outCb, outCb - chromaWidth, chromaWidth);
+            std::memcpy(outCr, outCr - chromaWidth, chromaWidth);
+            continue;
+        }
+        const uint8_t* upper = top != 0 ? window + (top - 1u) * kRowBytes : nullptr;
+        const uint8_t* lower = bottom != 0 ? window + (bottom - 1u) * kRowBytes : nullptr;
+        for (size_t x = 0; x < static_cast<size_t>(kClientWidth); ++x)
+            for (size_t k = 0; k < 3; ++k)
+                sums[x + 1][k] = (upper != nullptr ? upper[3 * x + k] : 0) + (lower != nullptr ? lower[3 * x + k] : 0);
+        uint32_t lastPair = UINT32_MAX;
+        uint8_t lastCb = 0, lastCr = 0;
+        for (size_t x = 0; x < chromaWidth; ++x) {
+            const uint16_t left = plan.column[2 * x], right = plan.column[2 * x + 1];
+            const uint32_t pair = uint32_t{left} << 16 | right;
+            if (pair != lastPair) {
+                const int red = sums[left][0] + sums[right][0];
+                const int green = sums[left][1] + sums[right][1];
+                const int blue = sums[left][2] + sums[right][2];
+                lastCb = scaled(red, green, blue, c.cbRed, c.cbGreen, c.cbBlue, kBlockShift, 128);
+                lastCr = scaled(red, green, blue, c.crRed, c.crGreen, c.crBlue, kBlockShift, 128);
+                lastPair = pair;
+            }
+            outCb[x] = lastCb;
+            outCr[x] = lastCr;
         }
     }
 }

@@ -354,6 +354,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         const char* blocked;  // a directory in the way of this name
         std::vector<std::string> says;
         const char* ffmpeg = nullptr;  // the stand-in's script; null: lingeringFfmpeg
+        uint64_t addressSpace = 0;     // short of memory: prlimit --as
     } kCases[] = {
         // The PNG of present 100 is about 3.8 kB, those before it less than 2 kB.
         {"a full disk under a PNG",
@@ -377,8 +378,20 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         {"an .mp4 that cannot be put in place", {"--video", "DIR/late.mp4", "--key", "40:esc"}, 0, nullptr,
          {"late.mp4", "Is a directory"}, "/bin/cat > /dev/null\nfor a in \"$@\"; do out=$a; done\n"
                                         "/bin/mkdir \"${out%.part-*}\"\n"},
+        // Every buffer is taken before the first present: refused at the
+        // start, naming the size, with nothing written (the video's file
+        // included), rather than ended mid-run by a failed allocation.
+        {"short of memory for 4K PNGs on four threads",
+         {"--video", "DIR/run.y4m", "--png", "DIR", "--size", "3840x2160", "--png-threads", "4", "--from", "2000",
+          "--to", "2010"},
+         0,
+         nullptr,
+         {"not enough memory", "3840x2160", "MB"},
+         nullptr,
+         200000000},
     };
     for (const auto& c : kCases) {
+        if (c.addressSpace != 0 && !kAddressSpaceLimitsWork) continue;
         TempDir dir;
         std::vector<std::string> words = dir.placed(c.words);
         words.insert(words.begin(), "--hashes");
@@ -388,6 +401,7 @@ TEST(CaptureOutputs, AnOutputThatFailsMidRunLeavesNoPartialFileAndNoFfmpeg) {
         if (c.ffmpeg != nullptr) writeScript(dir.file("ffmpeg"), c.ffmpeg);
         setup.path = path.c_str();
         setup.fileSizeLimit = c.fileSizeLimit;
+        setup.addressSpaceLimit = c.addressSpace;
         const ToolRun run = runCaptureTool(words, setup);
         const std::string context = std::string(c.what) + ": " + joined(words);
         EXPECT_EQ(run.signal, 0) << context;

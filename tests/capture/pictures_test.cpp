@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/work_arena.h"
+#include "host/host.h"
 #include "host/platform.h"
 #include "programs/capture/fnv1a.h"
+#include "programs/capture/output_size.h"
 #include "programs/capture/png_writer.h"
 #include "tests/support/card_text.h"
 #include "tests/capture/run_tool.h"
@@ -315,6 +318,68 @@ TEST(CapturePictures, PngFilesAreTheSameWhateverTheThreadCount) {
         for (const std::string& name : names) differ += bytesOf(many.file(name.c_str())) != bytesOf(one.file(name.c_str()));
         EXPECT_EQ(differ, 0) << threads << " threads";
     }
+}
+
+// A present's PNG from its frame and palette has the pixels and the
+// palette of the PNG of its scaled window image (the reference), at every
+// scale and at canvases with borders on every side (odd ones included),
+// for palettes with and without an entry shown black and with entries that
+// show alike.
+TEST(CapturePictures, IndexedPngsHaveThePixelsOfTheScaledWindowImage) {
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    std::vector<uint8_t> frame(kFrameBytes);
+    for (uint8_t& pixel : frame) pixel = static_cast<uint8_t>(next() % 40);  // 40 entries in use
+    frame[5] = 200;
+    uint8_t palettes[2][kPaletteBytes];
+    for (uint8_t& component : palettes[0]) component = static_cast<uint8_t>(1 + next() % 63);  // none black
+    std::memcpy(palettes[1], palettes[0], kPaletteBytes);
+    std::memset(palettes[1] + 3 * 7, 0, 3);                 // black at 7
+    std::memcpy(palettes[1] + 3 * 9, palettes[1] + 3 * 200, 3);  // 9 shows as 200 does
+    std::vector<OutputSize> sizes;
+    for (const char* scale : {"1", "2", "3", "5", "12"}) {
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForScale(scale, size));
+        sizes.push_back(size);
+    }
+    for (const char* canvas : {"1920x1080", "1282x803", "641x400", "640x500", "640x401", "3840x2160"}) {
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForCanvas(canvas, size));
+        sizes.push_back(size);
+    }
+    TempDir dir;
+    char error[512];
+    for (const uint8_t* palette : {palettes[0], palettes[1]})
+        for (const OutputSize& size : sizes) {
+            const std::string context = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                        (palette == palettes[0] ? ", no black entry" : ", a black entry");
+            std::vector<uint8_t> window(kClientImageBytes), scaled(size.imageBytes());
+            for (int y = 0; y < kClientHeight; ++y)
+                for (int x = 0; x < kClientWidth; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        window[(static_cast<size_t>(y) * kClientWidth + x) * 3 + k] =
+                            shownIntensity(palette[3 * frame[(y / 2) * kFrameWidth + x / 2] + k]);
+            scaleWindowImage(window.data(), size, scaled.data());
+            PngScratch scratch;
+            ASSERT_TRUE(preparePngScratch(scratch, size.width, size.height));
+            const std::string reference = dir.file("reference.png"), indexed = dir.file("indexed.png");
+            ASSERT_TRUE(writePng(reference.c_str(), scaled.data(), size.width, size.height, scratch, error, sizeof error))
+                << error;
+            ASSERT_TRUE(writeIndexedPng(indexed.c_str(), frame.data(), palette, size, scratch, error, sizeof error))
+                << error;
+            const std::vector<uint8_t> expected = readPng(reference, static_cast<uint32_t>(size.width),
+                                                          static_cast<uint32_t>(size.height));
+            ASSERT_FALSE(expected.empty()) << context;
+            EXPECT_TRUE(readPng(indexed, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height)) ==
+                        expected)
+                << context;
+            // The same palette, colour for colour: the bytes before the image data.
+            const std::string a = fileText(reference), b = fileText(indexed);
+            EXPECT_EQ(a.substr(0, a.find("IDAT")), b.substr(0, b.find("IDAT"))) << context;
+        }
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetu
             const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (setup.addressSpaceLimit != 0) {
+            const rlimit limit{setup.addressSpaceLimit, setup.addressSpaceLimit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         // As a shell starts a command in the foreground, whatever the test
         // process ignores (a background job ignores SIGINT).
         for (const int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(signalNumber, SIG_DFL);

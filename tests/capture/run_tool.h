@@ -18,7 +18,8 @@ struct ToolSetup {
     bool stdinClosed = false, stdoutClosed = false, stderrClosed = false;
     const char* stdoutFile = nullptr;  // stdout on this file (such as /dev/full) instead of a pipe
     int stdoutLinesRead = -1;          // the reader goes away after this many lines, like `| head -n N`
-    uint64_t fileSizeLimit = 0;        // a file-size limit (`ulimit -f`, in bytes) as a full disk
+    uint64_t fileSizeLimit = 0;        // a full disk: the child's writes to files fail past this size
+    uint64_t addressSpaceLimit = 0;    // short of memory: the child's address space is at most this (prlimit --as)
     // Interrupts the child with this signal once it has written this many
     // lines to stdout (like Ctrl-C or kill during a run); 0: never.
     int signalAfterLines = 0;
@@ -29,6 +30,20 @@ struct ToolSetup {
     // A run that hangs is killed (SIGKILL) after this long and marked timedOut.
     int timeoutSeconds = 120;
 };
+
+// The sanitizers reserve terabytes of address space: a limit on it cannot
+// be tried under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceLimitsWork = false;
+#else
+constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitsWork = true;
+#endif
 
 ToolRun runCaptureTool(const std::vector<std::string>& arguments, const ToolSetup& setup = ToolSetup{});
 

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -52,17 +55,19 @@ struct Y4mFile {
     bool wellFormed = true;
 };
 
-Y4mFile readY4m(const std::string& path, const std::vector<size_t>& lumaFrames) {
+Y4mFile readY4m(const std::string& path, const std::vector<size_t>& lumaFrames, int width = kClientWidth,
+                int height = kClientHeight) {
     Y4mFile file;
     std::ifstream in(path, std::ios::binary);
     std::getline(in, file.header);
-    std::vector<uint8_t> frame(kY4mFrameBytes);
+    const size_t planeBytes = y4mPlaneBytes(width, height);
+    std::vector<uint8_t> frame(kY4mFrameMarkerBytes + planeBytes);
     while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))) {
         if (std::string(frame.begin(), frame.begin() + 6) != "FRAME\n") file.wellFormed = false;
         for (size_t wanted : lumaFrames)
             if (wanted == file.frameHashes.size())
-                file.lumaAt.emplace_back(frame.begin() + 6, frame.begin() + 6 + kClientWidth * kClientHeight);
-        file.frameHashes.push_back(fnv1a64(frame.data() + 6, kY4mPlaneBytes));
+                file.lumaAt.emplace_back(frame.begin() + 6, frame.begin() + 6 + width * height);
+        file.frameHashes.push_back(fnv1a64(frame.data() + 6, planeBytes));
     }
     if (in.gcount() != 0) file.wellFormed = false;  // a partial frame at the end
     return file;
@@ -135,12 +140,21 @@ TEST(CaptureVideo, Y4mHoldsEachPresentForItsTicksAndEachCardForItsSleep) {
 
 // A scaled video: the same frames, each Y plane the window's scaled by
 // N / 2 with nearest neighbour (luma is per pixel, so it scales with the
-// picture); sizes 4:2:0 cannot take are refused with the reason.
+// picture); sizes 4:2:0 cannot take are refused with the reason. The
+// window's luma is taken from --scale 4 (every window pixel as 2 x 2), as
+// a picture above 576 lines has BT.709's luma, the window's BT.601's.
 TEST(CaptureVideo, ScaledY4mHoldsTheSameFramesAtTheirSize) {
     TempDir dir;
-    ASSERT_EQ(runCaptureTool(withShortRun({"--video", dir.file("window.y4m")})).exitCode, 0);
-    const Y4mFile window = readY4m(dir.file("window.y4m"), {100, 400, 600});
+    ASSERT_EQ(runCaptureTool(withShortRun({"--video", dir.file("window.y4m"), "--scale", "4"})).exitCode, 0);
+    Y4mFile window = readY4m(dir.file("window.y4m"), {100, 400, 600}, 2 * kClientWidth, 2 * kClientHeight);
     std::remove(dir.file("window.y4m").c_str());
+    for (std::vector<uint8_t>& luma : window.lumaAt) {
+        std::vector<uint8_t> windowLuma(static_cast<size_t>(kClientWidth) * kClientHeight);
+        for (size_t y = 0; y < static_cast<size_t>(kClientHeight); ++y)
+            for (size_t x = 0; x < static_cast<size_t>(kClientWidth); ++x)
+                windowLuma[y * kClientWidth + x] = luma[2 * y * 2 * kClientWidth + 2 * x];
+        luma = windowLuma;
+    }
     ASSERT_EQ(window.lumaAt.size(), 3u);
     const int kScale = 3, kWidth = 320 * kScale, kHeight = 200 * kScale;
     const std::string video = dir.file("scaled.y4m");
@@ -305,9 +319,12 @@ TEST(CaptureVideo, TimesNameTheFramesOfTheWholeRunsVideo) {
 }
 
 // A stand-in for ffmpeg that records its arguments and counts what it reads.
+// A stand-in for ffmpeg that records its arguments and counts what it reads
+// (or, with TIC_SAVE_INPUT=FILE, saves it there).
 std::string recordingFfmpeg(const TempDir& dir) {
     writeScript(dir.file("ffmpeg"),
                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/arguments\"\n"
+                "[ -z \"$TIC_SAVE_INPUT\" ] || exec /bin/cat > \"$TIC_SAVE_INPUT\"\n"
                 "exec /usr/bin/wc -c > \"${0%/*}/bytes\"\n");
     return dir.path;
 }
@@ -335,8 +352,8 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
         const std::vector<std::string> arguments = linesOf(fileText(dir.file("arguments")));
         std::string joined;
         for (const std::string& argument : arguments) joined += argument + " ";
-        EXPECT_NE(joined.find("-f rawvideo -pix_fmt yuv420p -color_range tv -colorspace smpte170m -s 640x400 "
-                              "-framerate 125/2 -i pipe:0"),
+        EXPECT_NE(joined.find("-f rawvideo -pix_fmt yuv420p -color_range tv -colorspace smpte170m -color_primaries "
+                              "bt709 -color_trc bt709 -s 640x400 -framerate 125/2 -i pipe:0"),
                   std::string::npos)
             << joined;
         EXPECT_NE(joined.find(std::string("-c:v ") + format.codec), std::string::npos) << joined;
@@ -348,6 +365,26 @@ TEST(CaptureVideo, Mp4AndWebmFeedFfmpegRawFramesThroughAPipe) {
         EXPECT_EQ(arguments.back().rfind(video + ".part-", 0), 0u) << arguments.back();
         EXPECT_EQ(access(arguments.back().c_str(), F_OK), -1) << "the temporary file is left";
         EXPECT_EQ(access(video.c_str(), F_OK), 0) << "the video is not in place";
+
+        // What ffmpeg reads is the .y4m's planes, frame for frame, without
+        // its header and markers.
+        const std::vector<std::string> stretch = {"--from", "5", "--to", "8"};
+        std::vector<std::string> words = stretch;
+        for (const std::string& word : {std::string("--video"), dir.file(format.name)}) words.push_back(word);
+        const std::string saved = "TIC_SAVE_INPUT=" + dir.file("input");
+        setup.environment = saved.c_str();
+        ASSERT_EQ(runCaptureTool(words, setup).exitCode, 0);
+        words = stretch;
+        for (const std::string& word : {std::string("--video"), dir.file("same.y4m")}) words.push_back(word);
+        ASSERT_EQ(runCaptureTool(words).exitCode, 0);
+        const std::string y4m = fileText(dir.file("same.y4m"));
+        std::string planes;
+        for (size_t at = y4m.find('\n') + 1; at < y4m.size(); at += kY4mFrameBytes) {
+            ASSERT_EQ(y4m.compare(at, kY4mFrameMarkerBytes, "FRAME\n"), 0);
+            planes.append(y4m, at + kY4mFrameMarkerBytes, kY4mPlaneBytes);
+        }
+        ASSERT_GE(planes.size(), 4u * kY4mPlaneBytes);
+        EXPECT_TRUE(fileText(dir.file("input")) == planes) << "ffmpeg reads other bytes than the .y4m's planes";
     }
 }
 
@@ -523,6 +560,117 @@ TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
         const std::string decoded = decodedRgb(video, select);
         ASSERT_EQ(decoded.size(), expected.size());
         EXPECT_TRUE(decoded == expected) << "a decoded frame differs from its PNG";
+        // Any frame decodes alone: every one is a key frame.
+        const std::vector<std::string> flags = linesOf(commandOutput(
+            "ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + video + "'"));
+        ASSERT_GT(flags.size(), title + before60);
+        size_t keys = 0;
+        for (const std::string& flag : flags) keys += !flag.empty() && flag[0] == 'K';
+        EXPECT_EQ(keys, flags.size()) << "frames that are not key frames";
+    }
+}
+
+// Colour as players read it: each stream says its range, matrix, primaries
+// and transfer (BT.601's matrix up to 576 lines, BT.709's above; sRGB's
+// primaries, which are BT.709's), ffmpeg decoding by those tags picks the
+// matrix the planes were made with, and the planes themselves, decoded
+// with that matrix, give every pixel of the PNG within one level, inside
+// the frame pixels' blocks away from chroma edges (a block and those two
+// around it of one colour). A frame of the voxel terrain: its sky is a
+// blue that the two matrices turn into colours four levels apart.
+TEST(CaptureVideo, ColoursAreTaggedAndDecodeToThePngsWithinOneLevel) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const char* kPresent = "2300";
+    const struct {
+        const char* size;
+        int scale;
+        const char* matrix;  // what ffprobe names it, and the decoder's name for it
+        const char* decoderMatrix;
+        const char* otherMatrix;
+    } kSizes[] = {
+        {"640x400", 2, "smpte170m", "bt601", "bt709"},
+        {"1920x1080", 5, "bt709", "bt709", "bt601"},
+        {"3840x2160", 10, "bt709", "bt709", "bt601"},
+    };
+    auto firstFrame = [](const std::string& path, const std::string& filter) {
+        std::string bytes;
+        const std::string command = "ffmpeg -v error -i '" + path + "' -frames:v 1 -vf '" + filter +
+                                    "' -f rawvideo -pix_fmt rgb24 -";
+        if (std::FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[65536];
+            for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, got);
+            pclose(pipe);
+        }
+        return bytes;
+    };
+    const std::string exact = "scale=flags=accurate_rnd+full_chroma_int";
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(size.size);
+        TempDir dir;
+        for (const char* name : {"v.y4m", "v.mp4", "v.webm", "v.mkv"}) {
+            std::vector<std::string> words = {"--quiet", "--size", size.size, "--from", kPresent, "--to", kPresent,
+                                              "--video", dir.file(name)};
+            if (std::string(name) == "v.y4m")
+                for (const std::string& word : {std::string("--png"), dir.path}) words.push_back(word);
+            const ToolRun run = runCaptureTool(words);
+            ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+        }
+        for (const char* name : {"v.mp4", "v.webm", "v.mkv"}) {
+            const bool rgb = std::string(name) == "v.mkv";
+            const std::string probe = commandOutput(
+                "ffprobe -v error -select_streams v:0 -show_entries "
+                "stream=color_range,color_space,color_transfer,color_primaries -of default=nw=1 '" +
+                dir.file(name) + "'");
+            EXPECT_NE(probe.find(std::string("color_range=") + (rgb ? "pc" : "tv") + "\n"), std::string::npos)
+                << name << "\n" << probe;
+            EXPECT_NE(probe.find(std::string("color_space=") + (rgb ? "gbr" : size.matrix) + "\n"), std::string::npos)
+                << name << "\n" << probe;
+            EXPECT_NE(probe.find(std::string("color_transfer=") + (rgb ? "iec61966-2-1" : "bt709") + "\n"),
+                      std::string::npos)
+                << name << "\n" << probe;
+            EXPECT_NE(probe.find("color_primaries=bt709\n"), std::string::npos) << name << "\n" << probe;
+            if (rgb) continue;
+            // By its tags, the decoder takes the matrix the planes were made with.
+            const std::string byTags = firstFrame(dir.file(name), exact);
+            ASSERT_FALSE(byTags.empty()) << name;
+            EXPECT_TRUE(byTags == firstFrame(dir.file(name), exact + ":in_color_matrix=" + size.decoderMatrix +
+                                                                 ":in_range=tv"))
+                << name << " is not decoded with " << size.decoderMatrix;
+            EXPECT_FALSE(byTags == firstFrame(dir.file(name), exact + ":in_color_matrix=" + size.otherMatrix +
+                                                                  ":in_range=tv"))
+                << name << ": the two matrices decode alike; the check sees nothing";
+        }
+        // The y4m carries no matrix: decoded as players take its height.
+        const std::string png = decodedRgb(dir.file((std::string("present-0") + kPresent + ".png").c_str()), "");
+        const std::string decoded =
+            firstFrame(dir.file("v.y4m"), exact + ":in_color_matrix=" + size.decoderMatrix + ":in_range=tv");
+        ASSERT_EQ(decoded.size(), png.size());
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(size.size, "%dx%d", &width, &height), 2);
+        const int n = size.scale, left = (width - 320 * n) / 2, top = (height - 200 * n) / 2;
+        auto at = [&](const std::string& image, int x, int y) {
+            return reinterpret_cast<const uint8_t*>(image.data()) + (static_cast<size_t>(y) * width + x) * 3;
+        };
+        int checked = 0, worst = 0;
+        // Two blocks around: the decoder's chroma upsampling reaches a sample beyond the next.
+        constexpr int kAround = 2;
+        for (int fy = kAround; fy < 200 - kAround; ++fy)
+            for (int fx = kAround; fx < 320 - kAround; ++fx) {
+                const uint8_t* colour = at(png, left + fx * n, top + fy * n);
+                bool flat = true;
+                for (int dy = -kAround; dy <= kAround && flat; ++dy)
+                    for (int dx = -kAround; dx <= kAround && flat; ++dx)
+                        flat = std::memcmp(at(png, left + (fx + dx) * n, top + (fy + dy) * n), colour, 3) == 0;
+                if (!flat) continue;
+                for (int y = top + fy * n; y < top + (fy + 1) * n; ++y)
+                    for (int x = left + fx * n; x < left + (fx + 1) * n; ++x)
+                        for (int k = 0; k < 3; ++k) {
+                            worst = std::max(worst, std::abs(int{at(decoded, x, y)[k]} - int{colour[k]}));
+                            ++checked;
+                        }
+            }
+        EXPECT_GT(checked, 1000 * n * n * 3) << "too few flat blocks to see a colour";
+        EXPECT_LE(worst, 1);
     }
 }
 

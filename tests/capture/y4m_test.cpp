@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "host/platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
+#include "programs/capture/output_size.h"
 #include "programs/capture/y4m.h"
 
 namespace {
@@ -72,6 +74,77 @@ TEST(Y4m, PlanesKeepEveryPixelsLumaAndEachBlocksColour) {
     // The mixed block gets the mean: (510, 510, 510) / 4 = mid grey.
     EXPECT_EQ(cb[10 * 320 + 5], 128);
     EXPECT_EQ(cr[10 * 320 + 5], 128);
+}
+
+// The planes made straight from the window image are those of the scaled
+// RGB picture, at every scale and at canvases whose picture lies on odd
+// columns and rows, under both matrices, for a scene's 2 x 2 blocks and
+// for pixels that differ one by one (the cards' text).
+TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
+    std::vector<uint8_t> blocks(kClientImageBytes), noise(kClientImageBytes);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    for (int y = 0; y < kClientHeight; y += 2)
+        for (int x = 0; x < kClientWidth; x += 2) {
+            const uint8_t colour[3] = {static_cast<uint8_t>(next() & 0xfc), next(), static_cast<uint8_t>(next() | 3)};
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    std::memcpy(&blocks[static_cast<size_t>(((y + dy) * kClientWidth + x + dx) * 3)], colour, 3);
+        }
+    for (uint8_t& byte : noise) byte = next();
+    std::vector<OutputSize> sizes;
+    for (int scale = 1; scale <= kMaxScale; ++scale) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", scale);
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForScale(text, size));
+        sizes.push_back(size);
+    }
+    for (const char* canvas : {"640x400", "1920x1080", "3840x2160", "1000x700", "1282x802", "962x604", "7680x4320"}) {
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForCanvas(canvas, size)) << canvas;
+        sizes.push_back(size);
+    }
+    for (const OutputSize& size : sizes) {
+        if (size.width % 2 != 0 || size.height % 2 != 0) continue;  // not a 4:2:0 size
+        std::vector<uint8_t> scaledRgb(size.imageBytes());
+        const size_t planeBytes = y4mPlaneBytes(size.width, size.height);
+        std::vector<uint8_t> expected(planeBytes), got(planeBytes);
+        const ScaledPlanesPlan* plan = planScaledPlanes(size);
+        ASSERT_NE(plan, nullptr);
+        for (const std::vector<uint8_t>* window : {&blocks, &noise})
+            for (const YuvMatrix matrix : {YuvMatrix::bt601, YuvMatrix::bt709}) {
+                scaleWindowImage(window->data(), size, scaledRgb.data());
+                convertToY4mPlanes(scaledRgb.data(), expected.data(), size.width, size.height, matrix);
+                std::memset(got.data(), 0x5a, got.size());
+                convertWindowToY4mPlanes(window->data(), *plan, got.data(), matrix);
+                ASSERT_TRUE(got == expected) << size.width << "x" << size.height << " scale " << size.scale
+                                             << (window == &blocks ? " blocks" : " noise")
+                                             << (matrix == YuvMatrix::bt709 ? " bt709" : " bt601");
+            }
+    }
+}
+
+// BT.709 in 8-bit studio range: the values its tables list.
+TEST(Y4m, Bt709StudioRangeOfTheReferenceColours) {
+    const struct {
+        uint8_t r, g, b, y, cb, cr;
+    } kColours[] = {
+        {0, 0, 0, 16, 128, 128},   {255, 255, 255, 235, 128, 128}, {255, 0, 0, 63, 102, 240},
+        {0, 255, 0, 173, 42, 26},  {0, 0, 255, 32, 240, 118},      {255, 255, 0, 219, 16, 138},
+        {0, 255, 255, 188, 154, 16}, {255, 0, 255, 78, 214, 230},
+    };
+    for (const auto& c : kColours) {
+        const Yuv yuv = yuvFromRgb(c.r, c.g, c.b, YuvMatrix::bt709);
+        EXPECT_EQ(yuv.y, c.y) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(yuv.cb, c.cb) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(yuv.cr, c.cr) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+    EXPECT_EQ(yuvMatrixForHeight(576), YuvMatrix::bt601);
+    EXPECT_EQ(yuvMatrixForHeight(578), YuvMatrix::bt709);
 }
 
 }  // namespace
