@@ -248,6 +248,36 @@ TEST(CaptureVideo, RefreshRatesFollowTheTickRule) {
     }
 }
 
+// At 60 Hz (refresh k at k * 1000 / 60 ms) each card shows from the first
+// refresh of its sleep to the next picture's, worked out by hand: the group
+// card's swap ends at refresh 1 (17 ms), its 3000 ms begin there, and it
+// shows from refresh 2 (ceil(17 * 0.06)) to the presents card's 182
+// (ceil(3017 * 0.06)): 180 frames. The presents card, which does not swap,
+// shows until the first present's swap, which starts at 6017 ms (and a few
+// clock reads, fewer than 16 ms) and ends at refresh floor(6017 * 0.06) + 1
+// = 362: 180 frames. The end card's swap ends on a refresh, and its 4000 ms
+// to the exit are 240 refreshes.
+TEST(CaptureVideo, EachCardShowsFromTheFirstRefreshOfItsSleepAt60Hz) {
+    TempDir dir;
+    const std::string video = dir.file("cards.y4m");
+    const ToolRun run = runCaptureTool(withShortRun({"--video", video, "--refresh", "60"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Y4mFile file = readY4m(video, {});
+    ASSERT_TRUE(file.wellFormed);
+    const std::vector<uint64_t>& frames = file.frameHashes;
+    // The runs of equal frames: the group card, the presents card, the
+    // presents, the end card.
+    std::vector<size_t> runs;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i == 0 || frames[i] != frames[i - 1]) runs.push_back(0);
+        ++runs.back();
+    }
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_EQ(runs[0], 180u) << "the group card";
+    EXPECT_EQ(runs[1], 180u) << "the presents card";
+    EXPECT_EQ(runs.back(), 240u) << "the end card";
+}
+
 TEST(CaptureVideo, FromAndToTrimTheVideoToThoseTicks) {
     TempDir dir;
     const std::string video = dir.file("part.y4m");
