@@ -1,6 +1,6 @@
 // The page around the demo: the canvas scaled to the window by whole
 // multiples of the 320 x 200 frame, full screen, and the line under the
-// canvas that says when the demo cannot start or has ended. The demo itself
+// canvas that says when the demo cannot start, is recording or has ended. The demo itself
 // (tic.js with tic.wasm, which this script fetches and checks first) finds its
 // canvas in Module.canvas and ends through Module.onExit.
 'use strict';

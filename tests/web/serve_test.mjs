@@ -243,7 +243,7 @@ try {
   for (let tries = 0; held.length < 2 && tries < 20; ++tries) {
     const first = held.length === 0 ? 0 : held[0].address().port + 1;
     const probe = net.createServer();
-    const bound = await new Promise((resolve) => {
+    const bound = first <= 65535 - kNextPorts && await new Promise((resolve) => {
       probe.once('error', () => resolve(false));
       probe.listen(first, '127.0.0.1', () => resolve(true));
     });
