@@ -57,6 +57,11 @@ enum : uint32_t {
     keyF12 = 0x7B,
 };
 
+// A key message's lParam bits, as the system sets them: Alt was held; the
+// key was down already (an auto-repeat of a key held down).
+constexpr intptr_t kKeyAltHeldBit = intptr_t{1} << 29;
+constexpr intptr_t kKeyRepeatedBit = intptr_t{1} << 30;
+
 // msgSysCommand's wParam for a close (the system's SC_CLOSE): what the
 // default procedure makes of Alt+F4, and then a close request.
 constexpr uintptr_t kSysCommandClose = 0xF060;

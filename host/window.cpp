@@ -201,6 +201,8 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
             state.SkipFlag = 1;
         } else if (wParam == keyF11) {
             toggleFullScreen(window);
+        } else if ((lParam & kKeyRepeatedBit) != 0 && (wParam == keySpace || wParam == keyP || wParam == keyS)) {
+            // A held key repeats: one pause, one screenshot a press.
         } else if (wParam == keySpace || wParam == keyP) {
             paused = !paused;
         } else if (wParam == keyS) {

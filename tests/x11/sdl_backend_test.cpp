@@ -5,7 +5,9 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/state.h"
@@ -216,6 +218,38 @@ TEST_F(SdlBackend, KeysBecomeTheirMessagesAsTheSystemDeliversThem) {
         EXPECT_EQ(message.wParam, c.virtualKey);
         EXPECT_FALSE(platformPeekMessage(message));
     }
+}
+
+// A key held down repeats, each repeat marked as the system marks it (lParam
+// bit 30), and the host takes one pause a press, not one a repeat: Space
+// with its repeat pauses the pump until P, pushed from another thread
+// 300 ms later, resumes it (were the repeat taken, it would resume at once).
+TEST_F(SdlBackend, AKeyHeldDownIsMarkedAsRepeatedAndPausesOnce) {
+    for (const bool repeated : {false, true}) {
+        SDL_Event event = keyEvent(SDLK_SPACE);
+        event.key.repeat = repeated ? 1 : 0;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PlatformMessage message{};
+        ASSERT_TRUE(platformPeekMessage(message));
+        EXPECT_EQ(message.wParam, keySpace);
+        EXPECT_EQ((message.lParam & kKeyRepeatedBit) != 0, repeated);
+    }
+    for (const int repeat : {0, 1}) {
+        SDL_Event event = keyEvent(SDLK_SPACE);
+        event.key.repeat = static_cast<uint8_t>(repeat);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    std::thread resume([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event event = keyEvent(SDLK_p);
+        SDL_PushEvent(&event);
+    });
+    const auto began = std::chrono::steady_clock::now();
+    pumpMessages();
+    const auto held = std::chrono::steady_clock::now() - began;
+    resume.join();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    EXPECT_GE(held, std::chrono::milliseconds(250)) << "the repeats were taken as presses";
 }
 
 TEST_F(SdlBackend, EnterTakesEffectInThePumpAndOtherKeysChangeNothing) {

@@ -236,15 +236,16 @@ bool platformSetFullScreen(PlatformWindow handle, bool fullScreen) {
 
 bool platformIsFullScreen(PlatformWindow handle) { return isOurs(handle) && window.fullScreen; }
 
-void emulatedQueueKey(uint32_t virtualKey, bool altHeld, bool released) {
+void emulatedQueueKey(uint32_t virtualKey, bool altHeld, bool released, bool repeated) {
     if (!window.alive) return;
     // As the system delivers them: with Alt held, and for F10 and Alt
     // itself, the system-key messages; the window procedure never sees
     // these as the key alone.
     const bool system = altHeld || virtualKey == keyF10 || virtualKey == keyAlt;
     const uint32_t message = system ? (released ? msgSysKeyUp : msgSysKeyDown) : (released ? msgKeyUp : msgKeyDown);
-    // lParam bit 29 is the system's "context code": Alt was held.
-    const intptr_t lParam = altHeld ? intptr_t{1} << 29 : 0;
+    // lParam bit 29 is the system's "context code": Alt was held; bit 30
+    // its "previous key state": the key was down already (a repeat).
+    const intptr_t lParam = (altHeld ? kKeyAltHeldBit : 0) | (repeated ? kKeyRepeatedBit : 0);
     input.push(PlatformMessage{windowHandle(), message, virtualKey, lParam});
 }
 

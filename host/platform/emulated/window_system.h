@@ -36,7 +36,8 @@ bool emulatedSetNativeFullScreen(bool fullScreen);
 // A key pressed (or released), with or without Alt held: queued as the
 // system delivers it (msgKeyDown/Up, or msgSysKeyDown/Up with Alt, for F10
 // and for Alt itself).
-void emulatedQueueKey(uint32_t virtualKey, bool altHeld = false, bool released = false);
+// A key held down repeats: each repeat is marked as the system marks it.
+void emulatedQueueKey(uint32_t virtualKey, bool altHeld = false, bool released = false, bool repeated = false);
 void emulatedQueueCloseRequest();  // the window manager's close: posted
 // The client area changed size from outside (the display resized the
 // window): the size message is sent to the procedure with the new size, and

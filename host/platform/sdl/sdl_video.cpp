@@ -267,7 +267,7 @@ uint32_t virtualKey(SDL_Keycode key) {
 void queueKey(const SDL_KeyboardEvent& event, bool released) {
     // Either Alt (AltGr, where a layout has it, is a key of its own to SDL).
     const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
-    emulatedQueueKey(virtualKey(event.keysym.sym), alt, released);
+    emulatedQueueKey(virtualKey(event.keysym.sym), alt, released, event.repeat != 0);
 }
 
 // The window's size and its drawable's, to the window system.

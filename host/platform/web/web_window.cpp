@@ -14,16 +14,18 @@
 
 namespace {
 
-// What webTakeInput returns besides a virtual key (0..255).
+// What webTakeInput returns besides a virtual key (0..255), which may
+// carry the mark of a key held down.
 constexpr int kNoInput = -1;
 constexpr int kCloseRequest = 256;
+constexpr int kRepeatedKey = 512;
 
 }  // namespace
 
 // clang-format off
 // 1 when the page has a canvas with a 2D context, now sized to the client
 // area; from then on key presses and the page's closing are gathered.
-EM_JS(int, webOpenCanvas, (int width, int height, int closeRequest), {
+EM_JS(int, webOpenCanvas, (int width, int height, int closeRequest, int repeatedKey), {
     var canvas = Module['canvas'];
     var context = canvas && canvas.getContext && canvas.getContext('2d', {alpha: false});
     if (!context) return 0;
@@ -60,7 +62,7 @@ EM_JS(int, webOpenCanvas, (int width, int height, int closeRequest), {
         // The page's own use of these keys (scrolling, the browser's Esc)
         // would act besides the demo.
         if (key === 13 || key === 27 || key === 32) event.preventDefault();
-        gather(key);
+        gather(event.repeat ? key | repeatedKey : key);
     });
     // Leaving the page is the window manager's close: the demo ends at its
     // next look at the queue, if it ever runs again.
@@ -79,7 +81,7 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     const int32_t height = newWindow.height - 2 * kEmulatedFrameSide - kEmulatedCaptionHeight;
     // The canvas shows the software picture, which has one size.
     if (width != kClientWidth || height != kClientHeight) return false;
-    return webOpenCanvas(width, height, kCloseRequest) != 0;
+    return webOpenCanvas(width, height, kCloseRequest, kRepeatedKey) != 0;
 }
 
 // The page lays the canvas out; a window of another size is not had.
@@ -94,7 +96,7 @@ void emulatedPollInput() {
         if (input == kCloseRequest)
             emulatedQueueCloseRequest();
         else
-            emulatedQueueKey(static_cast<uint32_t>(input));
+            emulatedQueueKey(static_cast<uint32_t>(input & ~kRepeatedKey), false, false, (input & kRepeatedKey) != 0);
     }
 }
 
