@@ -76,6 +76,11 @@ const load = (file) => {
   return { width, height, rgba, hash: pictureHash(width, height, rgba) };
 };
 const presentFile = (n) => `present-${String(n).padStart(5, '0')}.png`;
+// Scene 6's first present as ?scene=6 shows it: the first of that run.
+const scene6Folder = path.join(reference, 'scene-6');
+fs.mkdirSync(scene6Folder);
+await run(capture, ['--quiet', '--scene', '6', '--png', scene6Folder, '--png-at', '1']);
+const scene6First = load(path.join(scene6Folder, presentFile(1)));
 const groupCard = load(path.join(reference, 'card-1.png'));
 const presentsCard = load(path.join(reference, 'card-2.png'));
 const endCard = load(path.join(reference, 'card-3.png'));
@@ -242,6 +247,17 @@ async function waitForFile(file, whole, limit) {
   }
 }
 
+// A download takes the focus from headless Firefox's window (no full
+// screen, no keys) until another tab has come and gone.
+async function regainFocus(page, context) {
+  await sleep(300);
+  for (let tries = 0; tries < 10 && !(await page.evaluate(() => document.hasFocus())); ++tries) {
+    await (await context.newPage()).close();
+    await page.bringToFront();
+    await sleep(100);
+  }
+}
+
 // Everything, in one browser of the table.
 async function playIn(which, url, outFolder) {
   const origin = new URL(url).origin;
@@ -290,10 +306,10 @@ async function playIn(which, url, outFolder) {
     await waitForPictures(page, 8000, `scene 1's frame ${kEnterAfter}`, 2 + kEnterAfter);
     await page.keyboard.press('Enter');
 
-    // Keys other than Enter and Esc change nothing (the replay holds the run
-    // to it); nor does Alt+Enter, which is the browser's.
+    // Keys other than Enter, Esc and the viewer's change nothing (the replay
+    // holds the run to it); nor does Alt+Enter, which is the browser's.
     await waitForPictures(page, 5000, 'scene 2', 2 + kEnterAfter + 20);
-    for (const key of [' ', 'KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
+    for (const key of ['KeyA', 'Digit7', 'ArrowUp', 'F2']) await page.keyboard.press(key);
     await page.keyboard.down('Alt');
     await page.keyboard.press('Enter');
     await page.keyboard.up('Alt');
@@ -312,6 +328,28 @@ async function playIn(which, url, outFolder) {
     await setHidden(page, false);
     check(whileHidden <= 1, `hidden for 2 s during scene 2, the page put ${whileHidden} pictures (at most the one ` +
                             'under way)');
+
+    // Space pauses: for 2 s the page puts no picture but those under way; P
+    // resumes, and the present after it counts its own frame (the log's
+    // ticks are held below). S downloads the picture on screen, which must
+    // be the replay's picture of the present its name gives.
+    const pausedAt = await pictureCount(page);
+    await page.keyboard.press(' ');
+    await sleep(2000);
+    const whilePaused = (await pictureCount(page)) - pausedAt;
+    await page.keyboard.press('KeyP');
+    check(whilePaused <= 2, `paused by Space for 2 s during scene 2, the page put ${whilePaused} pictures (at most ` +
+                            'those under way)');
+    await waitForPictures(page, 5000, 'a frame after the pause', pausedAt + whilePaused + 3);
+    const shotPattern = /^tic-present-\d{5}-scene-\d\.png$/;
+    await page.keyboard.press('KeyS');
+    const shotUntil = Date.now() + 5000;
+    let shotName;
+    while ((shotName = fs.readdirSync(outFolder).find((name) => shotPattern.test(name))) === undefined &&
+           Date.now() < shotUntil)
+      await sleep(50);
+    check(shotName !== undefined, `S downloads the picture on screen (${shotName})`);
+    await regainFocus(page, context);
 
     // The page's controls keep their keys: Enter and Space on the focused
     // Full screen button press it and do not cut the scene; F toggles too.
@@ -356,6 +394,8 @@ async function playIn(which, url, outFolder) {
     });
     check(prevented === 'Space on the page true, Space on the button false, Enter on the button false, A on the page false',
           `while the demo runs, keys taken from the page (defaultPrevented): ${prevented}`);
+    // The Space sent to the page paused the demo: P resumes it.
+    await page.keyboard.press('KeyP');
 
     await waitForPicture(page, 10000, "scene 4's first frame", scene4First.hash);
     const scene4Seen = (await pictureList(page)).findIndex((picture) => picture.hash === scene4First.hash);
@@ -401,7 +441,7 @@ async function playIn(which, url, outFolder) {
     // [viewport width, height, device pixel ratio, full screen, CSS size shown or null: the shrunken size]
     const kSizes = [
       [800, 600, 1, false, '640x400'], [1600, 1000, 1, false, '1280x800'], [1366, 768, 1, false, '960x600'],
-      [500, 400, 1, false, '320x200'], [800, 600, 2, false, '640x400'], [300, 300, 1, false, null],
+      [500, 460, 1, false, '320x200'], [800, 600, 2, false, '640x400'], [300, 300, 1, false, null],
       [1920, 1080, 1, true, '1600x1000'], [1366, 768, 1, true, '960x600'],
     ];
     for (const [width, height, ratio, whole, expectedSize] of kSizes) {
@@ -446,14 +486,7 @@ async function playIn(which, url, outFolder) {
     const logFile = path.join(outFolder, 'tic-run.txt');
     await page.click('#runlog');
     const logText = await waitForFile(logFile, (text) => text.endsWith('\nend\n'), 5000);
-    // A download takes the focus from headless Firefox's window (no full
-    // screen, no keys) until another tab has come and gone.
-    await sleep(300);
-    for (let tries = 0; tries < 10 && !(await page.evaluate(() => document.hasFocus())); ++tries) {
-      await (await context.newPage()).close();
-      await page.bringToFront();
-      await sleep(100);
-    }
+    await regainFocus(page, context);
     const logLines = logText.split('\n');
     check(logLines[0] === 'tic run log 1' && logLines.includes('end'),
           `the page's link downloads its run log (${logLines.length - 1} lines, in ${logFile})`);
@@ -479,8 +512,14 @@ async function playIn(which, url, outFolder) {
           (differing >= 0 ? `; picture ${differing + 1} (${what(differing)}) differs` : ''));
     const scenes = [...new Set(sceneOf.filter((scene) => scene !== undefined))].join(', ');
     check(scenes === '1, 2, 3, 4, 5, 6', `the run went through scenes ${scenes}`);
+    if (shotName !== undefined) {
+      const shotPresent = Number(shotName.slice('tic-present-'.length, 'tic-present-'.length + 5));
+      const shot = load(path.join(outFolder, shotName));
+      check(shotPresent >= 1 && shotPresent <= presents && shot.hash === expected[shotPresent + 1].hash,
+            `${shotName} holds the replay's picture of present ${shotPresent}`);
+    }
     const mostTicks = Math.max(...logLines.filter((line) => line.startsWith('present ')).map((line) => Number(line.split(' ')[1])));
-    check(mostTicks < 30, `no present took the 2 s the page was hidden: the most ticks a present returned is ${mostTicks}`);
+    check(mostTicks < 30, `no present took the 2 s the page was hidden or paused: the most ticks a present returned is ${mostTicks}`);
     // A read-back of the canvas is the picture put there.
     const grabbed = midPictures.findLastIndex((picture) => picture.hash === pictureHash(midScene.width, midScene.height, midScene.rgba));
     if (check(grabbed >= 2 && grabbed < expected.length, `the canvas read back during scene 2 is picture ${grabbed + 1}`))
@@ -525,6 +564,26 @@ async function playIn(which, url, outFolder) {
     check(left.length === 1 && left[0].hash === groupCard.hash,
           'leaving the page during the group card ends the demo with the group card still shown, no end card');
     await closing.close();
+
+    // --- ?scene=N starts at scene N, without the cards; a bad N is refused --
+    const fromScene = await openPage(browser, `${origin}/?scene=6&loop`, problems, requests);
+    // The window's background may show first, while the scenes before are computed.
+    await waitForPicture(fromScene, 10000, "scene 6's first present", scene6First.hash);
+    const fromScenePictures = await pictureList(fromScene);
+    const scene6At = fromScenePictures.findIndex((picture) => picture.hash === scene6First.hash);
+    check(scene6At <= 1 && !fromScenePictures.slice(0, scene6At).some((picture) => picture.hash === groupCard.hash),
+          `?scene=6&loop: scene 6's first present is picture ${scene6At + 1}, with no card before it`);
+    await fromScene.close();
+    const badScene = await browser.newPage();
+    const badSceneErrors = [];
+    badScene.on('pageerror', (error) => badSceneErrors.push(error.message));
+    await badScene.goto(`${origin}/?scene=9`);
+    await within(10000, 'the line under the canvas', badScene.waitForFunction(
+      () => /could not start/.test(document.getElementById('status').textContent), { polling: 20, timeout: 0 }));
+    const badSceneLine = await badScene.evaluate(() => document.getElementById('status').textContent);
+    check(/--scene takes a scene number from 1 to 6, not "9"/.test(badSceneLine) && badSceneErrors.length === 0,
+          `?scene=9: "${badSceneLine}"`);
+    await badScene.close();
 
     // --- where the demo cannot run, the line says why, naming tic.wasm ------
     const wasmBytes = fs.readFileSync(path.join(webFolder, 'tic.wasm'));
