@@ -71,38 +71,33 @@ void platformWaitForInput(uint32_t milliseconds) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
 }
 
+namespace {
 // A GUI program has no console: the line goes to the standard error handle
 // when the starter gave it one, and nowhere otherwise (no message box).
-void platformReportFailure(const char* what) {
+void writeUserLine(const char* text, const char* reason) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-    char line[400];
+    char line[4400];
     DWORD length = 0;
-    for (const char* name = kDemoProgramName; *name != '\0';) line[length++] = *name++;
-    line[length++] = ':', line[length++] = ' ';
-    while (*what != '\0' && length < sizeof line - 1) line[length++] = *what++;
-    if (win32FailureReason[0] != '\0') {
-        const char* reason = win32FailureReason;
-        if (length < sizeof line - 3) line[length++] = ':', line[length++] = ' ';
-        while (*reason != '\0' && length < sizeof line - 1) line[length++] = *reason++;
+    const auto add = [&](const char* part) {
+        while (*part != '\0' && length < sizeof line - 1) line[length++] = *part++;
+    };
+    add(kDemoProgramName);
+    add(": ");
+    add(text);
+    if (reason[0] != '\0') {
+        add(": ");
+        add(reason);
     }
     line[length++] = '\n';
     DWORD written = 0;
     WriteFile(error, line, length, &written, nullptr);
 }
+}  // namespace
 
-void platformTellUser(const char* line) {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
-    char text[4400];
-    DWORD length = 0;
-    for (const char* name = kDemoProgramName; *name != '\0';) text[length++] = *name++;
-    text[length++] = ':', text[length++] = ' ';
-    while (*line != '\0' && length < sizeof text - 1) text[length++] = *line++;
-    text[length++] = '\n';
-    DWORD written = 0;
-    WriteFile(error, text, length, &written, nullptr);
-}
+void platformReportFailure(const char* what) { writeUserLine(what, win32FailureReason); }
+
+void platformTellUser(const char* line) { writeUserLine(line, ""); }
 
 // A GUI-subsystem program has no console: the text in a message box, its
 // terminal line breaks reflowed for the box's proportional font.
