@@ -991,6 +991,17 @@ void startWindowManager(const std::string& command) {
     usleep(1000000);
 }
 
+// Full screen over the root window: frames at its scale, kept for the
+// replay, and the pointer hidden.
+void watchFullScreen(const Screenshot& root, const char* what) {
+    const Observation full = waitForFrameAt(root.width, root.height, what);
+    note("full screen %dx%d: a frame at scale %d", full.image.width, full.image.height,
+         expectedPlace(full.image.width, full.image.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
+    if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
+    note("the pointer is hidden");
+}
+
 // Started full screen (the program's --fullscreen, under a window manager
 // started before it): frames fill the screen at its scale with the pointer
 // hidden, and a close request ends the run with exit code 0.
@@ -1001,12 +1012,7 @@ int startedFullScreen() {
     if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
     stage = "started full screen";
     newView(root.width, root.height);
-    const Observation full = waitForFrameAt(root.width, root.height, "a full-screen frame");
-    note("full screen %dx%d: a frame at scale %d", full.image.width, full.image.height,
-         expectedPlace(full.image.width, full.image.height).scale);
-    watchFrames(kWatchSeconds, root.width, root.height);
-    if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
-    note("the pointer is hidden");
+    watchFullScreen(root, "a full-screen frame");
     if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
     while (!pollExit()) {
         if (secondsNow() - full.time > kExitTimeout) fail("the program did not exit after the close request");
@@ -1050,12 +1056,7 @@ int screens(const std::string& windowManagerCommand) {
     newView(root.width, root.height);
     if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
     note("Alt+Enter");
-    const Observation full = waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
-    note("full screen %dx%d: a frame at scale %d", full.image.width, full.image.height,
-         expectedPlace(full.image.width, full.image.height).scale);
-    watchFrames(kWatchSeconds, root.width, root.height);
-    if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
-    note("the pointer is hidden");
+    watchFullScreen(root, "full screen after Alt+Enter");
     stage = "back from full screen after F11";
     newView(before.image.width, before.image.height);
     if (!pressKey("F11")) fail("xdotool could not send F11");
