@@ -2,7 +2,9 @@
 // (Xvfb), replayed by tic-capture: the same end and the same presents, and
 // a killed run's log replayed up to its last present.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,12 +64,24 @@ struct XServer {
     }
 };
 
-// tic-demo --record LOG in the server's display.
-pid_t startDemo(const XServer& server, const std::string& log) {
+// tic-demo --record LOG in the server's display; with a file-size limit
+// as `ulimit -f` sets it (SIGXFSZ at its default) and stderr into a file.
+pid_t startDemo(const XServer& server, const std::string& log, uint64_t fileSizeLimit = 0,
+                const std::string& errPath = "") {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("DISPLAY", server.display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (!errPath.empty()) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            close(err);
+        }
+        if (fileSizeLimit != 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         execl(TIC_DEMO_PATH, TIC_DEMO_PATH, "--record", log.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -145,42 +159,71 @@ TEST(DemoRunLog, ARecordedViewingReplaysToTheSameEndAndPresents) {
     EXPECT_EQ(hashes[hashes.size() - 2].find(" scene 1 "), std::string::npos) << hashes[hashes.size() - 2];
 }
 
+// A killed run, and one whose log met a file-size limit: every line of the
+// log is whole, only this run's, and it replays up to its last present.
 TEST(DemoRunLog, AKilledRunsLogIsReadableAndReplaysUpToItsLastPresent) {
-    XServer server;
-    ASSERT_FALSE(server.display.empty()) << "no Xvfb";
-    TempDir dir;
-    const std::string log = dir.file("killed.txt");
-    // Recorded over an older, longer log: none of its lines may be left.
-    constexpr size_t kOldPresents = 5000;
-    {
-        std::ofstream old(log, std::ios::binary);
-        old << "tic run log 1\n";
-        for (size_t i = 0; i < kOldPresents; ++i) old << "present 1\n";
-        old << "end\n";
-    }
-    const pid_t demo = startDemo(server, log);
-    const bool inScene1 = waitForPresents(log, 60, kOldPresents);
-    kill(demo, SIGKILL);
-    waitpid(demo, nullptr, 0);
-    ASSERT_TRUE(inScene1) << "no 60 presents, or the older log was not emptied";
+    const struct {
+        const char* what;
+        uint64_t fileSizeLimit;
+    } kCases[] = {
+        {"killed in scene 1", 0},
+        // Past 300 bytes a write fails: the log is cut back to its last
+        // whole line, said once, and the run goes on.
+        {"a file-size limit of 300 bytes, then killed", 300},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        XServer server;
+        ASSERT_FALSE(server.display.empty()) << "no Xvfb";
+        TempDir dir;
+        const std::string log = dir.file("killed.txt");
+        // Recorded over an older, longer log: none of its lines may be left.
+        constexpr size_t kOldPresents = 5000;
+        {
+            std::ofstream old(log, std::ios::binary);
+            old << "tic run log 1\n";
+            for (size_t i = 0; i < kOldPresents; ++i) old << "present 1\n";
+            old << "end\n";
+        }
+        const std::string errPath = dir.file("stderr.txt");
+        const pid_t demo = startDemo(server, log, c.fileSizeLimit, errPath);
+        const bool inScene1 = waitForPresents(log, c.fileSizeLimit != 0 ? 20 : 60, kOldPresents);
+        bool wentOn = true;
+        if (c.fileSizeLimit != 0) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            wentOn = waitpid(demo, nullptr, WNOHANG) == 0;
+        }
+        kill(demo, SIGKILL);
+        waitpid(demo, nullptr, 0);
+        ASSERT_TRUE(inScene1) << "too few presents, or the older log was not emptied";
+        EXPECT_TRUE(wentOn) << "the run ended with its log";
 
-    const std::string text = fileText(log);
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n') << "every line whole";
-    const std::vector<std::string> lines = linesOf(text);
-    EXPECT_EQ(lines.front(), "tic run log 1");
-    EXPECT_NE(lines.back(), "end");
-    const size_t presents = countLines(lines, "present ");
-    EXPECT_EQ(presents, lines.size() - 1);
-    const std::string last = std::to_string(presents);
-    const ToolRun replay =
-        runCaptureTool({"--hashes", "--quiet", "--replay", log, "--png", dir.path, "--png-at", last});
-    ASSERT_EQ(replay.exitCode, 0) << replay.err;
-    EXPECT_NE(replay.err.find("the log is cut"), std::string::npos) << replay.err;
-    const std::vector<std::string> hashes = linesOf(replay.out);
-    EXPECT_EQ(hashes.size(), presents + 1);
-    EXPECT_EQ(hashes.back(), "cut");
-    char name[32];
-    std::snprintf(name, sizeof name, "present-%05zu.png", presents);
-    EXPECT_EQ(filesIn(dir.path).count(name), 1u) << name;
+        const std::string text = fileText(log);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n') << "every line whole";
+        if (c.fileSizeLimit != 0) {
+            EXPECT_LE(text.size(), c.fileSizeLimit);
+            const std::string err = fileText(errPath);
+            EXPECT_NE(err.find("tic: cannot write the run log " + log +
+                               ": File too large (the rest of the run is not recorded)\n"),
+                      std::string::npos)
+                << err;
+        }
+        const std::vector<std::string> lines = linesOf(text);
+        EXPECT_EQ(lines.front(), "tic run log 1");
+        EXPECT_NE(lines.back(), "end");
+        const size_t presents = countLines(lines, "present ");
+        EXPECT_EQ(presents, lines.size() - 1);
+        const std::string last = std::to_string(presents);
+        const ToolRun replay =
+            runCaptureTool({"--hashes", "--quiet", "--replay", log, "--png", dir.path, "--png-at", last});
+        ASSERT_EQ(replay.exitCode, 0) << replay.err;
+        EXPECT_NE(replay.err.find("the log is cut"), std::string::npos) << replay.err;
+        const std::vector<std::string> hashes = linesOf(replay.out);
+        EXPECT_EQ(hashes.size(), presents + 1);
+        EXPECT_EQ(hashes.back(), "cut");
+        char name[32];
+        std::snprintf(name, sizeof name, "present-%05zu.png", presents);
+        EXPECT_EQ(filesIn(dir.path).count(name), 1u) << name;
+    }
 }
