@@ -84,7 +84,8 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
     static char size[32], rate[32];
     std::snprintf(size, sizeof size, "%dx%d", frameSize.width, frameSize.height);
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
-    const char* arguments[48];
+    // 49 for a .webm with its colour tags (the end marker included), the most of any format.
+    const char* arguments[64];
     int n = 0;
     for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo"})
         arguments[n++] = argument;

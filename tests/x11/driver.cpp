@@ -993,13 +993,14 @@ void startWindowManager(const std::string& command) {
 
 // Full screen over the root window: frames at its scale, kept for the
 // replay, and the pointer hidden.
-void watchFullScreen(const Screenshot& root, const char* what) {
+Observation watchFullScreen(const Screenshot& root, const char* what) {
     const Observation full = waitForFrameAt(root.width, root.height, what);
     note("full screen %dx%d: a frame at scale %d", full.image.width, full.image.height,
          expectedPlace(full.image.width, full.image.height).scale);
     watchFrames(kWatchSeconds, root.width, root.height);
     if (!pointerHidden(demo.window)) fail("the mouse pointer is shown in full screen");
     note("the pointer is hidden");
+    return full;
 }
 
 // Started full screen (the program's --fullscreen, under a window manager
@@ -1012,7 +1013,7 @@ int startedFullScreen() {
     if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
     stage = "started full screen";
     newView(root.width, root.height);
-    watchFullScreen(root, "a full-screen frame");
+    const Observation full = watchFullScreen(root, "a full-screen frame");
     if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
     while (!pollExit()) {
         if (secondsNow() - full.time > kExitTimeout) fail("the program did not exit after the close request");
@@ -1056,7 +1057,7 @@ int screens(const std::string& windowManagerCommand) {
     newView(root.width, root.height);
     if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
     note("Alt+Enter");
-    watchFullScreen(root, "full screen after Alt+Enter");
+    const Observation full = watchFullScreen(root, "full screen after Alt+Enter");
     stage = "back from full screen after F11";
     newView(before.image.width, before.image.height);
     if (!pressKey("F11")) fail("xdotool could not send F11");
