@@ -97,7 +97,7 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
     for (uint8_t& byte : noise) byte = next();
     std::vector<OutputSize> sizes;
     for (int scale = 1; scale <= kMaxScale; ++scale) {
-        char text[8];
+        char text[12];
         std::snprintf(text, sizeof text, "%d", scale);
         OutputSize size;
         ASSERT_TRUE(outputSizeForScale(text, size));
