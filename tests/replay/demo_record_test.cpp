@@ -204,7 +204,7 @@ TEST(DemoRunLog, AKilledRunsLogIsReadableAndReplaysUpToItsLastPresent) {
         if (c.fileSizeLimit != 0) {
             EXPECT_LE(text.size(), c.fileSizeLimit);
             const std::string err = fileText(errPath);
-            EXPECT_NE(err.find("tic: cannot write the run log " + log +
+            EXPECT_NE(err.find("tic-demo: cannot write the run log " + log +
                                ": File too large (the rest of the run is not recorded)\n"),
                       std::string::npos)
                 << err;
