@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
@@ -27,17 +28,21 @@ void (*prepareJob)(HashJob&);
 OutputResult (*printJob)(const HashJob&);
 std::vector<std::thread> threads;
 
-// Everything below under the lock. Counted from the start; job n is in
-// slot n % slotsInUse, which is free again once printed > n. Only the main
-// thread hands over.
+// Counted from the start; job n is in slot n % slotsInUse, which is free
+// again once printed > n. Only the main thread hands over, and it takes the
+// lock only to wake a thread or to wait for a slot: handedOver, printed,
+// idleThreads and dropping are atomics it reads without it (each written
+// under the lock, but handedOver, which only the main thread writes).
 std::mutex lock;
 std::condition_variable jobWaiting;  // a thread with nothing to hash waits here
 std::condition_variable slotFree;    // the main thread, with every slot in use
-uint32_t handedOver, taken, printed;
-uint32_t idleThreads;  // waiting on jobWaiting: a notify costs a system call only for them
-bool mainWaits;
-bool stopping, dropping;
-OutputResult firstFailure;
+std::atomic<uint32_t> handedOver, printed;
+uint32_t taken;                        // under the lock
+std::atomic<uint32_t> idleThreads;     // waiting on jobWaiting, or about to
+bool mainWaits;                        // under the lock
+bool stopping;                         // under the lock
+std::atomic<bool> dropping;
+OutputResult firstFailure;             // under the lock
 
 // The cores this process may run on (taskset, a container's limit), not
 // all the machine has.
@@ -62,7 +67,8 @@ void printFinished() {
             slotFree.notify_one();
             return;
         }
-        ++printed;
+        // Released: the main thread may refill the slot once it sees this.
+        printed.fetch_add(1, std::memory_order_release);
         if (mainWaits) slotFree.notify_one();
     }
 }
@@ -75,11 +81,16 @@ void hashLoop() {
     pthread_sigmask(SIG_BLOCK, &interruptions, nullptr);
     std::unique_lock<std::mutex> held(lock);
     for (;;) {
-        while (taken == handedOver && !stopping && !dropping) {
-            ++idleThreads;
+        // Counted idle before looking again: the main thread, which hands a
+        // job over before it reads the count, either sees this thread idle
+        // and wakes it, or is seen to have handed the job over.
+        for (;;) {
+            idleThreads.fetch_add(1);
+            if (taken != handedOver.load() || stopping || dropping) break;
             jobWaiting.wait(held);
-            --idleThreads;
+            idleThreads.fetch_sub(1);
         }
+        idleThreads.fetch_sub(1);
         if (dropping || taken == handedOver) return;  // dropped, or all handed over are taken
         HashJob& job = slots[taken % slotsInUse];
         const uint32_t mine = taken++;
@@ -104,7 +115,8 @@ bool startHashPool(int count, uint32_t pictureBytes, void (*prepare)(HashJob& jo
     if (count < 1) count = 1;
     prepareJob = prepare;
     printJob = print;
-    handedOver = taken = printed = idleThreads = 0;
+    handedOver = printed = idleThreads = 0;
+    taken = 0;
     mainWaits = stopping = dropping = false;
     firstFailure = OutputResult::written;
     slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
@@ -126,18 +138,24 @@ bool startHashPool(int count, uint32_t pictureBytes, void (*prepare)(HashJob& jo
 bool hashPoolRunning() { return !threads.empty(); }
 
 HashJob* claimHashJob() {
-    std::unique_lock<std::mutex> held(lock);
-    mainWaits = true;
-    slotFree.wait(held, [] { return handedOver - printed < slotsInUse || dropping; });
-    mainWaits = false;
-    if (dropping) return nullptr;
-    return &slots[handedOver % slotsInUse];
+    const uint32_t next = handedOver.load(std::memory_order_relaxed);
+    auto free = [next] { return next - printed.load(std::memory_order_acquire) < slotsInUse || dropping.load(); };
+    if (!free()) {
+        std::unique_lock<std::mutex> held(lock);
+        mainWaits = true;
+        slotFree.wait(held, free);
+        mainWaits = false;
+    }
+    if (dropping.load()) return nullptr;
+    return &slots[next % slotsInUse];
 }
 
 void submitHashJob() {
-    std::lock_guard<std::mutex> held(lock);
-    ++handedOver;
-    if (idleThreads != 0) jobWaiting.notify_one();
+    handedOver.fetch_add(1);  // sequentially consistent, before the count of idle threads is read
+    if (idleThreads.load() != 0) {
+        std::lock_guard<std::mutex> held(lock);
+        jobWaiting.notify_one();
+    }
 }
 
 OutputResult endHashPool(bool drain) {

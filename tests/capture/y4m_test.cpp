@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/platform/headless/headless.h"
@@ -97,10 +97,9 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
     for (uint8_t& byte : noise) byte = next();
     std::vector<OutputSize> sizes;
     for (int scale = 1; scale <= kMaxScale; ++scale) {
-        char text[12];
-        std::snprintf(text, sizeof text, "%d", scale);
+        const std::string text = std::to_string(scale);
         OutputSize size;
-        ASSERT_TRUE(outputSizeForScale(text, size));
+        ASSERT_TRUE(outputSizeForScale(text.c_str(), size));
         sizes.push_back(size);
     }
     for (const char* canvas : {"640x400", "1920x1080", "3840x2160", "1000x700", "1282x802", "962x604", "7680x4320"}) {
