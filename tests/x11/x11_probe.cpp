@@ -182,19 +182,32 @@ bool focusWindow(unsigned long window) {
     return runProgram({"xdotool", "windowfocus", "--sync", std::to_string(window)}) == 0;
 }
 
-bool sendDeleteWindow(unsigned long window) {
+namespace {
+// A client message of format 32 about window, sent to target with the mask.
+bool sendClientMessage(unsigned long window, const char* type, const long (&data)[4], unsigned long target,
+                       long mask) {
     Display* connection = display();
     if (connection == nullptr) return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(connection, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(connection, window, False, NoEventMask, &event);
+    for (int i = 0; i < 4; ++i) event.xclient.data.l[i] = data[i];
+    const Status sent = XSendEvent(connection, target == 0 ? DefaultRootWindow(connection) : target, False, mask, &event);
     XSync(connection, False);
     return sent != 0;
+}
+
+long atom(const char* name) {
+    Display* connection = display();
+    return connection == nullptr ? 0 : static_cast<long>(XInternAtom(connection, name, False));
+}
+}  // namespace
+
+bool sendDeleteWindow(unsigned long window) {
+    return sendClientMessage(window, "WM_PROTOCOLS", {atom("WM_DELETE_WINDOW"), CurrentTime, 0, 0}, window,
+                             NoEventMask);
 }
 
 bool sendKey(unsigned long window, const char* key) {
@@ -221,21 +234,10 @@ bool sizeHints(unsigned long window, SizeHints& hints) {
 }
 
 bool maximizeWindow(unsigned long window) {
-    Display* connection = display();
-    if (connection == nullptr) return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(connection, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] = static_cast<long>(XInternAtom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 1;  // a normal application
-    const Status sent = XSendEvent(connection, DefaultRootWindow(connection), False,
-                                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(connection, False);
-    return sent != 0;
+    // _NET_WM_STATE_ADD both maximised states, from a normal application.
+    return sendClientMessage(window, "_NET_WM_STATE",
+                             {1, atom("_NET_WM_STATE_MAXIMIZED_VERT"), atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1}, 0,
+                             SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 int runProgram(const std::vector<std::string>& arguments) {
