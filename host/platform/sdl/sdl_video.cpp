@@ -39,6 +39,7 @@
 #endif
 
 void (*sdlSwapObserver)() = nullptr;
+uint64_t sdlForeignWindow = 0;
 
 namespace {
 
@@ -282,6 +283,36 @@ bool vsyncChoice(int& choice) {
     return false;
 }
 
+// The window sdlForeignWindow names, for OpenGL; null with the reason set.
+// SDL leaves a window it did not make in place when it quits.
+SDL_Window* openForeignWindow() {
+#if TIC_SDL_X11
+    // SDL takes the window on trust (one that is not there crashes it): it
+    // is looked at first, on a connection of our own.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        setFailure("no display (cannot open \"%s\")", std::getenv("DISPLAY"));
+        return nullptr;
+    }
+    const uint64_t id = sdlForeignWindow == kSdlRootWindow ? DefaultRootWindow(display) : sdlForeignWindow;
+    XWindowAttributes attributes;
+    const bool there = XGetWindowAttributes(display, static_cast<Window>(id), &attributes) != 0;
+    XCloseDisplay(display);
+    if (!there) {
+        setFailure("no window 0x%llx on the display", static_cast<unsigned long long>(id));
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    SDL_ClearError();
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+    if (window == nullptr) setFailure("window 0x%llx: SDL: %s", static_cast<unsigned long long>(id), whatFailed());
+    return window;
+#else
+    setFailure("this build cannot draw into another program's window (it was built without X)");
+    return nullptr;
+#endif
+}
+
 }  // namespace
 
 // --- window ---
@@ -293,6 +324,13 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
         setFailure("the client area must be 640 x 400");
         return false;
     }
+    const bool foreign = sdlForeignWindow != 0;
+    // Another program's window is an X window: only X can reach it.
+    if (foreign && !hasValue(std::getenv("DISPLAY"))) {
+        setFailure("no display (DISPLAY is not set)");
+        return false;
+    }
+    if (foreign) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 
 #if !defined(__APPLE__)
     // With no display SDL would try every driver it has, and a failed Wayland
@@ -345,6 +383,11 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
+    if (foreign) {
+        sdlWindow = openForeignWindow();
+        if (sdlWindow == nullptr) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return sdlWindow != nullptr;
+    }
     sdlWindow = SDL_CreateWindow(newWindow.title, newWindow.x, newWindow.y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (sdlWindow == nullptr) {
         setFailure("SDL: %s", whatFailed());
