@@ -74,6 +74,16 @@ if(TARGET tic-demo)
   endforeach()
 endif()
 
+# tic-saver: where XScreenSaver looks for its hacks, with the settings
+# description its dialog reads; off PATH, as the hacks are.
+set(tic_saver_directory ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+if(TARGET tic-saver)
+  install(TARGETS tic-saver RUNTIME DESTINATION ${tic_saver_directory})
+  install(FILES ${tic_packaging}/xscreensaver/tic-saver.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  tic_document(tic-saver.6 ${tic_packaging}/man/tic-saver.6.in)
+  install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
+
 if(TARGET tic-capture)
   install(TARGETS tic-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(TIC_HELP2MAN)
@@ -86,11 +96,14 @@ endif()
 
 # A packaged (stripped) program keeps no compiler notes either, as Debian's
 # own packages do not.
-foreach(program tic-demo tic-capture)
+foreach(installed tic-demo:${CMAKE_INSTALL_BINDIR} tic-capture:${CMAKE_INSTALL_BINDIR} tic-saver:${tic_saver_directory})
+  string(REPLACE ":" ";" installed ${installed})
+  list(GET installed 0 program)
+  list(GET installed 1 directory)
   if(TARGET ${program} AND CMAKE_STRIP)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${directory}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
     endif()")
   endif()
 endforeach()
