@@ -5,10 +5,13 @@ include(GNUInstallDirs)
 set(tic_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 if(WIN32)
-  # The Windows zip is one flat folder: the program, a read-me, the licences.
-  if(TARGET tic-demo)
-    install(TARGETS tic-demo RUNTIME DESTINATION .)
-  endif()
+  # The Windows zip is one flat folder: the program and its screensaver, a
+  # read-me, the licences.
+  foreach(program tic-demo tic-saver)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION .)
+    endif()
+  endforeach()
   install(FILES ${tic_packaging}/windows/README.txt DESTINATION .)
   install(FILES ${tic_packaging}/copyright DESTINATION . RENAME COPYRIGHT.txt)
   return()
