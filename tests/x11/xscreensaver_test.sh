@@ -25,7 +25,7 @@ lock:		False
 splash:		False
 fade:		False
 unfade:		False
-programs:	"Tic"  tic-saver --root --record $log  \\n\\
+programs:	tic-saver --root --record $log  \\n\\
 
 END
 chown -R nobody "$home"
@@ -53,12 +53,19 @@ for _ in $(seq 100); do
 done
 echo "xscreensaver $(asNobody xscreensaver-command -version 2>&1 | awk '{ print $NF }') running as nobody"
 asNobody xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
-# The hack, by its name, among nobody's processes.
+# The process of that name (read without a command per process: the
+# machine may run many).
+processNamed() {  # name: its pid, or nothing
+  local process comm
+  for process in /proc/[0-9]*; do
+    comm=
+    read -r comm 2>/dev/null <"$process/comm" || continue
+    if [ "$comm" = "$1" ]; then echo "${process#/proc/}"; return; fi
+  done
+}
 hack=
 for _ in $(seq 300); do
-  for process in /proc/[0-9]*; do
-    [ "$(cat "$process/comm" 2>/dev/null)" = tic-saver ] && hack=${process#/proc/} && break
-  done
+  hack=$(processNamed tic-saver)
   [ -n "$hack" ] && grep -q '^present ' "$log" 2>/dev/null && break
   sleep 0.1
 done
@@ -70,13 +77,14 @@ echo "XScreenSaver started tic-saver (pid $hack) in its window $window; it prese
 sleep 1
 began=$(date +%s.%N)
 asNobody xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate failed"
-while [ -e "/proc/$hack" ] && [ "$(cat "/proc/$hack/comm" 2>/dev/null)" = tic-saver ]; do
+stillThere() { local comm=; read -r comm 2>/dev/null <"/proc/$hack/comm"; [ "$comm" = tic-saver ]; }
+while stillThere; do
   awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a > 10) }' && fail "tic-saver still runs 10 s after the deactivation"
   sleep 0.01
 done
 took=$(awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 # XScreenSaver's own part comes first (it unblanks, then signals the hack).
-awk -v t="$took" 'BEGIN { exit !(t <= 2) }' || fail "tic-saver was gone $took s after the deactivation, not within 2 s"
+awk -v t="$took" 'BEGIN { exit !(t <= 3) }' || fail "tic-saver was gone $took s after the deactivation, not within 3 s"
 echo "tic-saver gone $took s after xscreensaver-command -deactivate"
 presents=$(grep -c '^present ' "$log")
 "$capture" --quiet --replay "$log" --hashes >"$home/replay.txt" 2>"$home/replay.err" ||

@@ -330,7 +330,7 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
         setFailure("no display (DISPLAY is not set)");
         return false;
     }
-    if (foreign) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (foreign) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
 
 #if !defined(__APPLE__)
     // With no display SDL would try every driver it has, and a failed Wayland
