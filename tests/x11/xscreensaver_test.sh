@@ -6,9 +6,12 @@
 # hack SIGTERM, and the hack must be gone at once. The run log the hack
 # recorded (cut by the signal) must replay.
 # XScreenSaver starts no hack as root, so the daemon runs as nobody.
-# Usage: tests/x11/xscreensaver_test.sh TIC-SAVER TIC-CAPTURE
+# Usage: tests/x11/xscreensaver_test.sh TIC-SAVER TIC-CAPTURE [VISUAL]
+#   VISUAL: what goes before the hack's command in the programs setting,
+#   "GL:" for the OpenGL visual XScreenSaver picks (default: none, the
+#   screen's default visual)
 set -uo pipefail
-saver=$(realpath "$1") capture=$(realpath "$2")
+saver=$(realpath "$1") capture=$(realpath "$2") visual=${3:+$3 }
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in xscreensaver xscreensaver-command setpriv; do
   command -v "$tool" >/dev/null || fail "$tool is missing (package xscreensaver)"
@@ -25,7 +28,7 @@ lock:		False
 splash:		False
 fade:		False
 unfade:		False
-programs:	tic-saver --root --record $log  \\n\\
+programs:	${visual}tic-saver --root --record $log  \\n\\
 
 END
 chown -R nobody "$home"
@@ -51,7 +54,7 @@ for _ in $(seq 100); do
   kill -0 "$daemon" 2>/dev/null || fail "xscreensaver ended: $(cat "$home/xscreensaver.log")"
   sleep 0.1
 done
-echo "xscreensaver $(asNobody xscreensaver-command -version 2>&1 | awk '{ print $NF }') running as nobody"
+echo "xscreensaver $(asNobody xscreensaver-command -version 2>&1 | awk '{ print $NF }') running as nobody, its hack: ${visual}tic-saver"
 asNobody xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
 # The process of that name (read without a command per process: the
 # machine may run many).

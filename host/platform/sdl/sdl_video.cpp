@@ -377,7 +377,12 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
 
     // The visual is fixed when the window is made, so the context's needs are
     // stated here: legacy OpenGL, double-buffered, a 16-bit depth buffer.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    // A window someone else made has its visual already: no profile asked
+    // for, SDL makes the context for that visual (a legacy context, which is
+    // the compatibility profile), where a profile would have it pick a
+    // configuration of its own, which may not match the window's (then the
+    // first swap fails with BadMatch).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, foreign ? 0 : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
