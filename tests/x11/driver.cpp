@@ -18,7 +18,8 @@
 //                        F11: each picture at its scale and place; close
 //   saver WIDTH HEIGHT   a WIDTH x HEIGHT window made here and named in
 //                        XSCREENSAVER_WINDOW, as XScreenSaver hands one to a
-//                        hack: frames at their scale and place in it, then
+//                        hack: a looping run (its log says so), frames at
+//                        their scale and place in it, then
 //                        SIGTERM ends the program within a second, leaving
 //                        the window there and nothing in it
 // Options:
@@ -52,6 +53,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "host/host.h"
 #include "host/platform.h"
 #include "programs/capture/fnv1a.h"
 #include "programs/capture/png_writer.h"
@@ -988,6 +990,16 @@ int saver(int width, int height, const std::vector<std::string>& program) {
         usleep(20000);
     }
     waitForFrameAt(width, height, "a frame in the given window");
+    // A run that loops says so in its log's first line, and starts at no scene.
+    {
+        std::ifstream log(options.replayLog);
+        std::string first, second;
+        std::getline(log, first);
+        std::getline(log, second);
+        if (first != kRunLogHeader2 || second.rfind(kRunLogSceneWord, 0) == 0)
+            fail("the run log begins \"%s\", \"%s\": not a looping run of the whole sequence", first.c_str(),
+                 second.c_str());
+    }
     const PicturePlace place = expectedPlace(width, height);
     note("%dx%d: a frame at %s %d at (%d, %d), %dx%d", width, height, place.scale > 0 ? "scale" : "below 1x, scale",
          place.scale, place.x, place.y, place.width, place.height);
