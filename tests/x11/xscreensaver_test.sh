@@ -31,12 +31,15 @@ unfade:		False
 programs:	${visual}tic-saver --root --record $log  \\n\\
 
 END
+# A copy of the hack where nobody can run it (the build tree may be in a
+# folder closed to other users, as /root is).
+mkdir "$home/bin"
+cp "$saver" "$home/bin/tic-saver"
 chown -R nobody "$home"
 asNobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$(dirname "$saver"):/usr/bin:/bin" "$@"
+    env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/bin:/usr/bin:/bin" "$@"
 }
-asNobody test -x "$saver" || fail "nobody cannot run $saver (a folder above it is closed to other users)"
 daemon=
 cleanup() {
   if [ -z "$daemon" ]; then rm -rf "$home"; return; fi
