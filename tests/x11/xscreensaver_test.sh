@@ -36,10 +36,9 @@ END
 mkdir "$home/bin"
 cp "$saver" "$home/bin/tic-saver"
 chown -R nobody "$home"
-asNobody() {
-  setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/bin:/usr/bin:/bin" "$@"
-}
+nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups
+  env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$home/bin:/usr/bin:/bin")
+asNobody() { "${nobody[@]}" "$@"; }
 daemon=
 cleanup() {
   if [ -z "$daemon" ]; then rm -rf "$home"; return; fi
@@ -50,7 +49,10 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-asNobody xscreensaver -no-splash >"$home/xscreensaver.log" 2>&1 &
+# Stopped from outside (the test's time limit), it still tidies up.
+trap 'exit 1' TERM INT
+# Started straight, not through the function: $! is then the daemon itself.
+"${nobody[@]}" xscreensaver -no-splash >"$home/xscreensaver.log" 2>&1 &
 daemon=$!
 for _ in $(seq 100); do
   asNobody xscreensaver-command -version >/dev/null 2>&1 && break
