@@ -5,10 +5,13 @@ include(GNUInstallDirs)
 set(tic_packaging ${PROJECT_SOURCE_DIR}/packaging)
 
 if(WIN32)
-  # The Windows zip is one flat folder: the program, a read-me, the licences.
-  if(TARGET tic-demo)
-    install(TARGETS tic-demo RUNTIME DESTINATION .)
-  endif()
+  # The Windows zip is one flat folder: the program and its screensaver, a
+  # read-me, the licences.
+  foreach(program tic-demo tic-saver)
+    if(TARGET ${program})
+      install(TARGETS ${program} RUNTIME DESTINATION .)
+    endif()
+  endforeach()
   # The texts with Windows line ends, which every editor there reads.
   foreach(pair "windows/README.txt;README.txt" "copyright;COPYRIGHT.txt")
     list(GET pair 0 source)
@@ -96,6 +99,16 @@ if(TARGET tic-demo)
   endforeach()
 endif()
 
+# tic-saver: where XScreenSaver looks for its hacks, with the settings
+# description its dialog reads; off PATH, as the hacks are.
+set(tic_saver_directory ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+if(TARGET tic-saver)
+  install(TARGETS tic-saver RUNTIME DESTINATION ${tic_saver_directory})
+  install(FILES ${tic_packaging}/xscreensaver/tic-saver.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  tic_document(tic-saver.6 ${tic_packaging}/man/tic-saver.6.in)
+  install(FILES ${tic_document_file} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
+
 if(TARGET tic-capture)
   install(TARGETS tic-capture RUNTIME DESTINATION ${tic_games_dir})
   if(TIC_HELP2MAN)
@@ -108,11 +121,14 @@ endif()
 
 # A packaged (stripped) program keeps no compiler notes either, as Debian's
 # own packages do not.
-foreach(program tic-demo tic-capture)
+foreach(installed tic-demo:${tic_games_dir} tic-capture:${tic_games_dir} tic-saver:${tic_saver_directory})
+  string(REPLACE ":" ";" installed ${installed})
+  list(GET installed 0 program)
+  list(GET installed 1 directory)
   if(TARGET ${program} AND CMAKE_STRIP)
     install(CODE "if(CMAKE_INSTALL_DO_STRIP)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${tic_games_dir}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${directory}/${program}\" COMMAND_ERROR_IS_FATAL ANY)
     endif()")
   endif()
 endforeach()

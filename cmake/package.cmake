@@ -42,9 +42,10 @@ landscape, a plasma orbit and ripples on a fractal-textured landscape.
 Everything is computed from a few small tables and fixed seeds, so every
 run is identical, frame for frame. Enter cuts a scene short, Esc ends it.
 
-The package holds the demo (tic-demo, with a menu entry) and tic-capture,
-which plays the same sequence on a virtual clock with no display and writes
-frame hashes, PNG frames or a video.]=])
+The package holds the demo (tic-demo, with a menu entry), the same demo
+looping as an XScreenSaver hack (tic-saver), and tic-capture, which plays
+the same sequence on a virtual clock with no display and writes frame
+hashes, PNG frames or a video.]=])
 endif()
 
 include(CPack)

@@ -259,11 +259,13 @@ void platformWaitForInput(uint32_t milliseconds);
 // One line on stderr (or the system's equivalent) saying what could not be
 // had; the host then ends the process with a non-zero code. The line begins
 // with the name of the program the backend serves: the window backends serve
-// tic-demo, the headless one tic-capture (and the tests). The bare "tic:" is
-// the terminfo compiler's.
+// tic-demo unless a program says otherwise (tic-saver), the headless one
+// tic-capture (and the tests). The bare "tic:" is the terminfo compiler's.
 void platformReportFailure(const char* what);
 inline constexpr char kDemoProgramName[] = "tic-demo";
 inline constexpr char kCaptureProgramName[] = "tic-capture";
+// The name those lines begin with; set before anything is reported.
+extern const char* platformProgramName;
 // One line for the user (where a screenshot went, or why it did not), on
 // stderr or the system's equivalent.
 void platformTellUser(const char* line);

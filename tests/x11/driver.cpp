@@ -28,6 +28,12 @@
 //                        800x600 and 300x180, then (with the window manager
 //                        WM started, which full screen needs) Alt+Enter and
 //                        F11: each picture at its scale and place; close
+//   saver WIDTH HEIGHT   a WIDTH x HEIGHT window made here and named in
+//                        XSCREENSAVER_WINDOW, as XScreenSaver hands one to a
+//                        hack: a looping run (its log says so), frames at
+//                        their scale and place in it, then
+//                        SIGTERM ends the program within a second, leaving
+//                        the window there and nothing in it
 // Options:
 //   --client child       the client area is the window's first child window
 //                        (Wine's OpenGL windows), not the window itself
@@ -96,6 +102,7 @@ struct Demo {
     unsigned long window = 0;
     bool exited = false;
     int exitCode = -1;
+    int exitSignal = 0;  // the signal that ended it, if one did
     double exitTime = 0;
 };
 Demo demo;
@@ -126,7 +133,8 @@ bool pollExit() {
         note("the program exited with code %d", demo.exitCode);
     } else {
         demo.exitCode = -1;
-        note("the program died of signal %d", WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        demo.exitSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        note("the program died of signal %d", demo.exitSignal);
     }
     return true;
 }
@@ -1136,13 +1144,79 @@ int sizedWindow(int width, int height, bool resizable, const std::string& window
     return 0;
 }
 
+// XScreenSaver ends a hack with SIGTERM and expects it gone at once.
+constexpr double kSaverEndSeconds = 1.0;
+
+int saver(int width, int height, const std::vector<std::string>& program) {
+    if (options.replayLog.empty()) fail("the saver mode needs --replay: the run log tells when frames begin");
+    anySize = true;
+    const unsigned long window = createWindow(width, height);
+    if (window == 0) fail("cannot make a %dx%d window", width, height);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", window);
+    setenv("XSCREENSAVER_WINDOW", id, 1);
+    note("made window %s, %dx%d, named in XSCREENSAVER_WINDOW", id, width, height);
+    // Until the program draws, the window holds its own black.
+    stage = "the saver's window";
+    newView(width, height);
+    demo.window = clientWindow = window;
+    std::error_code ignored;
+    std::filesystem::remove(options.replayLog, ignored);  // an older run's presents are not this one's
+    startDemo(program);
+    // Black and the title cards come first: wait for the first present,
+    // which the log writes once its frame is on screen.
+    const double began = secondsNow();
+    for (;;) {
+        if (pollExit()) fail("the program ended before its first present");
+        if (secondsNow() - began > kCardTimeout) fail("no present in %s", options.replayLog.c_str());
+        std::ifstream log(options.replayLog);
+        std::string line;
+        bool presented = false;
+        while (!presented && std::getline(log, line)) presented = line.rfind("present ", 0) == 0;
+        if (presented) break;
+        usleep(20000);
+    }
+    waitForFrameAt(width, height, "a frame in the given window");
+    // A run that loops says so in its log's first line, and starts at no scene.
+    {
+        std::ifstream log(options.replayLog);
+        std::string first, second;
+        std::getline(log, first);
+        std::getline(log, second);
+        if (first != kRunLogHeader2 || second.rfind(kRunLogSceneWord, 0) == 0)
+            fail("the run log begins \"%s\", \"%s\": not a looping run of the whole sequence", first.c_str(),
+                 second.c_str());
+    }
+    const PicturePlace place = expectedPlace(width, height);
+    note("%dx%d: a frame at %s %d at (%d, %d), %dx%d", width, height, place.scale > 0 ? "scale" : "below 1x, scale",
+         place.scale, place.x, place.y, place.width, place.height);
+    watchFrames(2 * kWatchSeconds, width, height);
+    if (kill(demo.pid, SIGTERM) != 0) fail("cannot send SIGTERM");
+    const double sent = secondsNow();
+    note("SIGTERM");
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not end after SIGTERM");
+        usleep(2000);
+    }
+    const double took = demo.exitTime - sent;
+    if (demo.exitCode != 0 && demo.exitSignal != SIGTERM)
+        fail("after SIGTERM: exit code %d, signal %d; expected exit 0 or the signal itself", demo.exitCode,
+             demo.exitSignal);
+    if (took > kSaverEndSeconds) fail("the program took %.2f s to end after SIGTERM", took);
+    if (!windowExists(window)) fail("the program destroyed the window it was given");
+    if (firstChildWindow(window) != 0) fail("the program left a window inside the one it was given");
+    note("ended %.3f s after SIGTERM (%s), the window left as it was given", took,
+         demo.exitSignal == SIGTERM ? "by the signal, 143" : "exit 0");
+    return 0;
+}
+
 void stopWindowManagerAtExit() { stopWindowManager(); }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: tic-x11-driver [--client child] [--focus] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
                  "       modes: walk, esc, close, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
-                 "              screens [WM], fullscreen WM, window WIDTH HEIGHT [resizable] WM\n"
+                 "              screens [WM], fullscreen WM, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
     return 2;
 }
@@ -1208,6 +1282,8 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(pattern, ignored);
         return code;
     }
+    if (name == "saver" && mode.size() == 3)
+        return withReplay(saver(std::atoi(mode[1].c_str()), std::atoi(mode[2].c_str()), program));
     if (name == "snapshot" && mode.size() == 3)
         return startDemo(program), snapshot(std::atof(mode[1].c_str()), mode[2].c_str());
     return usage();

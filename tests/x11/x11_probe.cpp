@@ -163,6 +163,24 @@ unsigned long rootWindow() {
     return connection == nullptr ? 0 : DefaultRootWindow(connection);
 }
 
+unsigned long createWindow(int width, int height) {
+    Display* connection = display();
+    if (connection == nullptr || width <= 0 || height <= 0) return 0;
+    const int screen = DefaultScreen(connection);
+    const Window window = XCreateSimpleWindow(connection, DefaultRootWindow(connection), 0, 0,
+                                              static_cast<unsigned int>(width), static_cast<unsigned int>(height), 0,
+                                              BlackPixel(connection, screen), BlackPixel(connection, screen));
+    XMapWindow(connection, window);
+    XSync(connection, False);
+    return window;
+}
+
+bool windowExists(unsigned long window) {
+    Display* connection = display();
+    XWindowAttributes attributes;
+    return connection != nullptr && XGetWindowAttributes(connection, window, &attributes) != 0;
+}
+
 bool pointerHidden(unsigned long window) {
     Display* connection = display();
     if (connection == nullptr) return false;

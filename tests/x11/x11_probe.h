@@ -33,6 +33,13 @@ unsigned long firstChildWindow(unsigned long window);
 // The screen's root window.
 unsigned long rootWindow();
 
+// A black top-level window of that size, mapped, as a screensaver makes one
+// for its hack; it lives as long as the probe's connection. 0 on failure.
+unsigned long createWindow(int width, int height);
+
+// Whether the window still exists.
+bool windowExists(unsigned long window);
+
 // Whether the window's cursor is one with no visible pixel (SDL hides the
 // pointer by giving the window a blank cursor).
 bool pointerHidden(unsigned long window);

@@ -179,9 +179,11 @@ void platformExitProcess(int exitCode) {
     std::_Exit(exitCode);
 }
 
-void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kCaptureProgramName, what); }
+const char* platformProgramName = kCaptureProgramName;
 
-void platformTellUser(const char* line) { std::fprintf(stderr, "%s: %s\n", kCaptureProgramName, line); }
+void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", platformProgramName, what); }
+
+void platformTellUser(const char* line) { std::fprintf(stderr, "%s: %s\n", platformProgramName, line); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

@@ -6,6 +6,14 @@
 
 #include "host/platform.h"
 
+// The X window to draw into in place of a window of the backend's own (a
+// screensaver's: XScreenSaver's, or the root window), set before the host
+// creates its window; 0, the default, opens the backend's own 640 x 400
+// window. The window keeps the size it has; the host scales its picture to
+// it. kSdlRootWindow names the screen's root window.
+extern uint64_t sdlForeignWindow;
+constexpr uint64_t kSdlRootWindow = ~uint64_t{0};
+
 // Called just before every buffer swap (presents, cleared cards and the
 // redisplays that show text), while the back buffer holds what the swap is
 // about to show. Tests read it there; the demo sets none.

@@ -51,15 +51,17 @@ void platformExitProcess(int exitCode) {
     std::exit(exitCode);
 }
 
+const char* platformProgramName = kDemoProgramName;
+
 void platformReportFailure(const char* what) {
     const char* detail = sdlVideoFailure();
     if (detail[0] != '\0')
-        std::fprintf(stderr, "%s: %s: %s\n", kDemoProgramName, what, detail);
+        std::fprintf(stderr, "%s: %s: %s\n", platformProgramName, what, detail);
     else
-        std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what);
+        std::fprintf(stderr, "%s: %s\n", platformProgramName, what);
 }
 
-void platformTellUser(const char* line) { std::fprintf(stderr, "%s: %s\n", kDemoProgramName, line); }
+void platformTellUser(const char* line) { std::fprintf(stderr, "%s: %s\n", platformProgramName, line); }
 
 void platformShowText(const char*, const char* text) {
     std::fputs(text, stdout);

@@ -39,6 +39,7 @@
 #endif
 
 void (*sdlSwapObserver)() = nullptr;
+uint64_t sdlForeignWindow = 0;
 
 namespace {
 
@@ -311,6 +312,36 @@ bool vsyncChoice(int& choice) {
     return false;
 }
 
+// The window sdlForeignWindow names, for OpenGL; null with the reason set.
+// SDL leaves a window it did not make in place when it quits.
+SDL_Window* openForeignWindow() {
+#if TIC_SDL_X11
+    // SDL takes the window on trust (one that is not there crashes it): it
+    // is looked at first, on a connection of our own.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        setFailure("no display (cannot open \"%s\")", std::getenv("DISPLAY"));
+        return nullptr;
+    }
+    const uint64_t id = sdlForeignWindow == kSdlRootWindow ? DefaultRootWindow(display) : sdlForeignWindow;
+    XWindowAttributes attributes;
+    const bool there = XGetWindowAttributes(display, static_cast<Window>(id), &attributes) != 0;
+    XCloseDisplay(display);
+    if (!there) {
+        setFailure("no window 0x%llx on the display", static_cast<unsigned long long>(id));
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    SDL_ClearError();
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+    if (window == nullptr) setFailure("window 0x%llx: SDL: %s", static_cast<unsigned long long>(id), whatFailed());
+    return window;
+#else
+    setFailure("this build cannot draw into another program's window (it was built without X)");
+    return nullptr;
+#endif
+}
+
 }  // namespace
 
 // --- window ---
@@ -386,17 +417,37 @@ bool emulatedOpenNativeWindow(const PlatformNewWindow& newWindow) {
         setFailure("the client area must be at least 1 x 1");
         return false;
     }
+    const bool foreign = sdlForeignWindow != 0;
+    // Another program's window is an X window: only X can reach it.
+    if (foreign && !hasValue(std::getenv("DISPLAY"))) {
+        setFailure("no display (DISPLAY is not set)");
+        return false;
+    }
+    if (foreign) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     const XErrorTrap trap;
     if (!openDisplay()) return false;
 
     // The visual is fixed when the window is made, so the context's needs are
     // stated here: legacy OpenGL, double-buffered, a 16-bit depth buffer.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    // A window someone else made has its visual already: no profile asked
+    // for, SDL makes the context for that visual (a legacy context, which is
+    // the compatibility profile), where a profile would have it pick a
+    // configuration of its own, which may not match the window's (then the
+    // first swap fails with BadMatch).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, foreign ? 0 : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
 
+    if (foreign) {
+        sdlWindow = openForeignWindow();
+        if (sdlWindow == nullptr) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            displayOpen = false;
+        }
+        return sdlWindow != nullptr;
+    }
     // Without a sizing border SDL asks the window manager for this size and
     // no other; a resizable window may take any.
     const Uint32 sizing = newWindow.resizable ? SDL_WINDOW_RESIZABLE : 0;

@@ -160,12 +160,14 @@ void platformExitProcess(int exitCode) {
     for (;;) webExitOutside(exitCode);
 }
 
-void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", kDemoProgramName, what); }
+const char* platformProgramName = kDemoProgramName;
+
+void platformReportFailure(const char* what) { std::fprintf(stderr, "%s: %s\n", platformProgramName, what); }
 
 void platformShowText(const char*, const char* text) { std::fputs(text, stdout); }
 
 // The page's console, as information: stderr is its error stream.
 void platformTellUser(const char* line) {
-    std::printf("%s: %s\n", kDemoProgramName, line);
+    std::printf("%s: %s\n", platformProgramName, line);
     std::fflush(stdout);
 }

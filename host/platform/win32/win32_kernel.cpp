@@ -71,6 +71,8 @@ void platformWaitForInput(uint32_t milliseconds) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
 }
 
+const char* platformProgramName = kDemoProgramName;
+
 namespace {
 // A GUI program has no console: the line goes to the standard error handle
 // when the starter gave it one, and nowhere otherwise (no message box).
@@ -82,7 +84,7 @@ void writeUserLine(const char* text, const char* reason) {
     const auto add = [&](const char* part) {
         while (*part != '\0' && length < sizeof line - 1) line[length++] = *part++;
     };
-    add(kDemoProgramName);
+    add(platformProgramName);
     add(": ");
     add(text);
     if (reason[0] != '\0') {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "host/platform/win32/win32.h"
+#include "host/platform/win32/win32_saver.h"
 
 namespace {
 // The host's procedure, called by the one real window procedure below.
@@ -122,6 +123,7 @@ LRESULT CALLBACK forwardingProcedure(HWND window, UINT message, WPARAM wParam, L
     // TranslateMessage makes of it would go on to DefWindowProc, which looks
     // for a menu mnemonic, finds none and beeps.
     if (message == WM_SYSCHAR && wParam == '\r') return 0;
+    if (win32SaverEndsOn(ourWindow(window), message, lParam)) return 0;
     if (classProcedure == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     return classProcedure(ourWindow(window), message, wParam, lParam);
 }
@@ -183,6 +185,7 @@ PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
                   echoed(value != nullptr ? value : "").text);
         return nullptr;
     }
+    if (win32SaverFullScreen || win32SaverPreviewParent != 0) return win32CreateSaverWindow(newWindow);
     const PlatformNewWindow fitted = fitToDpi(newWindow);
     const HWND window = CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
                                         fitted.width, fitted.height, nullptr, nullptr,
