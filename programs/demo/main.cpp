@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "programs/viewer/viewer_start.h"
 #include "sequence/scene_table.h"
 #include "sequence/sequence.h"
 
@@ -96,10 +97,7 @@ const Option kOptions[] = {
 
 // One line naming the argument and the reason, as every failure is told.
 int refuse(const char* what, const char* argument) {
-    char line[kEchoedBytes + 160];
-    std::snprintf(line, sizeof line, "%s \"%s\" (tic-demo --help lists the options)", what, echoed(argument).text);
-    platformReportFailure(line);
-    return 2;
+    return refuseArgument(what, argument, "tic-demo --help lists the options");
 }
 
 }  // namespace
@@ -122,14 +120,6 @@ int main(int argc, char** argv) {
         const int exitCode = option->apply(value);
         if (exitCode >= 0) return exitCode;
     }
-    if (recordPath != nullptr) {
-        char reason[256];
-        if (!startRunLog(recordPath, reason, sizeof reason)) {
-            char what[kEchoedBytes + sizeof reason + 64];
-            std::snprintf(what, sizeof what, "cannot write the run log %s: %s", echoed(recordPath).text, reason);
-            platformReportFailure(what);
-            return 1;
-        }
-    }
+    if (const int exitCode = startRequestedRunLog(recordPath); exitCode >= 0) return exitCode;
     runDemo();
 }

@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "host/platform/win32/win32_saver.h"
+#include "programs/viewer/viewer_start.h"
 #include "sequence/sequence.h"
 
 namespace {
@@ -22,10 +23,7 @@ constexpr const char* kSettings =
 
 // One line naming the argument and the reason, as every failure is told.
 int refuse(const char* what, const char* argument) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%s \"%.60s\" (tic-saver.scr takes /s, /p HWND or /c)", what, argument);
-    platformReportFailure(line);
-    return 2;
+    return refuseArgument(what, argument, "tic-saver.scr takes /s, /p HWND or /c");
 }
 
 // A window handle as Windows writes it on the command line: decimal.
@@ -64,15 +62,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     win32SaverFullScreen = mode == 's';
-    if (recordPath != nullptr) {
-        char reason[256];
-        if (!startRunLog(recordPath, reason, sizeof reason)) {
-            char what[4400];
-            std::snprintf(what, sizeof what, "cannot write the run log %s: %s", recordPath, reason);
-            platformReportFailure(what);
-            return 1;
-        }
-    }
+    if (const int exitCode = startRequestedRunLog(recordPath); exitCode >= 0) return exitCode;
     passesToPlay = 0;
     runDemo();
 }

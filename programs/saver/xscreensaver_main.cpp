@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/platform/sdl/sdl.h"
+#include "programs/viewer/viewer_start.h"
 #include "sequence/sequence.h"
 
 namespace {
@@ -47,12 +48,7 @@ bool onRoot = false;
 uint64_t givenWindow = 0;
 
 // One line naming the argument and the reason, as every failure is told.
-int refuse(const char* what, const char* argument) {
-    char line[160];
-    std::snprintf(line, sizeof line, "%s \"%.60s\" (tic-saver --help lists the options)", what, argument);
-    platformReportFailure(line);
-    return 2;
-}
+int refuse(const char* what, const char* argument) { return refuseArgument(what, argument, "tic-saver --help lists the options"); }
 
 // An X window id: a whole number, decimal or 0x hexadecimal, not 0 and
 // within X's 32 bits; 0 for anything else.
@@ -108,15 +104,7 @@ int main(int argc, char** argv) {
     } else if (onRoot) {
         sdlForeignWindow = kSdlRootWindow;
     }
-    if (recordPath != nullptr) {
-        char reason[256];
-        if (!startRunLog(recordPath, reason, sizeof reason)) {
-            char what[4400];
-            std::snprintf(what, sizeof what, "cannot write the run log %s: %s", recordPath, reason);
-            platformReportFailure(what);
-            return 1;
-        }
-    }
+    if (const int exitCode = startRequestedRunLog(recordPath); exitCode >= 0) return exitCode;
     passesToPlay = 0;
     runDemo();
 }
