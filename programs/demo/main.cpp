@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/host.h"
 #include "programs/viewer/viewer_start.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr const char* kProgram = "tic-demo";
+constexpr const char* kLookHere = "tic-demo --help lists the options";
 constexpr const char* kHelp =
     "usage: tic-demo [--fullscreen] [--scale N] [--resizable] [--scene N] [--loop]\n"
     "                [--shot-scale N] [--record FILE]\n"
@@ -40,14 +42,6 @@ constexpr const char* kHelp =
     "screen as tic-present-NNNNN-scene-S.png into the current folder; Alt+Enter\n"
     "or F11 turns full screen on and off.\n";
 constexpr const char* kVersion = "tic-demo (tic) " TIC_VERSION "\n";
-
-// What each option does; an option that takes a value takes the next word.
-struct Option {
-    const char* name;
-    bool takesValue;
-    // Returns an exit code to end with at once, or -1 to go on.
-    int (*apply)(const char* value);
-};
 
 const char* recordPath = nullptr;
 
@@ -79,7 +73,7 @@ int chooseScene(const char* value) {
     return -1;
 }
 
-const Option kOptions[] = {
+const ViewerOption kOptions[] = {
     {"--record", true, [](const char* value) {
          if (*value == '\0') return refuse("no file name after", "--record");
          recordPath = value;
@@ -96,30 +90,14 @@ const Option kOptions[] = {
 };
 
 // One line naming the argument and the reason, as every failure is told.
-int refuse(const char* what, const char* argument) {
-    return refuseArgument(what, argument, "tic-demo --help lists the options");
-}
+int refuse(const char* what, const char* argument) { return refuseArgument(what, argument, kLookHere); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool given[sizeof kOptions / sizeof kOptions[0]] = {};
-    for (int i = 1; i < argc; ++i) {
-        const Option* option = nullptr;
-        for (const Option& candidate : kOptions)
-            if (std::strcmp(argv[i], candidate.name) == 0) option = &candidate;
-        if (option == nullptr) return refuse("unknown argument", argv[i]);
-        // Which of two would be meant cannot be told.
-        if (given[option - kOptions]) return refuse("given twice:", argv[i]);
-        given[option - kOptions] = true;
-        const char* value = nullptr;
-        if (option->takesValue) {
-            if (i + 1 == argc) return refuse("no value after", argv[i]);
-            value = argv[++i];
-        }
-        const int exitCode = option->apply(value);
-        if (exitCode >= 0) return exitCode;
-    }
+    if (const int exitCode = applyViewerOptions(argc, argv, kOptions, static_cast<int>(std::size(kOptions)), kLookHere);
+        exitCode >= 0)
+        return exitCode;
     if (const int exitCode = startRequestedRunLog(recordPath); exitCode >= 0) return exitCode;
     runDemo();
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/host.h"
 #include "host/platform/sdl/sdl.h"
@@ -14,6 +15,8 @@
 #include "sequence/sequence.h"
 
 namespace {
+
+constexpr const char* kLookHere = "tic-saver --help lists the options";
 
 constexpr const char* kProgram = "tic-saver";
 constexpr const char* kHelp =
@@ -27,7 +30,8 @@ constexpr const char* kHelp =
     "SIGTERM ends it at once.\n"
     "  --root           draw on the root window (or XScreenSaver's, when it names one)\n"
     "  --window-id ID   draw into the X window ID (decimal, or hexadecimal 0x...)\n"
-    "  --record FILE    write the run log to FILE as the run goes (docs/run-log.md)\n"
+    "  --record FILE    write the run log to FILE as the run goes, from which\n"
+    "                   tic-capture --replay FILE makes a video\n"
     "  --help           show this help and exit\n"
     "  --version        show the version of tic and exit\n"
     "-root and -window-id, as older XScreenSaver settings write them, work too.\n";
@@ -36,19 +40,12 @@ constexpr const char* kVersion = "tic-saver (tic) " TIC_VERSION "\n";
 // The environment variable through which XScreenSaver hands its window over.
 constexpr const char* kSaverWindowVariable = "XSCREENSAVER_WINDOW";
 
-struct Option {
-    const char* name;
-    bool takesValue;
-    // Returns an exit code to end with at once, or -1 to go on.
-    int (*apply)(const char* value);
-};
-
 const char* recordPath = nullptr;
 bool onRoot = false;
 uint64_t givenWindow = 0;
 
 // One line naming the argument and the reason, as every failure is told.
-int refuse(const char* what, const char* argument) { return refuseArgument(what, argument, "tic-saver --help lists the options"); }
+int refuse(const char* what, const char* argument) { return refuseArgument(what, argument, kLookHere); }
 
 // An X window id: a whole number, decimal or 0x hexadecimal, not 0 and
 // within X's 32 bits; 0 for anything else.
@@ -66,7 +63,7 @@ int chooseWindow(const char* value) {
     return givenWindow == 0 ? refuse("--window-id takes an X window id, not", value) : -1;
 }
 
-const Option kOptions[] = {
+const ViewerOption kOptions[] = {
     {"--root", false, [](const char*) { onRoot = true; return -1; }},
     {"-root", false, [](const char*) { onRoot = true; return -1; }},
     {"--window-id", true, chooseWindow},
@@ -80,19 +77,9 @@ const Option kOptions[] = {
 
 int main(int argc, char** argv) {
     platformProgramName = "tic-saver";
-    for (int i = 1; i < argc; ++i) {
-        const Option* option = nullptr;
-        for (const Option& candidate : kOptions)
-            if (std::strcmp(argv[i], candidate.name) == 0) option = &candidate;
-        if (option == nullptr) return refuse("unknown argument", argv[i]);
-        const char* value = nullptr;
-        if (option->takesValue) {
-            if (i + 1 == argc) return refuse("no value after", argv[i]);
-            value = argv[++i];
-        }
-        const int exitCode = option->apply(value);
-        if (exitCode >= 0) return exitCode;
-    }
+    if (const int exitCode = applyViewerOptions(argc, argv, kOptions, static_cast<int>(std::size(kOptions)), kLookHere);
+        exitCode >= 0)
+        return exitCode;
     // The window named on the command line, else XScreenSaver's (which it
     // names in the environment, running the hack with --root), else the root.
     const char* saverWindow = std::getenv(kSaverWindowVariable);
