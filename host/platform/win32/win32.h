@@ -9,6 +9,8 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
+
 #include "host/platform.h"
 
 inline HWND nativeWindow(PlatformWindow window) { return reinterpret_cast<HWND>(window); }
@@ -26,3 +28,11 @@ bool win32VsyncChoice(int& choice);
 extern char win32FailureReason[160];
 // The system's wording for an error code, without its line end.
 void win32DescribeError(DWORD code, char* out, DWORD size);
+// A 64-bit count as the calls that take a LARGE_INTEGER want it (the
+// union's layout is the system's, so the bytes are copied whole).
+inline LARGE_INTEGER win32LargeInteger(LONGLONG value) {
+    LARGE_INTEGER large;
+    static_assert(sizeof large == sizeof value);
+    std::memcpy(&large, &value, sizeof large);
+    return large;
+}

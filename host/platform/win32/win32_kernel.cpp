@@ -52,8 +52,8 @@ void platformWaitUntil(uint32_t time) {
     if (left < 2) return;
     if (!restChosen) chooseRest();
     if (restTimer != nullptr) {
-        LARGE_INTEGER due;
-        due.QuadPart = -(LONGLONG{left - 1} * 10'000 - kTimerMargin100ns);  // negative: relative
+        // Negative: relative to now, in 100 ns.
+        const LARGE_INTEGER due = win32LargeInteger(-(LONGLONG{left - 1} * 10'000 - kTimerMargin100ns));
         if (SetWaitableTimer(restTimer, &due, 0, nullptr, nullptr, FALSE)) {
             WaitForSingleObject(restTimer, INFINITE);
             return;

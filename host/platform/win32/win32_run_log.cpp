@@ -47,9 +47,7 @@ bool platformAppendLogFile(const char* bytes, int32_t length, char* reason, int3
 }
 
 bool platformTruncateLogFile(uint32_t size) {
-    LARGE_INTEGER end;
-    end.QuadPart = size;
-    return SetFilePointerEx(logFile, end, nullptr, FILE_BEGIN) && SetEndOfFile(logFile);
+    return SetFilePointerEx(logFile, win32LargeInteger(size), nullptr, FILE_BEGIN) && SetEndOfFile(logFile);
 }
 
 bool platformCloseLogFile(char* reason, int32_t reasonSize) {
