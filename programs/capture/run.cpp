@@ -31,6 +31,8 @@
 namespace {
 
 const CaptureOptions* options;
+// A scripted key s, which reads the picture on screen: known once, at the start.
+bool screenshotKeys;
 uint32_t presentCount;
 uint8_t lastScene;
 uint32_t sceneIndex;
@@ -330,7 +332,7 @@ bool nextPictureWanted() {
     // A present's PNG is made from its frame and palette, not the picture;
     // a still by time with --refresh keeps the picture of its present.
     // A screenshot key reads the picture on screen.
-    if (options->pictureHashes || !keptImage.empty() || options->keysTakeScreenshots()) return true;
+    if (options->pictureHashes || !keptImage.empty() || screenshotKeys) return true;
     if (!videoIsOpen()) return false;
     // A range of times is known to hold a present only once it is made.
     return options->fromIsTime || options->toIsTime || (next >= options->from && next <= options->to);
@@ -341,7 +343,7 @@ bool nextPictureWanted() {
 // is read (hash lines, a run log, a replay, card PNGs), plays to the end.
 bool nothingMoreWanted() {
     if (options->linesOut() || options->recordPath != nullptr || options->replayPath != nullptr ||
-        options->cardPngDirectory != nullptr || options->keysTakeScreenshots())
+        options->cardPngDirectory != nullptr || screenshotKeys)
         return false;
     if (options->pngDirectory == nullptr && !videoIsOpen()) return false;
     if (options->pngDirectory != nullptr) {
@@ -556,6 +558,7 @@ void takeOutputMemory() {
 
 void runCapture(const CaptureOptions& captureOptions) {
     options = &captureOptions;
+    screenshotKeys = captureOptions.keysTakeScreenshots();
     takeOutputMemory();
     // Hash lines on the same terminal are progress enough, and the two
     // would garble each other.
