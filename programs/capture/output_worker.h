@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/state.h"
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 
 struct OutputJob {
     enum class Kind : uint8_t { present, card } kind;

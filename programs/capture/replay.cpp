@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "sequence/scene_table.h"
 
 namespace {

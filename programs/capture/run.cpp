@@ -17,7 +17,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "programs/capture/capture.h"
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 #include "programs/capture/hash_pool.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/output_worker.h"

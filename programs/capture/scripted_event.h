@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 
 struct ScriptedEvent {
     uint32_t present;  // enters the queue when this present returns; 0: at start

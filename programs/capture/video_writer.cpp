@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "programs/capture/ffmpeg_pipe.h"
 #include "programs/capture/frame_rate.h"
 #include "programs/capture/output_files.h"

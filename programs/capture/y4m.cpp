@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
 
 int formatY4mHeader(char* out, int size, int width, int height, FrameRate rate) {

@@ -14,7 +14,7 @@
 #include "core/cpu_features.h"
 #include "core/state.h"
 #include "host/host.h"
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "programs/check-kernels/kernels.h"
 #include "programs/check-kernels/snapshot.h"
 #include "programs/check-kernels/timing.h"

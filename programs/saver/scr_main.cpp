@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "host/host.h"
-#include "host/platform/win32/win32_saver.h"
+#include "platform/win32/win32_saver.h"
 #include "programs/viewer/viewer_start.h"
 #include "sequence/sequence.h"
 

@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "host/host.h"
-#include "host/platform/sdl/sdl.h"
+#include "platform/sdl/sdl.h"
 #include "programs/viewer/viewer_start.h"
 #include "sequence/sequence.h"
 

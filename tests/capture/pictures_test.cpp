@@ -13,7 +13,7 @@
 #include "core/work_arena.h"
 #include "host/host.h"
 #include "host/platform.h"
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 #include "programs/capture/output_size.h"
 #include "programs/capture/png_writer.h"
 #include "tests/support/card_text.h"

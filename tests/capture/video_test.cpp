@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "programs/capture/capture.h"
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 #include "programs/capture/video_writer.h"
 #include "programs/capture/y4m.h"
 #include "tests/capture/run_tool.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
 #include "programs/capture/output_size.h"
 #include "programs/capture/y4m.h"

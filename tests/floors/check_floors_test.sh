@@ -17,7 +17,7 @@ fresh() {
   cp "$source/scripts/check-floors" "$scratch/tree/scripts/"
   cp "$source/scripts/lib/stages.sh" "$scratch/tree/scripts/lib/"
   cp "$source/cmake/floors.txt" "$scratch/tree/cmake/"
-  cp -r "$source/core" "$source/effects" "$source/host" "$source/sequence" "$source/setups" "$scratch/tree/"
+  cp -r "$source/core" "$source/effects" "$source/host" "$source/sequence" "$source/setups" "$source/platform" "$scratch/tree/"
 }
 # expect CODE TEXT NAME: the check exits CODE and prints TEXT.
 expect() {
@@ -49,11 +49,11 @@ plant core/state.cpp '#include <unistd.h>'
 expect 1 'core/state.cpp:2: includes the OS header <unistd.h> above the backends' "an OS header in core"
 
 fresh
-plant host/platform/headless/headless_kernel.cpp '#include "host/platform/sdl/sdl_video.h"'
-expect 1 'headless_kernel.cpp:2: includes "host/platform/sdl/sdl_video.h"' "a backend includes another backend"
+plant platform/headless/headless_kernel.cpp '#include "platform/sdl/sdl_video.h"'
+expect 1 'headless_kernel.cpp:2: includes "platform/sdl/sdl_video.h"' "a backend includes another backend"
 
 fresh
-plant host/platform/headless/headless_kernel.cpp '#include <unistd.h>'
+plant platform/headless/headless_kernel.cpp '#include <unistd.h>'
 expect 0 "points down" "an OS header in a backend is its business"
 
 fresh

@@ -6,7 +6,7 @@
 
 #include "core/state.h"
 #include "host/host.h"
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "tests/support/card_text.h"
 #include "tests/support/headless_host.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/state.h"
 #include "host/platform.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/headless/headless.h"
+#include "platform/emulated/window_system.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

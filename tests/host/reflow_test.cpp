@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/platform/emulated/reflow.h"
+#include "platform/emulated/reflow.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/platform.h"
-#include "host/platform/emulated/software_image.h"
-#include "host/platform/font/card_font.h"
+#include "platform/emulated/software_image.h"
+#include "platform/font/card_font.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/headless/headless.h"
+#include "platform/emulated/window_system.h"
+#include "platform/headless/headless.h"
 #include "tests/support/card_text.h"
 #include "tests/support/headless_host.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/state.h"
 #include "host/host.h"
-#include "host/platform/emulated/window_system.h"
+#include "platform/emulated/window_system.h"
 #include "tests/support/headless_host.h"
 
 namespace {

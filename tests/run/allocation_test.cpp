@@ -18,7 +18,7 @@
 #include "sequence/sequence.h"
 #include "core/state.h"
 #include "host/host.h"
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "setups/fresh_state.h"
 
 namespace {

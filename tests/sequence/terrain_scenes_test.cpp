@@ -11,7 +11,7 @@
 #include "effects/fractal/escape_fractal.h"
 #include "effects/terrain/terrain.h"
 #include "host/host.h"
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 #include "tests/support/headless_host.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/state.h"
 #include "host/platform.h"
-#include "host/platform/emulated/software_image.h"
-#include "host/platform/font/card_font.h"
+#include "platform/emulated/software_image.h"
+#include "platform/font/card_font.h"
 
 struct TextBox {
     int x, y, width, height;

@@ -11,8 +11,8 @@
 #include "sequence/scene_table.h"
 #include "core/state.h"
 #include "host/host.h"
-#include "host/platform/emulated/window_system.h"
-#include "programs/capture/fnv1a.h"
+#include "platform/emulated/window_system.h"
+#include "core/fnv1a.h"
 #include "setups/fresh_state.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 #include "programs/capture/scripted_event.h"
 
 // An event that enters the queue as soon as the window procedure has been

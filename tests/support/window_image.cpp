@@ -1,6 +1,6 @@
 #include "tests/support/window_image.h"
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 
 const uint8_t* windowPixel(int x, int y) { return headlessWindowImage() + (y * kClientWidth + x) * 3; }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "host/host.h"
-#include "host/platform/web/web_internal.h"
+#include "platform/web/web_internal.h"
 #include "sequence/scene_table.h"
 
 namespace {

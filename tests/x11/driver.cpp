@@ -67,7 +67,7 @@
 #include "core/state.h"
 #include "host/host.h"
 #include "host/platform.h"
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 #include "programs/capture/png_writer.h"
 #include "sequence/scene_table.h"
 #include "tests/support/card_text.h"

@@ -12,8 +12,8 @@
 
 #include "core/state.h"
 #include "host/host.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/sdl/sdl.h"
+#include "platform/emulated/window_system.h"
+#include "platform/sdl/sdl.h"
 #include "tests/support/card_text.h"
 #include "setups/fresh_state.h"
 #include "tests/x11/scaled_picture.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 
 extern char** environ;
 

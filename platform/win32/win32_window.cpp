@@ -3,8 +3,8 @@
 // are the system's own, so messages pass unchanged in both directions.
 #include <cstdlib>
 
-#include "host/platform/win32/win32.h"
-#include "host/platform/win32/win32_saver.h"
+#include "platform/win32/win32.h"
+#include "platform/win32/win32_saver.h"
 
 namespace {
 // The host's procedure, called by the one real window procedure below.

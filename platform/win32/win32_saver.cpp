@@ -1,6 +1,6 @@
-#include "host/platform/win32/win32_saver.h"
+#include "platform/win32/win32_saver.h"
 
-#include "host/platform/win32/win32.h"
+#include "platform/win32/win32.h"
 
 bool win32SaverFullScreen = false;
 uintptr_t win32SaverPreviewParent = 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "host/platform.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/headless/headless_internal.h"
+#include "platform/emulated/window_system.h"
+#include "platform/headless/headless_internal.h"
 
 void (*headlessExitObserver)(int exitCode) = nullptr;
 void (*headlessSleepObserver)(uint32_t milliseconds) = nullptr;

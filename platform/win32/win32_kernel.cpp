@@ -1,7 +1,7 @@
 // Memory, sleep, the millisecond clock, the module handle and the end of
 // the process.
-#include "host/platform/emulated/reflow.h"
-#include "host/platform/win32/win32.h"
+#include "platform/emulated/reflow.h"
+#include "platform/win32/win32.h"
 
 #include <mmsystem.h>
 

@@ -1,9 +1,9 @@
-#include "host/platform/emulated/software_image.h"
+#include "platform/emulated/software_image.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/platform/font/card_font.h"
+#include "platform/font/card_font.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "host/platform.h"
-#include "host/platform/web/web_internal.h"
+#include "platform/web/web_internal.h"
 
 namespace {
 int moduleToken;

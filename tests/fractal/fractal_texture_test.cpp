@@ -6,7 +6,7 @@
 
 #include "core/state.h"
 #include "effects/fractal/fractal_texture.h"
-#include "programs/capture/fnv1a.h"
+#include "core/fnv1a.h"
 #include "setups/fresh_state.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/platform/headless/headless.h"
+#include "platform/headless/headless.h"
 
 extern HeadlessConfig headlessConfig;
 void headlessResetKernel();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "host/platform.h"
-#include "host/platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_internal.h"
 
 namespace {
 char moduleToken;

@@ -1,6 +1,6 @@
 // A file the viewer asked for, in the current folder, with WriteFile; the
 // full name for the line that says where it went.
-#include "host/platform/win32/win32.h"
+#include "platform/win32/win32.h"
 
 namespace {
 HANDLE savedFile = INVALID_HANDLE_VALUE;

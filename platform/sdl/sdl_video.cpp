@@ -28,10 +28,10 @@
 #include <cstring>
 
 #include "host/platform.h"
-#include "host/platform/emulated/software_image.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/sdl/sdl.h"
-#include "host/platform/sdl/sdl_internal.h"
+#include "platform/emulated/software_image.h"
+#include "platform/emulated/window_system.h"
+#include "platform/sdl/sdl.h"
+#include "platform/sdl/sdl_internal.h"
 
 #if TIC_SDL_X11
 #include <SDL_syswm.h>

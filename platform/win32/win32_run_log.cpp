@@ -2,7 +2,7 @@
 // every line up to the last present.
 #include <cstdio>
 
-#include "host/platform/win32/win32.h"
+#include "platform/win32/win32.h"
 
 // The system's wording for an error code, without its line end.
 void win32DescribeError(DWORD code, char* out, DWORD size) {

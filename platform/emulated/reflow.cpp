@@ -1,4 +1,4 @@
-#include "host/platform/emulated/reflow.h"
+#include "platform/emulated/reflow.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "host/platform.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/emulated/software_image.h"
-#include "host/platform/headless/headless_internal.h"
+#include "platform/emulated/window_system.h"
+#include "platform/emulated/software_image.h"
+#include "platform/headless/headless_internal.h"
 
 namespace {
 uint32_t viewportsSet, fullScreenSwitches;  // since the reset (tests)

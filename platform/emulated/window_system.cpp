@@ -1,4 +1,4 @@
-#include "host/platform/emulated/window_system.h"
+#include "platform/emulated/window_system.h"
 
 #include <cstring>
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "host/platform.h"
-#include "host/platform/emulated/software_image.h"
-#include "host/platform/emulated/window_system.h"
-#include "host/platform/web/web_internal.h"
+#include "platform/emulated/software_image.h"
+#include "platform/emulated/window_system.h"
+#include "platform/web/web_internal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pixel format and rendering context (WGL), the OpenGL 1.1 subset and the
 // card text (GDI). The constants in host/platform.h are OpenGL's and the
 // system's own values, so they pass through unchanged.
-#include "host/platform/win32/win32.h"
+#include "platform/win32/win32.h"
 
 #include <GL/gl.h>
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "host/platform.h"
-#include "host/platform/emulated/window_system.h"
+#include "platform/emulated/window_system.h"
 
 namespace {
 
