@@ -10,6 +10,7 @@
 #endif
 
 #include "core/environment.h"
+#include "core/kernel_table.h"
 
 namespace {
 
@@ -115,20 +116,23 @@ void limitCpuInstructionSets(uint8_t sets) { allowed = sets; }
 
 InstructionSet activeInstructionSet() { return active; }
 
-void setInstructionSet(InstructionSet set) { active = set; }
+void setInstructionSet(InstructionSet set) {
+    active = set;
+    fillKernelTables(set);
+}
 
 bool chooseInstructionSet(char (&why)[kIsaMessageBytes]) {
     why[0] = '\0';
     static char copy[kEnvironmentValueBytes];
     const char* requested = environmentValue("TIC_ISA", copy);
     if (requested == nullptr || requested[0] == '\0') {
-        active = bestInstructionSet();
+        setInstructionSet(bestInstructionSet());
         return true;
     }
     InstructionSet set;
     const bool known = parseInstructionSet(requested, set);
     if (known && cpuRunsInstructionSet(set)) {
-        active = set;
+        setInstructionSet(set);
         return true;
     }
     char shown[kShownCharacters + 4];

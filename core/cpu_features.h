@@ -1,6 +1,7 @@
 // Which instruction set the fast paths use. The plain procedures are the
 // reference; every fast path gives the same bytes. The choice is made once at
-// start-up from what the CPU has (or TIC_ISA), and each kernel reads it.
+// start-up from what the CPU has (or TIC_ISA), and fills every kernel table
+// (core/kernel_table.h).
 #pragma once
 #include <cstdint>
 

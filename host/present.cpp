@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/environment.h"
+#include "core/kernel_table.h"
 #include "core/state.h"
 #include "host/host.h"
 
@@ -91,21 +92,21 @@ void expandHalfFrameReference(int half) {
     }
 }
 
-ExpansionKernel expansionKernel(InstructionSet set) {
+namespace {
 #if TIC_X86_KERNELS
-    switch (set) {
-    case InstructionSet::avx2: return expandHalfFrameAvx2;
-    case InstructionSet::ssse3: return expandHalfFrameSsse3;
-    case InstructionSet::sse2: return expandHalfFrameSse2;
-    case InstructionSet::reference: break;
-    }
+KernelTable<ExpansionKernel> expansionKernels{expandHalfFrameReference,
+                                              expandHalfFrameSse2,
+                                              expandHalfFrameSsse3,
+                                              expandHalfFrameAvx2};
 #else
-    (void)set;
+KernelTable<ExpansionKernel> expansionKernels{expandHalfFrameReference};
 #endif
-    return expandHalfFrameReference;
-}
+const LinkedKernelTable<ExpansionKernel> expansionKernelsLinked{expansionKernels};
+}  // namespace
 
-void expandHalfFrame(int half) { expansionKernel(activeInstructionSet())(half); }
+ExpansionKernel expansionKernel(InstructionSet set) { return kernelForSet(expansionKernels, set); }
+
+void expandHalfFrame(int half) { expansionKernels.active(half); }
 
 void drawQuadrants() {
     static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/kernel_table.h"
 #include "core/state.h"
 
 // Every square read goes through this check; debug builds assert the index
@@ -114,18 +115,18 @@ void renderEscapeFractalReference() {
         renderFrame<mandelbrot>(sq, pixelSize);
 }
 
-EscapeFractalKernel escapeFractalKernel(InstructionSet set) {
+namespace {
 #if TIC_X86_KERNELS
-    switch (set) {
-    case InstructionSet::avx2: return renderEscapeFractalAvx2;
-    case InstructionSet::ssse3:
-    case InstructionSet::sse2: return renderEscapeFractalSse2;
-    case InstructionSet::reference: break;
-    }
+KernelTable<EscapeFractalKernel> escapeFractalKernels{renderEscapeFractalReference,
+                                                      renderEscapeFractalSse2,
+                                                      nullptr,
+                                                      renderEscapeFractalAvx2};
 #else
-    (void)set;
+KernelTable<EscapeFractalKernel> escapeFractalKernels{renderEscapeFractalReference};
 #endif
-    return renderEscapeFractalReference;
-}
+const LinkedKernelTable<EscapeFractalKernel> escapeFractalKernelsLinked{escapeFractalKernels};
+}  // namespace
 
-void renderEscapeFractal() { escapeFractalKernel(activeInstructionSet())(); }
+EscapeFractalKernel escapeFractalKernel(InstructionSet set) { return kernelForSet(escapeFractalKernels, set); }
+
+void renderEscapeFractal() { escapeFractalKernels.active(); }

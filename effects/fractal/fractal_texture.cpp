@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "core/kernel_table.h"
 #include "core/state.h"
 
 // Extended-precision intermediates would change texels: every operation
@@ -44,20 +45,20 @@ uint8_t* computeFractalTextureHalfReference(uint8_t* textureWritePosition) {
     return out;
 }
 
-FractalTextureKernel fractalTextureKernel(InstructionSet set) {
+namespace {
 #if TIC_X86_KERNELS
-    switch (set) {
-    case InstructionSet::avx2: return computeFractalTextureHalfAvx2;
-    case InstructionSet::ssse3:
-    case InstructionSet::sse2: return computeFractalTextureHalfSse2;
-    case InstructionSet::reference: break;
-    }
+KernelTable<FractalTextureKernel> fractalTextureKernels{computeFractalTextureHalfReference,
+                                                        computeFractalTextureHalfSse2,
+                                                        nullptr,
+                                                        computeFractalTextureHalfAvx2};
 #else
-    (void)set;
+KernelTable<FractalTextureKernel> fractalTextureKernels{computeFractalTextureHalfReference};
 #endif
-    return computeFractalTextureHalfReference;
-}
+const LinkedKernelTable<FractalTextureKernel> fractalTextureKernelsLinked{fractalTextureKernels};
+}  // namespace
+
+FractalTextureKernel fractalTextureKernel(InstructionSet set) { return kernelForSet(fractalTextureKernels, set); }
 
 uint8_t* computeFractalTextureHalf(uint8_t* textureWritePosition) {
-    return fractalTextureKernel(activeInstructionSet())(textureWritePosition);
+    return fractalTextureKernels.active(textureWritePosition);
 }

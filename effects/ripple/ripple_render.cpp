@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "core/kernel_table.h"
 #include "core/state.h"
 #include "effects/fractal/fractal_texture.h"
 #include "effects/ripple/ripple.h"
@@ -48,18 +49,15 @@ void renderRipplesReference() {
     std::memset(state.FrameBuffer, kSkyColour, kSkyRows * kFrameWidth);
 }
 
-RippleKernel rippleKernel(InstructionSet set) {
+namespace {
 #if TIC_X86_KERNELS
-    switch (set) {
-    case InstructionSet::avx2: return renderRipplesAvx2;
-    case InstructionSet::ssse3:
-    case InstructionSet::sse2: return renderRipplesSse2;
-    case InstructionSet::reference: break;
-    }
+KernelTable<RippleKernel> rippleKernels{renderRipplesReference, renderRipplesSse2, nullptr, renderRipplesAvx2};
 #else
-    (void)set;
+KernelTable<RippleKernel> rippleKernels{renderRipplesReference};
 #endif
-    return renderRipplesReference;
-}
+const LinkedKernelTable<RippleKernel> rippleKernelsLinked{rippleKernels};
+}  // namespace
 
-void renderRipples() { rippleKernel(activeInstructionSet())(); }
+RippleKernel rippleKernel(InstructionSet set) { return kernelForSet(rippleKernels, set); }
+
+void renderRipples() { rippleKernels.active(); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "core/kernel_table.h"
 #include "core/state.h"
 #include "effects/terrain/terrain.h"
 #include "effects/terrain/voxel_view.h"
@@ -89,18 +90,18 @@ void renderVoxelTerrainReference() {
         drawVoxelLines<false>(v.rowStart, v.columnStart, v.sine, v.cosine);
 }
 
-VoxelKernel voxelKernel(InstructionSet set) {
+namespace {
 #if TIC_X86_KERNELS
-    switch (set) {
-    case InstructionSet::avx2: return renderVoxelTerrainAvx2;
-    case InstructionSet::ssse3:
-    case InstructionSet::sse2: return renderVoxelTerrainSse2;
-    case InstructionSet::reference: break;
-    }
+KernelTable<VoxelKernel> voxelKernels{renderVoxelTerrainReference,
+                                      renderVoxelTerrainSse2,
+                                      nullptr,
+                                      renderVoxelTerrainAvx2};
 #else
-    (void)set;
+KernelTable<VoxelKernel> voxelKernels{renderVoxelTerrainReference};
 #endif
-    return renderVoxelTerrainReference;
-}
+const LinkedKernelTable<VoxelKernel> voxelKernelsLinked{voxelKernels};
+}  // namespace
 
-void renderVoxelTerrain() { voxelKernel(activeInstructionSet())(); }
+VoxelKernel voxelKernel(InstructionSet set) { return kernelForSet(voxelKernels, set); }
+
+void renderVoxelTerrain() { voxelKernels.active(); }
