@@ -59,6 +59,9 @@ struct InitialisedState {
     char WindowTitle[4] = "Tic";
 };
 
+// The text card the window's next paint draws, if any.
+enum class Card : uint8_t { none, group, presents, end };
+
 struct ZeroedState {
     uint32_t rngState;
 
@@ -112,7 +115,7 @@ struct ZeroedState {
     uint8_t bounceCount;
     uint8_t letterNumber;
     uint8_t SkipFlag;
-    uint8_t CardSelector;
+    Card CardSelector;
 };
 
 struct DemoState : InitialisedState, ZeroedState {};

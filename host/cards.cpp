@@ -20,13 +20,13 @@ void drawGroupCard() {
     clearAndSwap();
     setCardColors();
     platformTextOut(windowDC(), 270, 150, groupName(), kGroupNameLength);
-    state.CardSelector = 0;
+    state.CardSelector = Card::none;
 }
 
 void drawPresentsCard() {
     // Draws over the group card, in the colours the device context still holds.
     platformTextOut(windowDC(), 280, 200, presentsText(), kPresentsLength);
-    state.CardSelector = 0;
+    state.CardSelector = Card::none;
 }
 
 void drawEndCard() {
@@ -34,19 +34,19 @@ void drawEndCard() {
     setCardColors();
     platformTextOut(windowDC(), 0, 0, creditLine(), kCreditLineLength);
     platformTextOut(windowDC(), 20, 16, versionLine(), kVersionLineLength);
-    state.CardSelector = 0;
+    state.CardSelector = Card::none;
 }
 
-static void showCard(uint8_t selector, uint32_t milliseconds) {
-    state.CardSelector = selector;
+static void showCard(Card card, uint32_t milliseconds) {
+    state.CardSelector = card;
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
     pumpMessages();
     platformSleep(milliseconds);
 }
 
 void showTitleCards() {
-    showCard(1, kTitleCardMilliseconds);
-    showCard(2, kTitleCardMilliseconds);
+    showCard(Card::group, kTitleCardMilliseconds);
+    showCard(Card::presents, kTitleCardMilliseconds);
 }
 
-void showEndCard() { showCard(3, kEndCardMilliseconds); }
+void showEndCard() { showCard(Card::end, kEndCardMilliseconds); }

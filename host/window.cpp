@@ -14,9 +14,10 @@ bool windowResizable = false;
 PictureLayout shownLayout;
 
 // What the window shows, so that a size change, whose erase wipes the
-// client area, can be followed by the same picture at its new scale.
-enum : uint8_t { shownNothing = 0, shownGroupCard = 1, shownPresentsCard = 2, shownEndCard = 3, shownFrame = 4 };
-static uint8_t shownPicture;
+// client area, can be followed by the same picture at its new scale: the
+// last frame presented, or the card painted after it (none: nothing yet).
+static bool frameShown;
+static Card shownCard;
 static bool pictureWiped;
 
 static const PlatformPixelFormat kPixelFormat = {
@@ -44,7 +45,8 @@ static void setupRenderingContext(PlatformWindow window) {
     state.glContext = context;
     if (!platformMakeCurrent(device, context)) failStartup("cannot make the OpenGL rendering context current");
     shownLayout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};  // the context's zoom
-    shownPicture = shownNothing;
+    frameShown = false;
+    shownCard = Card::none;
     pictureWiped = false;
     gfxClearColor(0, 0, 0, 0);
     for (uint32_t capability : kDisabledCapabilities) gfxDisable(capability);
@@ -128,18 +130,21 @@ static bool holdingPause;
 
 // After a size change the erase has wiped what the window showed: draw it
 // again, the cards at their places on the picture, or the last frame.
-static void redrawWipedPicture(uint8_t selector) {
+static void redrawWipedPicture(Card card) {
     if (!pictureWiped) return;
     pictureWiped = false;
     // The presents card draws over the group card.
-    if (selector == shownPresentsCard) drawGroupCard();
-    if (selector != 0) return;
-    switch (shownPicture) {
-    case shownGroupCard: drawGroupCard(); break;
-    case shownPresentsCard: drawGroupCard(), drawPresentsCard(); break;
-    case shownEndCard: drawEndCard(); break;
-    case shownFrame: drawQuadrants(); break;
-    default: break;
+    if (card == Card::presents) drawGroupCard();
+    if (card != Card::none) return;
+    if (frameShown) {
+        drawQuadrants();
+        return;
+    }
+    switch (shownCard) {
+    case Card::group: drawGroupCard(); break;
+    case Card::presents: drawGroupCard(), drawPresentsCard(); break;
+    case Card::end: drawEndCard(); break;
+    case Card::none: break;
     }
 }
 
@@ -156,15 +161,16 @@ static void takeSize(PlatformWindow window) {
 
 // What a paint draws: the picture a size change wiped, then the card.
 static void paintPicture() {
-    const uint8_t selector = state.CardSelector;
-    redrawWipedPicture(selector);
-    switch (selector) {
-    case 1: drawGroupCard(); break;
-    case 2: drawPresentsCard(); break;
-    case 3: drawEndCard(); break;
-    default: break;
+    const Card card = state.CardSelector;
+    redrawWipedPicture(card);
+    switch (card) {
+    case Card::group: drawGroupCard(); break;
+    case Card::presents: drawPresentsCard(); break;
+    case Card::end: drawEndCard(); break;
+    case Card::none: return;
     }
-    if (selector >= shownGroupCard && selector <= shownEndCard) shownPicture = selector;
+    frameShown = false;
+    shownCard = card;
 }
 
 // The full-screen switch first: its own size change comes after it.
@@ -206,7 +212,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         } else if (wParam == keySpace || wParam == keyP) {
             paused = !paused;
         } else if (wParam == keyS) {
-            if (shownPicture == shownFrame)
+            if (frameShown)
                 saveScreenshot();
             else
                 platformTellUser("no screenshot: a card is on screen, not a frame");
@@ -250,7 +256,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
     }
 }
 
-void noteFramePresented() { shownPicture = shownFrame; }
+void noteFramePresented() { frameShown = true; }
 
 void createMainWindow(void* moduleHandle) {
     PlatformWindowClass windowClass{};

@@ -34,14 +34,14 @@ TEST(InitCore, ClearsTheStateThatStartsAtZero) {
     // Dirty the zeroed part, then start again: initCore must clear it.
     state.Palette[5] = 7;
     state.SkipFlag = 1;
-    state.CardSelector = 3;
+    state.CardSelector = Card::end;
     state.tickAccumulator = 99;
     state.sparkX = 1;
     uint8_t* arena = state.WorkArena;
     initCore(arena);
     for (uint8_t component : state.Palette) ASSERT_EQ(component, 0);
     EXPECT_EQ(state.SkipFlag, 0);
-    EXPECT_EQ(state.CardSelector, 0);
+    EXPECT_EQ(state.CardSelector, Card::none);
     EXPECT_EQ(state.tickAccumulator, 0);
     EXPECT_EQ(state.sparkX, 0);
 }

@@ -43,8 +43,8 @@ std::vector<uint8_t> cardImage(std::initializer_list<CardText> texts) {
                                          << int{a[2]} << ", expected " << int{expected[3 * static_cast<size_t>(first)]};
 }
 
-void showCard(uint8_t selector) {
-    state.CardSelector = selector;
+void showCard(Card card) {
+    state.CardSelector = card;
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
     pumpMessages();
 }
@@ -53,25 +53,25 @@ void showCard(uint8_t selector) {
 
 TEST(Cards, TitleCardsShowTheGroupNameThenPresentsBelowIt) {
     startHeadlessHost();
-    showCard(1);
-    EXPECT_EQ(state.CardSelector, 0);
+    showCard(Card::group);
+    EXPECT_EQ(state.CardSelector, Card::none);
     EXPECT_TRUE(windowShows(cardImage({{kGroupNameBox, groupName()}})));
 
     // The presents card adds its text and leaves the group name standing.
-    showCard(2);
-    EXPECT_EQ(state.CardSelector, 0);
+    showCard(Card::presents);
+    EXPECT_EQ(state.CardSelector, Card::none);
     EXPECT_TRUE(windowShows(cardImage({{kGroupNameBox, groupName()}, {kPresentsBox, presentsText()}})));
 
     // A paint request with no card selected draws nothing.
-    showCard(0);
+    showCard(Card::none);
     EXPECT_TRUE(windowShows(cardImage({{kGroupNameBox, groupName()}, {kPresentsBox, presentsText()}})));
 }
 
 TEST(Cards, EndCardClearsAndDrawsTwoLines) {
     startHeadlessHost();
-    showCard(1);
-    showCard(3);
-    EXPECT_EQ(state.CardSelector, 0);
+    showCard(Card::group);
+    showCard(Card::end);
+    EXPECT_EQ(state.CardSelector, Card::none);
     EXPECT_TRUE(windowShows(cardImage({{kCreditLineBox, creditLine()}, {kVersionLineBox, versionLine()}})))
         << "the group card is gone";
 }

@@ -31,8 +31,8 @@ void resize(const ClientSize& size) {
                          size.drawableHeight > 0 ? size.drawableHeight : size.height);
 }
 
-void showCard(uint8_t selector) {
-    state.CardSelector = selector;
+void showCard(Card card) {
+    state.CardSelector = card;
     platformInvalidate(window(), false);
     pumpMessages();
 }
@@ -153,7 +153,7 @@ TEST(ViewingKeys, AltKeysAsTheSystemDeliversThem) {
         EXPECT_EQ(dispatched, c.message);
         EXPECT_EQ(platformIsFullScreen(window()), c.fullScreen);
         EXPECT_EQ(state.SkipFlag, c.skip ? 1 : 0);
-        EXPECT_EQ(state.CardSelector, 0) << "no end card";
+        EXPECT_EQ(state.CardSelector, Card::none) << "no end card";
         EXPECT_EQ(emulatedWindowAlive(), !c.closed);
         if (c.closed) {
             // The destroy posted the quit message: the program ends at the next pump.
@@ -244,40 +244,40 @@ TEST(PictureLayout, ASizeChangeDrawsTheCardsAgain) {
     const struct {
         const char* name;
         std::vector<ClientSize> before;  // before the cards
-        uint8_t card;                    // the last card shown
+        Card card;                       // the last card shown
         bool withThePaint;               // the size change arrives with that card's paint
         ClientSize size;
     } cases[] = {
-        {"the group card, then a size change", {}, 1, false, {800, 600, 0, 0}},
-        {"the presents card, then a size change", {}, 2, false, {800, 600, 0, 0}},
-        {"the presents card, then a pixel more beside the same picture", {{800, 600, 0, 0}}, 2, false,
+        {"the group card, then a size change", {}, Card::group, false, {800, 600, 0, 0}},
+        {"the presents card, then a size change", {}, Card::presents, false, {800, 600, 0, 0}},
+        {"the presents card, then a pixel more beside the same picture", {{800, 600, 0, 0}}, Card::presents, false,
          {801, 600, 0, 0}},
-        {"a size change with the presents card's paint", {}, 2, true, {800, 600, 0, 0}},
-        {"a pixel more with the presents card's paint", {{800, 600, 0, 0}}, 2, true, {801, 600, 0, 0}},
-        {"the end card, then a size change", {}, 3, false, {800, 600, 0, 0}},
+        {"a size change with the presents card's paint", {}, Card::presents, true, {800, 600, 0, 0}},
+        {"a pixel more with the presents card's paint", {{800, 600, 0, 0}}, Card::presents, true, {801, 600, 0, 0}},
+        {"the end card, then a size change", {}, Card::end, false, {800, 600, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startHeadlessHost();
         pumpMessages();
         for (const ClientSize& size : c.before) resize(size), pumpMessages();
-        showCard(1);
-        if (c.card == 3) showCard(3);
-        if (c.card == 2 && c.withThePaint) {
-            state.CardSelector = 2;
+        showCard(Card::group);
+        if (c.card == Card::end) showCard(Card::end);
+        if (c.card == Card::presents && c.withThePaint) {
+            state.CardSelector = Card::presents;
             platformInvalidate(window(), false);
             resize(c.size);
             pumpMessages();
         } else {
-            if (c.card == 2) showCard(2);
+            if (c.card == Card::presents) showCard(Card::presents);
             resize(c.size);
             pumpMessages();
         }
         const uint8_t* image = headlessWindowImage();
-        EXPECT_EQ(hasCardTextIn(image, kGroupNameBox), c.card == 1 || c.card == 2) << "the group line";
-        EXPECT_EQ(hasCardTextIn(image, kPresentsBox), c.card == 2) << "the presents line";
-        EXPECT_EQ(hasCardTextIn(image, kCreditLineBox), c.card == 3) << "the credit line";
-        EXPECT_EQ(hasCardTextIn(image, kVersionLineBox), c.card == 3) << "the version line";
+        EXPECT_EQ(hasCardTextIn(image, kGroupNameBox), c.card == Card::group || c.card == Card::presents) << "the group line";
+        EXPECT_EQ(hasCardTextIn(image, kPresentsBox), c.card == Card::presents) << "the presents line";
+        EXPECT_EQ(hasCardTextIn(image, kCreditLineBox), c.card == Card::end) << "the credit line";
+        EXPECT_EQ(hasCardTextIn(image, kVersionLineBox), c.card == Card::end) << "the version line";
     }
 }
 

@@ -26,7 +26,7 @@ TEST(WindowProcedure, OtherKeysChangeNothing) {
     for (uint32_t key : {static_cast<uint32_t>(keySpace), 65u, 0u, 255u}) {
         EXPECT_EQ(windowProcedure(window(), msgKeyDown, key, 0), 0);
         EXPECT_EQ(state.SkipFlag, 0);
-        EXPECT_EQ(state.CardSelector, 0);
+        EXPECT_EQ(state.CardSelector, Card::none);
         EXPECT_TRUE(emulatedWindowAlive());
     }
     PlatformMessage message;

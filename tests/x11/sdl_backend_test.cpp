@@ -75,8 +75,8 @@ std::vector<uint8_t> expandedFrame() {
 #define EXPECT_IMAGE(actual, wanted) EXPECT_TRUE((actual) == (wanted)) << firstDifference(actual, wanted)
 
 // Shows a card the way the card operations do, without their sleep.
-void paintCard(uint8_t selector) {
-    state.CardSelector = selector;
+void paintCard(Card card) {
+    state.CardSelector = card;
     platformInvalidate(static_cast<PlatformWindow>(state.mainWindow), false);
     pumpMessages();
 }
@@ -157,16 +157,16 @@ TEST_F(SdlBackend, EveryWindowPixelIsTheExpansionOfItsFramePixel) {
 }
 
 TEST_F(SdlBackend, TitleCardsShowTheGroupNameThenPresentsBelowItOnBlack) {
-    paintCard(1);
+    paintCard(Card::group);
     std::vector<uint8_t> group = filled(0);
     drawCardText(group.data(), RowOrder::topFirst, kGroupNameBox, groupName());
     // Cleared and swapped, then the text shown over the black.
     ASSERT_EQ(swapped.size(), 2u);
     EXPECT_IMAGE(swapped[0], filled(0));
     EXPECT_IMAGE(swapped[1], group);
-    EXPECT_EQ(state.CardSelector, 0);
+    EXPECT_EQ(state.CardSelector, Card::none);
 
-    paintCard(2);
+    paintCard(Card::presents);
     std::vector<uint8_t> presents = group;
     drawCardText(presents.data(), RowOrder::topFirst, kPresentsBox, presentsText());
     ASSERT_EQ(swapped.size(), 3u);
@@ -177,7 +177,7 @@ TEST_F(SdlBackend, EndCardClearsWhatWasShownAndDrawsBothLines) {
     state.Palette[3 * 5] = 63;
     std::memset(state.FrameBuffer, 5, kFrameBytes);
     presentFrame(1);
-    paintCard(3);
+    paintCard(Card::end);
     std::vector<uint8_t> end = filled(0);
     drawCardText(end.data(), RowOrder::topFirst, kCreditLineBox, creditLine());
     drawCardText(end.data(), RowOrder::topFirst, kVersionLineBox, versionLine());
@@ -266,7 +266,7 @@ TEST_F(SdlBackend, EnterTakesEffectInThePumpAndOtherKeysChangeNothing) {
 }
 
 TEST_F(SdlBackend, ExposureShowsWhatTheWindowShowedAgainAndAsksForAPaint) {
-    paintCard(1);
+    paintCard(Card::group);
     const std::vector<uint8_t> card = swapped.back();
     swapped.clear();
     SDL_Event event = windowEvent(SDL_WINDOWEVENT_EXPOSED);
@@ -412,7 +412,7 @@ TEST_F(SdlBackend, ZResizedFromOutsideThePictureIsScaledAndCentred) {
         for (size_t i = 1; i < wholeSwaps.size(); ++i) EXPECT_SCALED(wholeSwaps[i], size.width, size.height, picture);
 
         wholeSwaps.clear();
-        paintCard(1);
+        paintCard(Card::group);
         ASSERT_GE(wholeSwaps.size(), 2u);
         EXPECT_SCALED(wholeSwaps.back(), size.width, size.height, group);
         presentFrame(1);
