@@ -133,9 +133,14 @@ void drawEndCard();
 constexpr const char* kRunLogHeader = "tic run log 1";
 constexpr const char* kRunLogHeader2 = "tic run log 2";
 constexpr int kRunLogLineBytes = 64;  // the longest line with room to spare
-enum class RunLogInput : uint8_t { enter, esc, other, close };
-// The words of the lines above, in RunLogInput's order.
-constexpr const char* kRunLogInputWords[] = {"enter", "esc", "other", "close"};
+// An input's word, in the log and in tic-capture's --key: "enter", "esc",
+// "other", "close", "space", "p", "s".
+const char* userInputWord(UserInput input);
+// The input that the text from begin to end is the whole word of; false for
+// any other text.
+bool parseUserInput(const char* begin, const char* end, UserInput& input);
+// Whether the log writes the input as itself (the rest arrive as other).
+constexpr bool runLogWritesInput(UserInput input) { return input <= UserInput::close; }
 constexpr const char* kRunLogPresentWord = "present";
 constexpr const char* kRunLogPumpWord = "pump";
 constexpr const char* kRunLogEndLine = "end";
@@ -172,7 +177,7 @@ void runLogPass();
 void runLogPresent(uint16_t ticks, uint8_t minimumTicks);
 uint32_t runLogPumpBegins();  // returns the ordinal of the pump it interrupts
 void runLogPumpEnds(uint32_t interrupted);
-void runLogInput(RunLogInput input);
+void runLogInput(UserInput input);
 // The close the host posts itself after Esc's end card: not the user's, so
 // not written (a replay's Esc posts it again).
 void runLogOwnClosePosted();

@@ -57,6 +57,12 @@ enum : uint32_t {
     keyF12 = 0x7B,
 };
 
+// A user's input as the run log records it and tools script it: the first
+// four are what the log tells apart (a key the host has no use for in a
+// replay is other); space, p and s are keys a scripted run may press too.
+enum class UserInput : uint8_t { enter, esc, other, close, space, p, s };
+constexpr int kUserInputCount = 7;
+
 // A key message's lParam bits, as the system sets them: Alt was held; the
 // key was down already (an auto-repeat of a key held down).
 constexpr intptr_t kKeyAltHeldBit = intptr_t{1} << 29;

@@ -2,11 +2,27 @@
 // handles, formatted into a fixed buffer and handed to the platform's log
 // file at once, in one write. It never reads the clock and allocates nothing.
 #include <cstdio>
+#include <cstring>
 
 #include "host/host.h"
 
 void (*runLogObserver)(const char* line, int32_t length) = nullptr;
 bool runLogFailureToldByTool = false;
+
+// In UserInput's order.
+static constexpr const char* kUserInputWords[kUserInputCount] = {"enter", "esc", "other", "close", "space", "p", "s"};
+
+const char* userInputWord(UserInput input) { return kUserInputWords[static_cast<int>(input)]; }
+
+bool parseUserInput(const char* begin, const char* end, UserInput& input) {
+    const size_t length = static_cast<size_t>(end - begin);
+    for (int i = 0; i < kUserInputCount; ++i) {
+        if (std::strlen(kUserInputWords[i]) != length || std::memcmp(begin, kUserInputWords[i], length) != 0) continue;
+        input = static_cast<UserInput>(i);
+        return true;
+    }
+    return false;
+}
 
 namespace {
 bool recording;
@@ -117,15 +133,15 @@ void runLogPumpEnds(uint32_t interrupted) { position.pump = interrupted; }
 
 void runLogOwnClosePosted() { ownClosePending = true; }
 
-void runLogInput(RunLogInput input) {
+void runLogInput(UserInput input) {
     // Posted messages are handed out first, and the host's close destroys
     // the window: the first close after it is posted is it.
-    if (input == RunLogInput::close && ownClosePending) {
+    if (input == UserInput::close && ownClosePending) {
         ownClosePending = false;
         return;
     }
     Line line;
-    line.add(kRunLogInputWords[static_cast<int>(input)]);
+    line.add(userInputWord(input));
     if (position.pump != 1) {
         line.add(" ");
         line.add(kRunLogPumpWord);

@@ -6,10 +6,6 @@
 
 #include "host/platform.h"
 
-// other is a key the demo ignores; space and p pause and resume, s is the
-// screenshot key.
-enum class HeadlessEvent : uint8_t { enter, esc, close, other, space, p, s };
-
 enum class HeadlessFailure : uint8_t { none, arena, window, pixelFormat, context };
 
 struct HeadlessConfig {
@@ -41,11 +37,11 @@ constexpr int kHeadlessTimedEvents = 256;
 // Puts an event into the queue now (tools call this when a present returns);
 // before the window exists, at the first look at the queue. False when it
 // cannot wait: kHeadlessTimedEvents are waiting already.
-[[nodiscard]] bool headlessQueueEvent(HeadlessEvent event);
+[[nodiscard]] bool headlessQueueEvent(UserInput event);
 // Puts an event into the queue once the virtual clock reaches the given time;
 // earlier times first is not required. False when kHeadlessTimedEvents are
 // waiting already.
-[[nodiscard]] bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event);
+[[nodiscard]] bool headlessQueueEventAt(uint32_t milliseconds, UserInput event);
 
 // The virtual clock's current value, without advancing it.
 uint32_t headlessNow();
@@ -70,10 +66,6 @@ uint32_t headlessFullScreenSwitches();
 extern void (*headlessExitObserver)(int exitCode);
 // Called after every platformSleep (cards), with its length.
 extern void (*headlessSleepObserver)(uint32_t milliseconds);
-
-// Parses "enter", "esc", "close", "other", "space", "p", "s"; false for
-// anything else.
-bool parseHeadlessEvent(const char* name, HeadlessEvent& event);
 
 // A paused run waits on the virtual clock for a key to resume it; when none
 // can come (no timed event waits and no tool feeds the queue), or the pause

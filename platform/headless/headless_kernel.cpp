@@ -2,7 +2,6 @@
 // concerned, so a headless run is repeatable to the bit.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/platform.h"
 #include "platform/emulated/window_system.h"
@@ -14,7 +13,7 @@ void (*headlessSleepObserver)(uint32_t milliseconds) = nullptr;
 namespace {
 struct TimedEvent {
     uint32_t at;
-    HeadlessEvent event;
+    UserInput event;
     bool pending;
 };
 uint32_t virtualNow;
@@ -53,7 +52,7 @@ uint32_t headlessNow() { return virtualNow; }
 
 void headlessAdvanceClock(uint32_t milliseconds) { virtualNow += milliseconds; }
 
-bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event) {
+bool headlessQueueEventAt(uint32_t milliseconds, UserInput event) {
     for (TimedEvent& timed : timedEvents) {
         if (!timed.pending) {
             timed = TimedEvent{milliseconds, event, true};
@@ -65,40 +64,25 @@ bool headlessQueueEventAt(uint32_t milliseconds, HeadlessEvent event) {
 
 namespace {
 // The window's queue drops what it cannot hold, as the system's does.
-void queueIntoWindow(HeadlessEvent event) {
+void queueIntoWindow(UserInput event) {
     switch (event) {
-    case HeadlessEvent::enter: emulatedQueueKey(keyEnter); break;
-    case HeadlessEvent::esc: emulatedQueueKey(keyEscape); break;
-    case HeadlessEvent::other: emulatedQueueKey(keyTab); break;
-    case HeadlessEvent::space: emulatedQueueKey(keySpace); break;
-    case HeadlessEvent::p: emulatedQueueKey(keyP); break;
-    case HeadlessEvent::s: emulatedQueueKey(keyS); break;
-    case HeadlessEvent::close: emulatedQueueCloseRequest(); break;
+    case UserInput::enter: emulatedQueueKey(keyEnter); break;
+    case UserInput::esc: emulatedQueueKey(keyEscape); break;
+    case UserInput::other: emulatedQueueKey(keyTab); break;
+    case UserInput::space: emulatedQueueKey(keySpace); break;
+    case UserInput::p: emulatedQueueKey(keyP); break;
+    case UserInput::s: emulatedQueueKey(keyS); break;
+    case UserInput::close: emulatedQueueCloseRequest(); break;
     }
 }
 }  // namespace
 
-bool headlessQueueEvent(HeadlessEvent event) {
+bool headlessQueueEvent(UserInput event) {
     // Before the window exists there is no queue to hold the event: it waits
     // on the clock and enters at the first look at the queue.
     if (emulatedWindow() == nullptr) return headlessQueueEventAt(virtualNow, event);
     queueIntoWindow(event);
     return true;
-}
-
-bool parseHeadlessEvent(const char* name, HeadlessEvent& event) {
-    static const struct { const char* name; HeadlessEvent event; } kNames[] = {
-        {"enter", HeadlessEvent::enter}, {"esc", HeadlessEvent::esc},
-        {"close", HeadlessEvent::close}, {"other", HeadlessEvent::other},
-        {"space", HeadlessEvent::space}, {"p", HeadlessEvent::p}, {"s", HeadlessEvent::s},
-    };
-    for (const auto& entry : kNames) {
-        if (std::strcmp(name, entry.name) == 0) {
-            event = entry.event;
-            return true;
-        }
-    }
-    return false;
 }
 
 void headlessArmNextWait(uint32_t milliseconds) { armedWait = milliseconds; }

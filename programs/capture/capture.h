@@ -57,7 +57,7 @@ struct CaptureOptions {
     // Whether a scripted key s writes a screenshot (of the picture on screen).
     bool keysTakeScreenshots() const {
         for (int i = 0; i < eventCount; ++i)
-            if (events[i].event == HeadlessEvent::s) return true;
+            if (events[i].event == UserInput::s) return true;
         return false;
     }
     // The rate of the video's clock that the times are on.

@@ -234,7 +234,7 @@ bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* e
             number[length] = '\0';
             ScriptedEvent scripted{};
             if (!parseUnsigned(number, scripted.present)) return fail("expects N:KEY with a present number N");
-            if (!parseHeadlessEvent(colon + 1, scripted.event))
+            if (!parseUserInput(colon + 1, colon + 1 + std::strlen(colon + 1), scripted.event))
                 return fail("unknown key (expected enter, esc, close, other, space, p or s)");
             if (options.eventCount == CaptureOptions::kMaxEvents) return fail("too many --key events");
             options.events[options.eventCount++] = scripted;

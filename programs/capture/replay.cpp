@@ -100,11 +100,12 @@ bool parseRunLogLine(const char* text, size_t length, RunLogRecord& record, cons
         record.ticks = static_cast<uint16_t>(scene);
         return true;
     }
-    for (int i = 0; i < 4; ++i) {
-        at = text;
-        if (!startsWith(at, end, kRunLogInputWords[i]) || (at != end && *at != ' ')) continue;
+    at = text;
+    while (at != end && *at != ' ') ++at;
+    UserInput input;
+    if (parseUserInput(text, at, input) && runLogWritesInput(input)) {
         record.kind = RunLogRecord::input;
-        record.event = static_cast<RunLogInput>(i);
+        record.event = input;
         record.pump = 1;
         if (at == end) return true;
         uint64_t pump = 0;
@@ -253,9 +254,7 @@ void feed() {
     if (next >= replayed->records.size() || nextQueued) return;
     const RunLogRecord& record = replayed->records[next];
     if (record.kind != RunLogRecord::input || record.pump != runLogPosition().pump) return;
-    static const HeadlessEvent kEvents[] = {HeadlessEvent::enter, HeadlessEvent::esc, HeadlessEvent::other,
-                                            HeadlessEvent::close};
-    if (!headlessQueueEvent(kEvents[static_cast<int>(record.event)])) refuse(record.line, "the queue is full");
+    if (!headlessQueueEvent(record.event)) refuse(record.line, "the queue is full");
     nextQueued = true;
 }
 

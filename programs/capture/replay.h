@@ -13,7 +13,7 @@
 struct RunLogRecord {
     enum Kind : uint8_t { present, input, end, scene, pass } kind;
     uint16_t ticks;     // present; scene: its number
-    RunLogInput event;  // input
+    UserInput event;    // input: one the log writes
     uint32_t pump;      // input: the pump's ordinal since the last present, from 1
     uint32_t line;      // in the file, from 1
 };

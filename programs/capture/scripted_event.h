@@ -8,7 +8,7 @@
 
 struct ScriptedEvent {
     uint32_t present;  // enters the queue when this present returns; 0: at start
-    HeadlessEvent event;
+    UserInput event;
 };
 
 // Queues those of the events that are due when the given present returns

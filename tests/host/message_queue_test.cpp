@@ -103,8 +103,8 @@ TEST(WindowSystem, CloseDestroysAndNothingReachesTheDestroyedWindow) {
 
 TEST(WindowSystem, TimedEventsEnterWhenTheClockReachesThem) {
     openWindow();
-    ASSERT_TRUE(headlessQueueEventAt(10, HeadlessEvent::enter));
-    ASSERT_TRUE(headlessQueueEventAt(5, HeadlessEvent::esc));
+    ASSERT_TRUE(headlessQueueEventAt(10, UserInput::enter));
+    ASSERT_TRUE(headlessQueueEventAt(5, UserInput::esc));
     PlatformMessage m;
     EXPECT_FALSE(platformPeekMessage(m));
     platformSleep(20);
@@ -121,8 +121,8 @@ TEST(WindowSystem, EventsWaitingInTheBackendAreRefusedPastItsCapacity) {
         const char* what;
         bool (*queue)();
     } kWays[] = {
-        {"queued before the window exists", [] { return headlessQueueEvent(HeadlessEvent::other); }},
-        {"timed on the clock", [] { return headlessQueueEventAt(100, HeadlessEvent::other); }},
+        {"queued before the window exists", [] { return headlessQueueEvent(UserInput::other); }},
+        {"timed on the clock", [] { return headlessQueueEventAt(100, UserInput::other); }},
     };
     for (const auto& way : kWays) {
         headlessReset(HeadlessConfig{});
@@ -133,9 +133,9 @@ TEST(WindowSystem, EventsWaitingInTheBackendAreRefusedPastItsCapacity) {
 
 TEST(WindowSystem, AnEventThatEntersTheQueueFreesItsPlaceInTheBackend) {
     openWindow();
-    for (int i = 0; i < kHeadlessTimedEvents; ++i) ASSERT_TRUE(headlessQueueEventAt(0, HeadlessEvent::other));
-    ASSERT_FALSE(headlessQueueEventAt(0, HeadlessEvent::other));
+    for (int i = 0; i < kHeadlessTimedEvents; ++i) ASSERT_TRUE(headlessQueueEventAt(0, UserInput::other));
+    ASSERT_FALSE(headlessQueueEventAt(0, UserInput::other));
     PlatformMessage m;
     ASSERT_TRUE(platformPeekMessage(m));  // the first look lets every due event in
-    EXPECT_TRUE(headlessQueueEventAt(0, HeadlessEvent::other));
+    EXPECT_TRUE(headlessQueueEventAt(0, UserInput::other));
 }

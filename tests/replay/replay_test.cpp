@@ -95,9 +95,9 @@ TEST(RunLog, TheDefaultRunsLogIsItsPresentsAndTheEndLine) {
 }
 
 TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
-    const FollowUpEvent closeAfterEsc{keyEscape, HeadlessEvent::close};
-    const FollowUpEvent enterAfterEsc{keyEscape, HeadlessEvent::enter};
-    const FollowUpEvent escAfterEsc{keyEscape, HeadlessEvent::esc};
+    const FollowUpEvent closeAfterEsc{keyEscape, UserInput::close};
+    const FollowUpEvent enterAfterEsc{keyEscape, UserInput::enter};
+    const FollowUpEvent escAfterEsc{keyEscape, UserInput::esc};
     const RoundTrip kCases[] = {
         {"no keys, 0 ms a frame", {"--frame-ms", "0"}, {}, {"end"}},
         {"16 ms a frame", {"--frame-ms", "16"}, {}, {"end"}},
@@ -112,29 +112,29 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
         {"close in a scene", {"--key", "300:close"}, {}, {"close", "end"}},
         {"close in the group card's pump", {"--key", "0:close"}, {}, {"close", "end"}},
         {"Esc during the group card: the presents card's pump, which shows the end card", {},
-         {.timed = {{1000, HeadlessEvent::esc}}}, {"esc pump 2", "end"}},
+         {.timed = {{1000, UserInput::esc}}}, {"esc pump 2", "end"}},
         {"Esc during the presents card: the pump after the clock starts", {},
-         {.timed = {{4000, HeadlessEvent::esc}}}, {"esc pump 3", "end"}},
-        {"close during the group card", {}, {.timed = {{1000, HeadlessEvent::close}}}, {"close pump 2", "end"}},
-        {"close during the presents card", {}, {.timed = {{4000, HeadlessEvent::close}}}, {"close pump 3", "end"}},
+         {.timed = {{4000, UserInput::esc}}}, {"esc pump 3", "end"}},
+        {"close during the group card", {}, {.timed = {{1000, UserInput::close}}}, {"close pump 2", "end"}},
+        {"close during the presents card", {}, {.timed = {{4000, UserInput::close}}}, {"close pump 3", "end"}},
         {"Enter during the title cards, then in a scene", {},
-         {.events = {{100, HeadlessEvent::enter}}, .timed = {{1000, HeadlessEvent::enter}, {4000, HeadlessEvent::enter}}},
+         {.events = {{100, UserInput::enter}}, .timed = {{1000, UserInput::enter}, {4000, UserInput::enter}}},
          {"enter pump 2", "enter pump 3", "enter", "end"}},
         {"close in the end card's pump after Esc in a scene", {},
-         {.events = {{300, HeadlessEvent::esc}}, .followUps = {closeAfterEsc}}, {"esc", "close pump 2", "end"}},
+         {.events = {{300, UserInput::esc}}, .followUps = {closeAfterEsc}}, {"esc", "close pump 2", "end"}},
         {"Enter in the end card's pump after Esc", {},
-         {.events = {{300, HeadlessEvent::esc}}, .followUps = {enterAfterEsc}}, {"esc", "enter pump 2", "end"}},
+         {.events = {{300, UserInput::esc}}, .followUps = {enterAfterEsc}}, {"esc", "enter pump 2", "end"}},
         {"Esc in the end card's pump after Esc: two end cards", {},
-         {.events = {{300, HeadlessEvent::esc}}, .followUps = {escAfterEsc}}, {"esc", "esc pump 2", "end"}},
+         {.events = {{300, UserInput::esc}}, .followUps = {escAfterEsc}}, {"esc", "esc pump 2", "end"}},
         {"close during the end card after Esc, which the host's own close beats", {},
-         {.events = {{1, HeadlessEvent::esc}}, .timed = {{9000, HeadlessEvent::close}}}, {"esc", "end"}},
+         {.events = {{1, UserInput::esc}}, .timed = {{9000, UserInput::close}}}, {"esc", "end"}},
         {"from scene 4", {"--scene", "4"}, {}, {"scene 4", "end"}},
         {"two passes, Enter in the second", {"--loop", "2", "--key", "4000:enter"}, {}, {"pass", "enter", "end"}},
         {"from scene 6, three passes, Esc in the third, 40 ms",
          {"--scene", "6", "--loop", "3", "--frame-ms", "40", "--key", "2500:esc"}, {},
          {"scene 6", "pass", "pass", "esc", "end"}},
         {"Esc during the group card and close after it, 100 ms", {},
-         {.frameCostMs = 100, .followUps = {closeAfterEsc}, .timed = {{1000, HeadlessEvent::esc}}},
+         {.frameCostMs = 100, .followUps = {closeAfterEsc}, .timed = {{1000, UserInput::esc}}},
          {"esc pump 2", "close pump 3", "end"}},
     };
     for (const RoundTrip& k : kCases) {
@@ -194,8 +194,8 @@ TEST(RunLog, ARecordedRunReplaysToTheSameHashLinesCardsAndLog) {
 // and the same log.
 TEST(RunLog, RandomKeyScriptsReplayToTheSameRun) {
     std::mt19937 random(20021971);
-    const HeadlessEvent kEvents[] = {HeadlessEvent::enter, HeadlessEvent::enter, HeadlessEvent::enter,
-                                     HeadlessEvent::other, HeadlessEvent::esc,   HeadlessEvent::close};
+    const UserInput kEvents[] = {UserInput::enter, UserInput::enter, UserInput::enter,
+                                     UserInput::other, UserInput::esc,   UserInput::close};
     auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
     auto event = [&] { return kEvents[pick(6)]; };
     int withPumps = 0, withInputs = 0;
@@ -204,8 +204,8 @@ TEST(RunLog, RandomKeyScriptsReplayToTheSameRun) {
         script.frameCostMs = pick(3) == 0 ? 0 : pick(120);
         for (uint32_t i = pick(6); i > 0; --i) {
             // Rarer ends, so that most runs go far.
-            const HeadlessEvent e = event();
-            if ((e == HeadlessEvent::esc || e == HeadlessEvent::close) && pick(3) != 0) continue;
+            const UserInput e = event();
+            if ((e == UserInput::esc || e == UserInput::close) && pick(3) != 0) continue;
             script.events.push_back({pick(4) == 0 ? pick(3) : pick(1500), e});
         }
         for (uint32_t i = pick(3); i > 0; --i) script.timed.push_back({pick(7000), event()});
@@ -278,6 +278,9 @@ TEST(RunLog, ALogThatDoesNotFitIsRefusedWithItsLineAndNothingWritten) {
         {"ticks that are not a number", "tic run log 1\npresent 1x\n", 2, "unknown line"},
         {"a key with a word after it", "tic run log 1\nenter now\n", 2, "unknown line"},
         {"a pump without its number", "tic run log 1\nesc pump\n", 2, "unknown line"},
+        {"a key a scripted run presses, which the log writes as other", "tic run log 1\nspace\n", 2, "unknown line"},
+        {"the start of a key's word", "tic run log 1\ne\n", 2, "unknown line"},
+        {"a key's word and more", "tic run log 1\nescape\n", 2, "unknown line"},
         {"pump 0", "tic run log 1\nesc pump 0\n", 2, "pump 0: pumps are counted from 1"},
         {"0 ticks", "tic run log 1\npresent 0\n", 2, "tick count out of range"},
         {"more ticks than a present can count", "tic run log 1\npresent 4096\n", 2, "tick count out of range"},

@@ -20,15 +20,15 @@ namespace {
 
 constexpr uint32_t kVirtualTimeBound = 30 * 60 * 1000;  // far beyond any run
 
-const char* eventName(HeadlessEvent e) {
+const char* eventName(UserInput e) {
     switch (e) {
-    case HeadlessEvent::enter: return "enter";
-    case HeadlessEvent::esc: return "esc";
-    case HeadlessEvent::close: return "close";
-    case HeadlessEvent::other: return "other";
-    case HeadlessEvent::space: return "space";
-    case HeadlessEvent::p: return "p";
-    case HeadlessEvent::s: return "s";
+    case UserInput::enter: return "enter";
+    case UserInput::esc: return "esc";
+    case UserInput::close: return "close";
+    case UserInput::other: return "other";
+    case UserInput::space: return "space";
+    case UserInput::p: return "p";
+    case UserInput::s: return "s";
     }
     return "?";
 }
@@ -53,7 +53,7 @@ std::vector<ScriptedEvent> keysInQueueOrder(const RunScript& script) {
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.present < b.present; });
     for (const ScriptedEvent& e : sorted)
-        if (e.event != HeadlessEvent::close) keys.push_back(e);
+        if (e.event != UserInput::close) keys.push_back(e);
     return keys;
 }
 
@@ -120,17 +120,17 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
     without = RunScript{script.frameCostMs, script.failure, {}};
     removedSome = false;
     for (const ScriptedEvent& e : script.events)
-        if (e.event == HeadlessEvent::close) without.events.push_back(e);
+        if (e.event == UserInput::close) without.events.push_back(e);
     for (size_t k = 0; k < keys.size(); ++k) {
         const ScriptedEvent& e = keys[k];
         const TraceRecord* handled = k < handledKeys.size() ? handledKeys[k] : nullptr;
         const bool outsideScenes =
             handled != nullptr && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene);
         // A pause changes no frame: the run without it must be the same.
-        const bool pauseOrShot = e.event == HeadlessEvent::space || e.event == HeadlessEvent::p ||
-                                 e.event == HeadlessEvent::s;
-        const bool noEffect = e.event == HeadlessEvent::other || pauseOrShot || handled == nullptr ||
-                              (e.event == HeadlessEvent::enter && outsideScenes);
+        const bool pauseOrShot = e.event == UserInput::space || e.event == UserInput::p ||
+                                 e.event == UserInput::s;
+        const bool noEffect = e.event == UserInput::other || pauseOrShot || handled == nullptr ||
+                              (e.event == UserInput::enter && outsideScenes);
         if (noEffect) removedSome = true;
         else without.events.push_back(e);
     }
@@ -187,18 +187,18 @@ int main(int argc, char** argv) {
                 const uint32_t at = uniform(0, span);
                 const uint32_t kind = uniform(0, 5);
                 if (kind < 4) {
-                    s.events.push_back(ScriptedEvent{at, static_cast<HeadlessEvent>(kind)});
+                    s.events.push_back(ScriptedEvent{at, static_cast<UserInput>(kind)});
                 } else if (kind == 4) {
-                    s.events.push_back(ScriptedEvent{at, HeadlessEvent::s});
+                    s.events.push_back(ScriptedEvent{at, UserInput::s});
                 } else {
                     // Space pauses; P resumes it up to 5 s of virtual time
                     // later, while the pause waits (a pause with no resume to
                     // come would end the run). Sometimes a key comes with the
                     // Space and is handled in the pause.
-                    s.events.push_back(ScriptedEvent{at, HeadlessEvent::space});
+                    s.events.push_back(ScriptedEvent{at, UserInput::space});
                     if (uniform(0, 1) == 0)
-                        s.events.push_back(ScriptedEvent{at, static_cast<HeadlessEvent>(uniform(0, 3))});
-                    s.followUps.push_back(FollowUpEvent{keySpace, HeadlessEvent::p, uniform(1, 5000)});
+                        s.events.push_back(ScriptedEvent{at, static_cast<UserInput>(uniform(0, 3))});
+                    s.followUps.push_back(FollowUpEvent{keySpace, UserInput::p, uniform(1, 5000)});
                 }
             }
             started[b] = startTracedRun(s);

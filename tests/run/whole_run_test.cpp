@@ -76,7 +76,7 @@ TEST(WholeRun, RepeatsItselfExactly) {
 TEST(WholeRun, CloseEndsAtOnceWithoutTheEndCard) {
     const uint32_t n = 40;
     int status = 0;
-    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::close}}}, status);
+    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{n, UserInput::close}}}, status);
     EXPECT_EQ(status, 0);
     const std::vector<TraceRecord> rest =
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.value == msgClose; });
@@ -88,7 +88,7 @@ TEST(WholeRun, CloseEndsAtOnceWithoutTheEndCard) {
 
 TEST(WholeRun, EscShowsTheEndCardForFourSecondsThenEnds) {
     int status = 0;
-    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{40, HeadlessEvent::esc}}}, status);
+    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{40, UserInput::esc}}}, status);
     EXPECT_EQ(status, 0);
     const std::vector<TraceRecord> rest =
         after(trace, [](const TraceRecord& r) { return r.kind == TraceRecord::handled && r.key == keyEscape; });
@@ -105,8 +105,8 @@ TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
     // procedure: the end card's own pump meets it, before the card's sleep.
     // (Queued together, the close would come first: posted messages come
     // before input.)
-    RunScript script{0, HeadlessFailure::none, {{40, HeadlessEvent::esc}}};
-    script.followUps = {{keyEscape, HeadlessEvent::close}};
+    RunScript script{0, HeadlessFailure::none, {{40, UserInput::esc}}};
+    script.followUps = {{keyEscape, UserInput::close}};
     int status = 0;
     const std::vector<TraceRecord> trace = run(script, status);
     EXPECT_EQ(status, 0);
@@ -123,7 +123,7 @@ TEST(WholeRun, EscFollowedByCloseInTheSamePumpEndsAtOnce) {
 
 TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {
     int status = 0;
-    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{0, HeadlessEvent::esc}}}, status);
+    const std::vector<TraceRecord> trace = run(RunScript{0, HeadlessFailure::none, {{0, UserInput::esc}}}, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(countKind(trace, TraceRecord::present), 0);
     ASSERT_EQ(countKind(trace, TraceRecord::slept), 1) << "the group card's pump meets the Esc before its sleep";
@@ -133,8 +133,8 @@ TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {
 TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
     int status = 0;
     EXPECT_TRUE(samePresents(baseline(), run(RunScript{0, HeadlessFailure::none,
-                                                       {{0, HeadlessEvent::enter}, {0, HeadlessEvent::other},
-                                                        {25, HeadlessEvent::other}}},
+                                                       {{0, UserInput::enter}, {0, UserInput::other},
+                                                        {25, UserInput::other}}},
                                              status)));
     EXPECT_EQ(status, 0);
 }
@@ -152,14 +152,14 @@ TEST(WholeRun, APauseHoldsTheRunAndChangesNoPresent) {
     } kCases[] = {
         {"0 ms a frame", 0, {}},
         {"100 ms a frame", 100, {}},
-        {"Enter handled in the pause", 0, {{n, HeadlessEvent::enter}}},
+        {"Enter handled in the pause", 0, {{n, UserInput::enter}}},
     };
     for (const auto& k : kCases) {
         SCOPED_TRACE(k.what);
         RunScript plain{k.frameCostMs, HeadlessFailure::none, k.extra};
         RunScript paused = plain;
-        paused.events.insert(paused.events.begin(), ScriptedEvent{n, HeadlessEvent::space});
-        paused.followUps = {{keySpace, HeadlessEvent::p, 5000}};
+        paused.events.insert(paused.events.begin(), ScriptedEvent{n, UserInput::space});
+        paused.followUps = {{keySpace, UserInput::p, 5000}};
         int status = -1, plainStatus = -1;
         const std::vector<TraceRecord> trace = run(paused, status);
         const std::vector<TraceRecord> reference = run(plain, plainStatus);
@@ -179,7 +179,7 @@ TEST(WholeRun, EnterInAScenesLoopEndsItAfterThatFrame) {
         ASSERT_NE(n, 0u) << "no loop present of scene " << int(scene);
         int status = 0;
         const std::vector<TraceRecord> presents =
-            presentsOf(run(RunScript{0, HeadlessFailure::none, {{n, HeadlessEvent::enter}}}, status));
+            presentsOf(run(RunScript{0, HeadlessFailure::none, {{n, UserInput::enter}}}, status));
         EXPECT_EQ(status, 0);
         const uint8_t next = sceneAfter(scenesOf(baseline()), scene);
         if (next == kFinalFadeScene) {

@@ -26,7 +26,7 @@ void reportWindowAtExit(int exitCode) {
 }
 
 // A whole run with one event timed on the virtual clock.
-void runDemoWith(uint32_t eventAt, HeadlessEvent event) {
+void runDemoWith(uint32_t eventAt, UserInput event) {
     resetStateForTest();
     headlessReset(HeadlessConfig{});
     EXPECT_TRUE(headlessQueueEventAt(eventAt, event));
@@ -43,7 +43,7 @@ TEST(CardsInARun, EscDuringTheGroupCardsSleepShowsTheEndCardInsteadOfPresents) {
     // meets it before the paint request, so the end card is drawn instead.
     EXPECT_EXIT(
         {
-            runDemoWith(1500, HeadlessEvent::esc);
+            runDemoWith(1500, UserInput::esc);
         },
         testing::ExitedWithCode(0), "code=0 sleeps=2 last=4000 group=0 presents=0 credit=1 version=1 now=70[0-9][0-9]\n");
 }
@@ -51,7 +51,7 @@ TEST(CardsInARun, EscDuringTheGroupCardsSleepShowsTheEndCardInsteadOfPresents) {
 TEST(CardsInARun, EscAtStartReplacesEvenTheGroupCard) {
     EXPECT_EXIT(
         {
-            runDemoWith(0, HeadlessEvent::esc);
+            runDemoWith(0, UserInput::esc);
         },
         testing::ExitedWithCode(0), "code=0 sleeps=1 last=4000 group=0 presents=0 credit=1 version=1");
 }
@@ -59,7 +59,7 @@ TEST(CardsInARun, EscAtStartReplacesEvenTheGroupCard) {
 TEST(CardsInARun, CloseDuringTheCardsEndsAtOnceWithoutTheEndCard) {
     EXPECT_EXIT(
         {
-            runDemoWith(1000, HeadlessEvent::close);
+            runDemoWith(1000, UserInput::close);
         },
         testing::ExitedWithCode(0), "code=0 sleeps=1 last=3000 group=1 presents=0 credit=0");
 }

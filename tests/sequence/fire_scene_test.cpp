@@ -23,7 +23,7 @@ void watchPresent(uint16_t ticks) {
         paletteReadyAtFirstPresent = state.Palette[3 * 79] == 63 && state.Palette[3 * 7 + 2] == 14;
     presentTicks.push_back(ticks);
     if (static_cast<int>(presentTicks.size()) == enterAtPresent) {
-        EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+        EXPECT_TRUE(headlessQueueEvent(UserInput::enter));
     }
 }
 
@@ -96,7 +96,7 @@ TEST(FireScene, LaunchEighteenInAFramesSecondStepEndsItWithoutAPump) {
     state.sparkY = 25590;
     state.sparkVY = 100;
     state.tracerIdle = 1;
-    EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));  // would set SkipFlag if the loop pumped
+    EXPECT_TRUE(headlessQueueEvent(UserInput::enter));  // would set SkipFlag if the loop pumped
     runScene(countedFireScene());
     ASSERT_EQ(presentTicks.size(), 1u);
     EXPECT_EQ(presentTicks[0], 5);

@@ -34,7 +34,7 @@ void watchPresent(uint16_t ticks) {
     }
     ++watch.presents;
     if (watch.presents == watch.enterAtPresent) {
-        EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+        EXPECT_TRUE(headlessQueueEvent(UserInput::enter));
     }
 }
 

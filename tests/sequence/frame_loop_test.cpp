@@ -16,7 +16,7 @@ struct Trace {
     uint16_t ticksAtPresent[64];
     uint8_t paletteAtPresent[64][4];  // its first four components
     int endAfterSteps;         // the step that reports the end; 0: never
-    HeadlessEvent queueOnSetup;
+    UserInput queueOnSetup;
     bool queueSomething;
 };
 Trace trace;
@@ -98,7 +98,7 @@ TEST(FrameLoop, MeasuringFrameSetsTheStepCountWithoutStepsOrPump) {
     start(180);  // every present: 180 ms → 11 ticks
     trace.endAfterSteps = 9;
     const Scene scene = makeScene(5, true);
-    EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));  // must survive the measuring frame
+    EXPECT_TRUE(headlessQueueEvent(UserInput::enter));  // must survive the measuring frame
     runScene(scene);
     EXPECT_EQ(state.firstFrameTicks, 11);
     EXPECT_EQ(trace.stepsAtPresent[0], 0) << "no step after the measuring frame";
@@ -113,7 +113,7 @@ TEST(FrameLoop, MeasuringFrameSetsTheStepCountWithoutStepsOrPump) {
 TEST(FrameLoop, AKeyQueuedBeforeTheSceneEndsItAfterItsFirstFrame) {
     start(0);
     trace.queueSomething = true;
-    trace.queueOnSetup = HeadlessEvent::enter;
+    trace.queueOnSetup = UserInput::enter;
     state.SkipFlag = 1;  // left over from an earlier scene: cleared after setup
     runScene(makeScene(4, false));
     EXPECT_EQ(trace.setups, 1);
@@ -127,7 +127,7 @@ TEST(FrameLoop, TheEndInTheMiddleOfAFramesStepsSkipsTheRestAndThePump) {
     presentObserver = [](uint16_t ticks) {
         tracePresent(ticks);
         if (trace.presents == 2) {
-            EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+            EXPECT_TRUE(headlessQueueEvent(UserInput::enter));
         }
     };
     runScene(makeScene(0, false));
@@ -147,7 +147,7 @@ TEST(FrameLoop, SkipFlagEndsTheSceneAfterTheFramesStepsAndPump) {
     presentObserver = [](uint16_t ticks) {
         tracePresent(ticks);
         if (trace.presents == 3) {
-            EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+            EXPECT_TRUE(headlessQueueEvent(UserInput::enter));
         }
     };
     runScene(makeScene(4, false));
@@ -159,7 +159,7 @@ TEST(FrameLoop, OtherKeysDoNotEndTheScene) {
     start(0);
     trace.endAfterSteps = 5;
     trace.queueSomething = true;
-    trace.queueOnSetup = HeadlessEvent::other;
+    trace.queueOnSetup = UserInput::other;
     runScene(makeScene(4, false));
     EXPECT_EQ(trace.steps, 5);
     EXPECT_EQ(trace.presents, 5);

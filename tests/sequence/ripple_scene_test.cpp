@@ -31,7 +31,7 @@ void watchPresent(uint16_t ticks) {
     if (presents.size() < 80) record.frame.assign(state.FrameBuffer, state.FrameBuffer + kFrameBytes);
     presents.push_back(std::move(record));
     if (static_cast<int>(presents.size()) == enterAtPresent) {
-        EXPECT_TRUE(headlessQueueEvent(HeadlessEvent::enter));
+        EXPECT_TRUE(headlessQueueEvent(UserInput::enter));
     }
 }
 

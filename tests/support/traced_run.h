@@ -15,7 +15,7 @@
 // (a resume during a pause). Each handled key sends at most one follow-up.
 struct FollowUpEvent {
     uint32_t afterKey;  // keyEnter, keyEscape or keySpace
-    HeadlessEvent event;
+    UserInput event;
     uint32_t delayMs = 0;
 };
 
@@ -23,7 +23,7 @@ struct FollowUpEvent {
 // clock has reached the time (during a card's sleep, for instance).
 struct TimedScriptEvent {
     uint32_t at;
-    HeadlessEvent event;
+    UserInput event;
 };
 
 struct RunScript {
