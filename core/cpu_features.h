@@ -16,6 +16,13 @@ constexpr int kInstructionSetCount = 4;
 #else
 #define TIC_X86_KERNELS 0
 #endif
+// A fast path in a kernel's table (core/kernel_table.h): null where it is
+// not compiled.
+#if TIC_X86_KERNELS
+#define TIC_X86_FORM(form) form
+#else
+#define TIC_X86_FORM(form) nullptr
+#endif
 #if defined(_MSC_VER) && !defined(__clang__)
 #define TIC_TARGET_SSSE3
 #define TIC_TARGET_AVX2

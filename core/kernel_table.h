@@ -19,16 +19,25 @@ void linkKernelTable(KernelTableLink& link);
 // Refills every linked table (cpu_features.cpp calls it on every choice).
 void fillKernelTables(InstructionSet set);
 
-// forms[i] is the kernel's own form for set i, or null where it has none;
-// forms[0], the reference, is never null. A new form is one more entry.
+template <typename Kernel>
+void fillKernelTable(void* table, InstructionSet set);
+
+// forms[i] is the kernel's own form for set i, or null where it has none
+// (TIC_X86_FORM gives null where the fast paths are not compiled); forms[0],
+// the reference, is never null. A new form is one more entry. A table is
+// made once, at namespace scope: it links itself at start-up, before main.
 template <typename Kernel>
 struct KernelTable {
     Kernel forms[kInstructionSetCount];
-    Kernel active;  // the form of the chosen set; the reference until one is chosen
+    Kernel active;  // the form of the chosen set
+    KernelTableLink link;
 
-    constexpr explicit KernelTable(Kernel reference, Kernel sse2 = nullptr, Kernel ssse3 = nullptr,
-                                   Kernel avx2 = nullptr)
-        : forms{reference, sse2, ssse3, avx2}, active(reference) {}
+    explicit KernelTable(Kernel reference, Kernel sse2 = nullptr, Kernel ssse3 = nullptr, Kernel avx2 = nullptr)
+        : forms{reference, sse2, ssse3, avx2}, active(reference), link{this, fillKernelTable<Kernel>, nullptr} {
+        linkKernelTable(link);
+    }
+    KernelTable(const KernelTable&) = delete;
+    KernelTable& operator=(const KernelTable&) = delete;
 };
 
 // The form that runs for a set: its own, or the nearest one below it.
@@ -44,13 +53,3 @@ void fillKernelTable(void* table, InstructionSet set) {
     auto& kernels = *static_cast<KernelTable<Kernel>*>(table);
     kernels.active = kernelForSet(kernels, set);
 }
-
-// The link of a table; a namespace-scope object made from it links the table
-// during start-up, before main runs.
-template <typename Kernel>
-struct LinkedKernelTable {
-    KernelTableLink link;
-    explicit LinkedKernelTable(KernelTable<Kernel>& table) : link{&table, fillKernelTable<Kernel>, nullptr} {
-        linkKernelTable(link);
-    }
-};

@@ -92,17 +92,9 @@ void expandHalfFrameReference(int half) {
     }
 }
 
-namespace {
-#if TIC_X86_KERNELS
-KernelTable<ExpansionKernel> expansionKernels{expandHalfFrameReference,
-                                              expandHalfFrameSse2,
-                                              expandHalfFrameSsse3,
-                                              expandHalfFrameAvx2};
-#else
-KernelTable<ExpansionKernel> expansionKernels{expandHalfFrameReference};
-#endif
-const LinkedKernelTable<ExpansionKernel> expansionKernelsLinked{expansionKernels};
-}  // namespace
+static KernelTable<ExpansionKernel> expansionKernels{expandHalfFrameReference, TIC_X86_FORM(expandHalfFrameSse2),
+                                                     TIC_X86_FORM(expandHalfFrameSsse3),
+                                                     TIC_X86_FORM(expandHalfFrameAvx2)};
 
 ExpansionKernel expansionKernel(InstructionSet set) { return kernelForSet(expansionKernels, set); }
 

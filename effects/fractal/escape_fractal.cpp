@@ -115,17 +115,9 @@ void renderEscapeFractalReference() {
         renderFrame<mandelbrot>(sq, pixelSize);
 }
 
-namespace {
-#if TIC_X86_KERNELS
-KernelTable<EscapeFractalKernel> escapeFractalKernels{renderEscapeFractalReference,
-                                                      renderEscapeFractalSse2,
-                                                      nullptr,
-                                                      renderEscapeFractalAvx2};
-#else
-KernelTable<EscapeFractalKernel> escapeFractalKernels{renderEscapeFractalReference};
-#endif
-const LinkedKernelTable<EscapeFractalKernel> escapeFractalKernelsLinked{escapeFractalKernels};
-}  // namespace
+static KernelTable<EscapeFractalKernel> escapeFractalKernels{renderEscapeFractalReference,
+                                                             TIC_X86_FORM(renderEscapeFractalSse2), nullptr,
+                                                             TIC_X86_FORM(renderEscapeFractalAvx2)};
 
 EscapeFractalKernel escapeFractalKernel(InstructionSet set) { return kernelForSet(escapeFractalKernels, set); }
 

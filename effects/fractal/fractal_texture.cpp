@@ -45,17 +45,9 @@ uint8_t* computeFractalTextureHalfReference(uint8_t* textureWritePosition) {
     return out;
 }
 
-namespace {
-#if TIC_X86_KERNELS
-KernelTable<FractalTextureKernel> fractalTextureKernels{computeFractalTextureHalfReference,
-                                                        computeFractalTextureHalfSse2,
-                                                        nullptr,
-                                                        computeFractalTextureHalfAvx2};
-#else
-KernelTable<FractalTextureKernel> fractalTextureKernels{computeFractalTextureHalfReference};
-#endif
-const LinkedKernelTable<FractalTextureKernel> fractalTextureKernelsLinked{fractalTextureKernels};
-}  // namespace
+static KernelTable<FractalTextureKernel> fractalTextureKernels{computeFractalTextureHalfReference,
+                                                               TIC_X86_FORM(computeFractalTextureHalfSse2), nullptr,
+                                                               TIC_X86_FORM(computeFractalTextureHalfAvx2)};
 
 FractalTextureKernel fractalTextureKernel(InstructionSet set) { return kernelForSet(fractalTextureKernels, set); }
 

@@ -49,14 +49,8 @@ void renderRipplesReference() {
     std::memset(state.FrameBuffer, kSkyColour, kSkyRows * kFrameWidth);
 }
 
-namespace {
-#if TIC_X86_KERNELS
-KernelTable<RippleKernel> rippleKernels{renderRipplesReference, renderRipplesSse2, nullptr, renderRipplesAvx2};
-#else
-KernelTable<RippleKernel> rippleKernels{renderRipplesReference};
-#endif
-const LinkedKernelTable<RippleKernel> rippleKernelsLinked{rippleKernels};
-}  // namespace
+static KernelTable<RippleKernel> rippleKernels{renderRipplesReference, TIC_X86_FORM(renderRipplesSse2), nullptr,
+                                               TIC_X86_FORM(renderRipplesAvx2)};
 
 RippleKernel rippleKernel(InstructionSet set) { return kernelForSet(rippleKernels, set); }
 

@@ -90,17 +90,8 @@ void renderVoxelTerrainReference() {
         drawVoxelLines<false>(v.rowStart, v.columnStart, v.sine, v.cosine);
 }
 
-namespace {
-#if TIC_X86_KERNELS
-KernelTable<VoxelKernel> voxelKernels{renderVoxelTerrainReference,
-                                      renderVoxelTerrainSse2,
-                                      nullptr,
-                                      renderVoxelTerrainAvx2};
-#else
-KernelTable<VoxelKernel> voxelKernels{renderVoxelTerrainReference};
-#endif
-const LinkedKernelTable<VoxelKernel> voxelKernelsLinked{voxelKernels};
-}  // namespace
+static KernelTable<VoxelKernel> voxelKernels{renderVoxelTerrainReference, TIC_X86_FORM(renderVoxelTerrainSse2), nullptr,
+                                             TIC_X86_FORM(renderVoxelTerrainAvx2)};
 
 VoxelKernel voxelKernel(InstructionSet set) { return kernelForSet(voxelKernels, set); }
 

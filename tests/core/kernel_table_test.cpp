@@ -16,9 +16,7 @@ int avx2Form() { return 3; }
 using Form = int (*)();
 
 KernelTable<Form> withoutSsse3{referenceForm, sse2Form, nullptr, avx2Form};
-const LinkedKernelTable<Form> withoutSsse3Linked{withoutSsse3};
 KernelTable<Form> referenceOnly{referenceForm};
-const LinkedKernelTable<Form> referenceOnlyLinked{referenceOnly};
 
 constexpr struct {
     InstructionSet set;
@@ -67,7 +65,6 @@ TEST(KernelTable, ATableLinkedAfterTheChoiceIsFilledFromIt) {
     setInstructionSet(InstructionSet::ssse3);
     // Static: a linked table stays on the list for the rest of the process.
     static KernelTable<Form> late{referenceForm, sse2Form};
-    static const LinkedKernelTable<Form> lateLinked{late};
     EXPECT_EQ(late.active(), 1);
     setInstructionSet(saved);
     EXPECT_EQ(late.active(), kernelForSet(late, saved)());
