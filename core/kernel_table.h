@@ -24,8 +24,9 @@ void fillKernelTable(void* table, InstructionSet set);
 
 // forms[i] is the kernel's own form for set i, or null where it has none
 // (TIC_X86_FORM gives null where the fast paths are not compiled); forms[0],
-// the reference, is never null. A new form is one more entry. A table is
-// made once, at namespace scope: it links itself at start-up, before main.
+// the reference, is never null. A new form is one more entry. A table lives
+// as long as the process (at namespace scope: made before main), since it
+// links itself as it is made and stays on the list.
 template <typename Kernel>
 struct KernelTable {
     Kernel forms[kInstructionSetCount];
