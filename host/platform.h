@@ -61,7 +61,7 @@ enum : uint32_t {
 // four are what the log tells apart (a key the host has no use for in a
 // replay is other); space, p and s are keys a scripted run may press too.
 enum class UserInput : uint8_t { enter, esc, other, close, space, p, s };
-constexpr int kUserInputCount = 7;
+constexpr int kUserInputCount = static_cast<int>(UserInput::s) + 1;  // s is the last
 
 // A key message's lParam bits, as the system sets them: Alt was held; the
 // key was down already (an auto-repeat of a key held down).
