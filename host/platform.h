@@ -58,8 +58,8 @@ enum : uint32_t {
 };
 
 // A user's input as the run log records it and tools script it: the first
-// four are what the log tells apart (a key the host has no use for in a
-// replay is other); space, p and s are keys a scripted run may press too.
+// four are what the log tells apart (it writes every key but Enter and Esc
+// as other); space, p and s are keys a scripted run may press as well.
 enum class UserInput : uint8_t { enter, esc, other, close, space, p, s };
 constexpr int kUserInputCount = static_cast<int>(UserInput::s) + 1;  // s is the last
 
