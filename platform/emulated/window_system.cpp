@@ -129,11 +129,6 @@ void platformUpdateWindow(PlatformWindow handle) {
     if (isOurs(handle) && window.invalid) send(msgPaint, 0, 0);
 }
 
-PlatformDevice platformGetDevice(PlatformWindow handle) {
-    return handle == windowHandle() ? reinterpret_cast<PlatformDevice>(handle) : nullptr;
-}
-
-void platformReleaseDevice(PlatformWindow, PlatformDevice) {}
 
 bool platformPeekMessage(PlatformMessage& message) {
     emulatedPollInput();

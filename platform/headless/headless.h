@@ -1,6 +1,6 @@
 // The headless backend: no display. A virtual millisecond clock, scripted
 // keys and close requests, and an RGB image of the client area into which the
-// OpenGL subset and the card text are drawn in software.
+// picture and the card text are drawn in software.
 #pragma once
 #include <cstdint>
 
@@ -57,10 +57,10 @@ const uint8_t* headlessWindowImage();
 // backend's own as it is.
 void headlessCopyWindowImage(uint8_t* out);
 
-// The OpenGL viewport as last set (tests).
+// Where the picture was last placed (tests).
 struct HeadlessViewport {
     int32_t x, y, width, height;
-    uint32_t sets;  // how many times it has been set since the reset
+    uint32_t sets;  // how many times it has been placed since the reset
 };
 HeadlessViewport headlessViewport();
 // How many times the window has gone into full screen or out of it.

@@ -176,15 +176,6 @@ void setWindowIcons(HWND window, HINSTANCE instance) {
 }  // namespace
 
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
-    int vsync;
-    if (!win32VsyncChoice(vsync)) {
-        // The C library's copy: the system's call gives nothing of a value
-        // longer than the buffer, and the message shows only its start.
-        const char* value = std::getenv("TIC_VSYNC");
-        wsprintfA(win32FailureReason, "TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
-                  echoed(value != nullptr ? value : "").text);
-        return nullptr;
-    }
     if (win32SaverFullScreen || win32SaverPreviewParent != 0) return win32CreateSaverWindow(newWindow);
     const PlatformNewWindow fitted = fitToDpi(newWindow);
     const HWND window = CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
@@ -197,12 +188,6 @@ PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }
 
 void platformUpdateWindow(PlatformWindow window) { UpdateWindow(nativeWindow(window)); }
-
-PlatformDevice platformGetDevice(PlatformWindow window) { return ourDevice(GetDC(nativeWindow(window))); }
-
-void platformReleaseDevice(PlatformWindow window, PlatformDevice device) {
-    ReleaseDC(nativeWindow(window), nativeDevice(device));
-}
 
 bool platformPeekMessage(PlatformMessage& message) {
     MSG native;

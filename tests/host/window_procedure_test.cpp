@@ -40,14 +40,13 @@ TEST(WindowProcedure, CreateSetsTheViewportToTheClientArea) {
     EXPECT_EQ(viewport.height, kClientHeight);
 }
 
-TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
+TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceThePictureIsOpen) {
     startHeadlessHost();
-    gfxViewport(0, 0, 1, 1);
-    void* context = state.glContext;
-    state.glContext = nullptr;
+    platformPlacePicture(PictureLayout{0, 0, 1, 1, 1, 1, 0, false});
+    state.pictureOpen = false;
     windowProcedure(window(), msgSize, 0, 0);
-    EXPECT_EQ(headlessViewport().width, 1) << "size before the context must do nothing";
-    state.glContext = context;
+    EXPECT_EQ(headlessViewport().width, 1) << "size before the picture must do nothing";
+    state.pictureOpen = true;
     windowProcedure(window(), msgSize, 0, 0);
     EXPECT_EQ(headlessViewport().width, kClientWidth);
     EXPECT_EQ(headlessViewport().height, kClientHeight);
