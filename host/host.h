@@ -7,7 +7,8 @@
 #include "host/platform.h"
 
 // --- window, picture and messages ---
-void createMainWindow(void* moduleHandle);
+// The window of this module (the backend knows its handle).
+void createMainWindow();
 intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Drains the queue without waiting; ends the process on the quit message.
 void pumpMessages();

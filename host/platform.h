@@ -85,7 +85,6 @@ constexpr uintptr_t kBackgroundButtonShadow = 17;  // system colour 16 + 1
 struct PlatformWindowClass {
     uint32_t style;
     PlatformWindowProcedure procedure;
-    void* instance;
     bool arrowCursor;
     uintptr_t backgroundBrush;
     const char* className;
@@ -105,7 +104,6 @@ struct PlatformNewWindow {
     const char* title;
     uint32_t style;
     int32_t x, y, width, height;
-    void* instance;
     // A viewer's window: where not 0, the client area asked for, in the
     // window system's logical pixels (scaled by the monitor's DPI as the
     // default window is), the outer size following from the frame the
@@ -124,7 +122,8 @@ void platformShowWindow(PlatformWindow window);
 void platformUpdateWindow(PlatformWindow window);
 // Never blocks: false when nothing is queued. Removes what it returns.
 bool platformPeekMessage(PlatformMessage& message);
-void platformTranslateMessage(const PlatformMessage& message);
+// A key message's characters are made first where the system makes them
+// (TranslateMessage), as its message loop does.
 intptr_t platformDispatchMessage(const PlatformMessage& message);
 // A close request destroys the window, which delivers the destroy message.
 intptr_t platformDefaultProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam,
@@ -214,7 +213,6 @@ void platformSetTextColors(uint32_t text, uint32_t background);
 void platformDrawText(int32_t x, int32_t y, const char* text, int32_t count);
 
 // --- kernel ---
-void* platformModuleHandle();
 // Zero-filled; null when it cannot be had.
 void* platformObtainArena(uint32_t size);
 void platformReleaseArena(void* block);

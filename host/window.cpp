@@ -253,11 +253,10 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
 
 void noteFramePresented() { shownPicture = shownFrame; }
 
-void createMainWindow(void* moduleHandle) {
+void createMainWindow() {
     PlatformWindowClass windowClass{};
     windowClass.style = classVerticalRedraw | classHorizontalRedraw | classOwnDC;
     windowClass.procedure = windowProcedure;
-    windowClass.instance = moduleHandle;
     windowClass.arrowCursor = true;
     windowClass.backgroundBrush = kBackgroundButtonShadow;
     windowClass.className = state.ClassName;
@@ -271,7 +270,6 @@ void createMainWindow(void* moduleHandle) {
     newWindow.y = 16;
     newWindow.width = 646;
     newWindow.height = 425;
-    newWindow.instance = moduleHandle;
     newWindow.resizable = windowResizable;
     if (windowScale > 0) {
         newWindow.clientWidth = windowScale * kFrameWidth;
@@ -301,7 +299,6 @@ static void dispatchQueued() {
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();
-        platformTranslateMessage(message);
         platformDispatchMessage(message);
     }
 }

@@ -149,7 +149,6 @@ bool platformPeekMessage(PlatformMessage& message) {
     return false;
 }
 
-void platformTranslateMessage(const PlatformMessage&) {}
 
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     if (!isOurs(message.window)) return 0;

@@ -119,8 +119,6 @@ void emulatedPollInput() {
     }
 }
 
-void* platformModuleHandle() { return &headlessConfig; }
-
 void* platformObtainArena(uint32_t size) {
     if (headlessConfig.failure == HeadlessFailure::arena) return nullptr;
     return std::calloc(size, 1);

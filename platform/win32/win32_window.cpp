@@ -147,7 +147,7 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     native.cbSize = sizeof native;
     native.style = windowClass.style;
     native.lpfnWndProc = forwardingProcedure;
-    native.hInstance = static_cast<HINSTANCE>(windowClass.instance);
+    native.hInstance = GetModuleHandleA(nullptr);
     // The cast keeps the ANSI call valid should UNICODE ever be defined.
     native.hCursor = windowClass.arrowCursor ? LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)) : nullptr;
     native.hbrBackground = reinterpret_cast<HBRUSH>(windowClass.backgroundBrush);
@@ -180,8 +180,8 @@ PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
     const PlatformNewWindow fitted = fitToDpi(newWindow);
     const HWND window = CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
                                         fitted.width, fitted.height, nullptr, nullptr,
-                                        static_cast<HINSTANCE>(fitted.instance), nullptr);
-    if (window != nullptr) setWindowIcons(window, static_cast<HINSTANCE>(fitted.instance));
+                                        GetModuleHandleA(nullptr), nullptr);
+    if (window != nullptr) setWindowIcons(window, GetModuleHandleA(nullptr));
     return ourWindow(window);
 }
 
@@ -200,13 +200,9 @@ bool platformPeekMessage(PlatformMessage& message) {
     return true;
 }
 
-void platformTranslateMessage(const PlatformMessage& message) {
-    const MSG native = nativeMessage(message);
-    TranslateMessage(&native);
-}
-
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     const MSG native = nativeMessage(message);
+    TranslateMessage(&native);
     return DispatchMessageA(&native);
 }
 

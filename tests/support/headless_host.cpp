@@ -10,6 +10,6 @@ void startHeadlessHost(const HeadlessConfig& config) {
     presentObserver = nullptr;
     headlessExitObserver = nullptr;
     headlessSleepObserver = nullptr;
-    createMainWindow(platformModuleHandle());
+    createMainWindow();
     state.tickLastTime = platformMilliseconds();
 }
