@@ -78,8 +78,15 @@ void destroyWindow() {
 
 }  // namespace
 
-void (*emulatedDispatchObserver)(const PlatformMessage& message) = nullptr;
-void (*emulatedDefaultObserver)(uint32_t message) = nullptr;
+namespace {
+void (*dispatchObserver)(const PlatformMessage& message) = nullptr;
+void (*defaultObserver)(uint32_t message) = nullptr;
+}  // namespace
+
+void emulatedObserve(void (*dispatched)(const PlatformMessage& message), void (*passedOn)(uint32_t message)) {
+    dispatchObserver = dispatched;
+    defaultObserver = passedOn;
+}
 
 void emulatedResetWindowSystem() {
     registeredClass = PlatformWindowClass{};
@@ -152,12 +159,12 @@ bool platformPeekMessage(PlatformMessage& message) {
 
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     if (!isOurs(message.window)) return 0;
-    if (emulatedDispatchObserver != nullptr) emulatedDispatchObserver(message);
+    if (dispatchObserver != nullptr) dispatchObserver(message);
     return send(message.message, message.wParam, message.lParam);
 }
 
 intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintptr_t wParam, intptr_t) {
-    if (emulatedDefaultObserver != nullptr) emulatedDefaultObserver(message);
+    if (defaultObserver != nullptr) defaultObserver(message);
     if (!isOurs(handle)) return 0;
     switch (message) {
     case msgClose:

@@ -8,8 +8,6 @@
 #include "platform/emulated/window_system.h"
 #include "platform/headless/headless_internal.h"
 
-void (*headlessExitObserver)(int exitCode) = nullptr;
-void (*headlessSleepObserver)(uint32_t milliseconds) = nullptr;
 
 namespace {
 struct TimedEvent {
@@ -26,8 +24,6 @@ uint32_t pauseStart;
 uint32_t pauseWaitEnd;
 bool pauseWaiting;
 }  // namespace
-
-void (*headlessInputSource)() = nullptr;
 
 HeadlessConfig headlessConfig;
 
@@ -47,7 +43,15 @@ void headlessReset(const HeadlessConfig& config) {
     headlessResetKernel();
     headlessResetGraphics();
     emulatedResetWindowSystem();
+    headlessObserve(config.observers);
 }
+
+void headlessObserve(const HeadlessObservers& observers) {
+    headlessConfig.observers = observers;
+    emulatedObserve(observers.dispatch, observers.passedOn);
+}
+
+const HeadlessObservers& headlessObservers() { return headlessConfig.observers; }
 
 uint32_t headlessNow() { return virtualNow; }
 
@@ -107,7 +111,7 @@ void headlessRestartClockReads() { readBefore = false; }
 
 void emulatedPollInput() {
     if (emulatedWindow() == nullptr) return;
-    if (headlessInputSource != nullptr) headlessInputSource();
+    if (headlessConfig.observers.input != nullptr) headlessConfig.observers.input();
     // Timed events whose moment has come enter in the order of their times.
     for (;;) {
         TimedEvent* next = nullptr;
@@ -128,7 +132,7 @@ void platformReleaseArena(void* block) { std::free(block); }
 
 void platformSleep(uint32_t milliseconds) {
     virtualNow += milliseconds;
-    if (headlessSleepObserver != nullptr) headlessSleepObserver(milliseconds);
+    if (headlessConfig.observers.sleep != nullptr) headlessConfig.observers.sleep(milliseconds);
 }
 
 namespace {
@@ -152,7 +156,7 @@ void platformWaitForInput(uint32_t milliseconds) {
     // Waits one straight after another are one pause: the host reads the
     // clock when it resumes, which moves it on.
     if (!pauseWaiting || virtualNow != pauseWaitEnd) pauseStart = virtualNow, pauseWaiting = true;
-    bool eventToCome = headlessInputSource != nullptr;
+    bool eventToCome = headlessConfig.observers.input != nullptr;
     for (const TimedEvent& timed : timedEvents) eventToCome = eventToCome || timed.pending;
     if (!eventToCome || virtualNow - pauseStart > kHeadlessLongestPauseMs) {
         platformReportFailure(eventToCome ? "paused for over an hour of virtual time: the run cannot go on"
@@ -172,7 +176,7 @@ uint32_t platformMilliseconds() {
 }
 
 void platformExitProcess(int exitCode) {
-    if (headlessExitObserver != nullptr) headlessExitObserver(exitCode);
+    if (headlessConfig.observers.exit != nullptr) headlessConfig.observers.exit(exitCode);
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

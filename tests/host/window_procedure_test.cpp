@@ -76,8 +76,9 @@ TEST(WindowProcedure, FirstPaintShowsTheClassBackground) {
 // The default procedure answers activation with 0 as well, so the answer
 // alone cannot tell whether the window procedure handled it.
 TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
-    startHeadlessHost();
-    emulatedDefaultObserver = countPassedOn;
+    HeadlessConfig config;
+    config.observers.passedOn = countPassedOn;
+    startHeadlessHost(config);
     const struct {
         uint32_t message;
         int timesPassedOn;
@@ -87,7 +88,6 @@ TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
         EXPECT_EQ(windowProcedure(window(), c.message, 1, 0), 0) << c.message;
         EXPECT_EQ(passedOn, c.timesPassedOn) << c.message;
     }
-    emulatedDefaultObserver = nullptr;
 }
 
 TEST(WindowProcedure, CloseRequestDestroysThenQuits) {
