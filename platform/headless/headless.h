@@ -80,6 +80,8 @@ struct HeadlessViewport {
     uint32_t sets;  // how many times it has been placed since the reset
 };
 HeadlessViewport headlessViewport();
+// The swap interval the picture was opened with (tests).
+SwapInterval headlessSwapInterval();
 // How many times the window has gone into full screen or out of it.
 uint32_t headlessFullScreenSwitches();
 

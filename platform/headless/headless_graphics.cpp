@@ -48,6 +48,7 @@ Picture* windowPicture = &pictures[1];
 PictureLayout layout;
 TextColors textColors;
 bool pictureOpen;
+SwapInterval swapInterval;
 uint64_t lastSwapRefresh;
 
 struct Span {
@@ -136,6 +137,7 @@ void headlessResetGraphics() {
     layout = PictureLayout{};
     textColors = TextColors{};
     pictureOpen = false;
+    swapInterval = SwapInterval::driverDefault;
     lastSwapRefresh = 0;
     viewportsSet = 0;
     fullScreenSwitches = 0;
@@ -176,10 +178,13 @@ bool emulatedSetNativeFullScreen(bool) {
 
 void emulatedFillClientArea(uint32_t color) { clearTo(*windowPicture, color); }
 
-PictureFailure platformOpenPicture(PlatformWindow, SwapInterval) {
+SwapInterval headlessSwapInterval() { return swapInterval; }
+
+PictureFailure platformOpenPicture(PlatformWindow, SwapInterval interval) {
     if (headlessConfig.failure == HeadlessFailure::pixelFormat) return PictureFailure::format;
     if (headlessConfig.failure == HeadlessFailure::context) return PictureFailure::context;
     pictureOpen = true;
+    swapInterval = interval;
     layout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
     return PictureFailure::none;
 }

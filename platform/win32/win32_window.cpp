@@ -1,7 +1,6 @@
 // The window system: the class, the window, the message queue and painting,
 // straight through to the Windows API. Message numbers in host/platform.h
 // are the system's own, so messages pass unchanged in both directions.
-#include <cstdlib>
 
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_saver.h"

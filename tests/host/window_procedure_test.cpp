@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/state.h"
 #include "host/host.h"
 #include "platform/emulated/window_system.h"
@@ -87,6 +90,42 @@ TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
         passedOn = 0;
         EXPECT_EQ(windowProcedure(window(), c.message, 1, 0), 0) << c.message;
         EXPECT_EQ(passedOn, c.timesPassedOn) << c.message;
+    }
+}
+
+// TIC_VSYNC is read once, as the window is made, and reaches the backend as
+// the swap interval the picture opens with; a value that means nothing
+// stops the start with one line and exit code 1.
+TEST(WindowProcedure, TicVsyncIsTheSwapIntervalThePictureOpensWith) {
+    const struct {
+        const char* value;  // null: unset
+        SwapInterval interval;
+    } cases[] = {
+        {nullptr, SwapInterval::driverDefault},
+        {"", SwapInterval::driverDefault},
+        {"0", SwapInterval::off},
+        {"1", SwapInterval::on},
+    };
+    for (const auto& c : cases) {
+        if (c.value != nullptr)
+            setenv("TIC_VSYNC", c.value, 1);
+        else
+            unsetenv("TIC_VSYNC");
+        startHeadlessHost();
+        EXPECT_EQ(headlessSwapInterval(), c.interval) << (c.value != nullptr ? c.value : "unset");
+    }
+    unsetenv("TIC_VSYNC");
+    for (const char* value : {"2", "01", "on", " 1"}) {
+        const std::string line = std::string("^tic-capture: cannot create the window: TIC_VSYNC is \"") + value +
+                                 "\": it must be 0 \\(no vertical sync\\) or 1 \\(vertical sync\\)\n$";
+        EXPECT_EXIT(
+            {
+                setenv("TIC_VSYNC", value, 1);
+                startHeadlessHost();
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(1), line)
+            << value;
     }
 }
 
