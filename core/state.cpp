@@ -37,13 +37,11 @@ void initCore(uint8_t* workArena) {
 
 void restartCore() {
     uint8_t* const arena = state.WorkArena;
-    void* const windowDC = state.windowDC;
-    void* const glContext = state.glContext;
     void* const mainWindow = state.mainWindow;
+    const bool pictureOpen = state.pictureOpen;
     state = DemoState{};
     std::memset(arena, 0, kWorkArenaSize);
     initCore(arena);
-    state.windowDC = windowDC;
-    state.glContext = glContext;
     state.mainWindow = mainWindow;
+    state.pictureOpen = pictureOpen;
 }

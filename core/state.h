@@ -87,10 +87,10 @@ struct ZeroedState {
     FractalMode fractalMode;
     VoxelMode voxelMode;
 
-    // Display host handles, owned by the host; opaque here.
-    void* windowDC;
-    void* glContext;
+    // The display host's window (opaque here), and whether its create
+    // message has opened the picture: the size message tests it.
     void* mainWindow;
+    bool pictureOpen;
     uint32_t tickLastTime;
     uint16_t tickAccumulator;
 

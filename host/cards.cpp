@@ -1,39 +1,34 @@
 #include "core/state.h"
 #include "host/host.h"
 
-static PlatformDevice windowDC() { return static_cast<PlatformDevice>(state.windowDC); }
-
 static constexpr uint32_t kCardTextColor = 0xC0C0C0;  // light grey
 static constexpr uint32_t kCardBackgroundColor = 0;   // black
 
 static void clearAndSwap() {
-    gfxClear(glColorBufferBit | glDepthBufferBit);
-    platformSwapBuffers(windowDC());
+    platformClearPicture();
+    platformShowPicture();
 }
 
-static void setCardColors() {
-    platformSetTextColor(windowDC(), kCardTextColor);
-    platformSetBackgroundColor(windowDC(), kCardBackgroundColor);
-}
+static void setCardColors() { platformSetTextColors(kCardTextColor, kCardBackgroundColor); }
 
 void drawGroupCard() {
     clearAndSwap();
     setCardColors();
-    platformTextOut(windowDC(), 270, 150, groupName(), kGroupNameLength);
+    platformDrawText(270, 150, groupName(), kGroupNameLength);
     state.CardSelector = Card::none;
 }
 
 void drawPresentsCard() {
-    // Draws over the group card, in the colours the device context still holds.
-    platformTextOut(windowDC(), 280, 200, presentsText(), kPresentsLength);
+    // Draws over the group card, in the colours set for the group card.
+    platformDrawText(280, 200, presentsText(), kPresentsLength);
     state.CardSelector = Card::none;
 }
 
 void drawEndCard() {
     clearAndSwap();
     setCardColors();
-    platformTextOut(windowDC(), 0, 0, creditLine(), kCreditLineLength);
-    platformTextOut(windowDC(), 20, 16, versionLine(), kVersionLineLength);
+    platformDrawText(0, 0, creditLine(), kCreditLineLength);
+    platformDrawText(20, 16, versionLine(), kVersionLineLength);
     state.CardSelector = Card::none;
 }
 

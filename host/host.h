@@ -6,8 +6,9 @@
 #include "core/cpu_features.h"
 #include "host/platform.h"
 
-// --- window, rendering context and messages ---
-void createMainWindow(void* moduleHandle);
+// --- window, picture and messages ---
+// The window of this module (the backend knows its handle).
+void createMainWindow();
 intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Drains the queue without waiting; ends the process on the quit message.
 void pumpMessages();
@@ -40,20 +41,10 @@ void toggleFullScreen(PlatformWindow window);
 // --- the picture on the screen ---
 // A palette component (6 bits) as the window shows it: times 4, in 8 bits.
 constexpr uint8_t shownIntensity(uint8_t component) { return static_cast<uint8_t>(4u * component); }
-// Where the 640 x 400 picture is drawn in a drawable of a given size, in
-// OpenGL's terms (x, y from the bottom left): the largest whole multiple N of
-// the 320 x 200 frame that fits, centred, each frame pixel an N x N block
-// (a pixel zoom of N/2 on the PresentImage's 2 x 2 blocks); where not even
-// 1x fits, as large as fits keeping 16:10. At 640 x 400 it is the whole
-// drawable at zoom 1.
-struct PictureLayout {
-    int32_t x, y, width, height;
-    float zoomX, zoomY;
-    int32_t scale;  // N; 0 when shrunk below 1x
-    bool fillsDrawable;
-};
+// The layout of the picture in a drawable of a given size (platform.h says
+// what it is).
 PictureLayout pictureLayout(int32_t drawableWidth, int32_t drawableHeight);
-// The layout the viewport was last set to.
+// The layout the picture was last placed at.
 extern PictureLayout shownLayout;
 
 // --- presenting frames and the tick clock ---
@@ -97,8 +88,8 @@ bool choosePresenterWait(char (&why)[kPresenterWaitMessageBytes]);
 // when not, the expansion is skipped and the PresentImage keeps an older
 // picture. Null (the demo): every present is expanded.
 extern bool (*presentImageWanted)();
-// The four quadrants of the PresentImage into the viewport, then the swap;
-// black around the picture first where it does not fill the drawable.
+// The PresentImage shown at its layout; black around the picture first
+// where it does not fill the drawable.
 void drawQuadrants();
 // presentFrame tells the window procedure that a frame is on screen.
 void noteFramePresented();

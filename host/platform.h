@@ -2,8 +2,10 @@
 // names. Every backend (win32, sdl, web, headless) implements all of it; which one
 // a program uses is decided at link time.
 //
-// Message, key and OpenGL constants carry the numeric values of the system
-// they mirror, so the win32 backend passes them straight through.
+// The window half mirrors Windows: its message, key and style constants carry
+// the system's own values, so the win32 backend passes them straight through.
+// The picture and its text are in the host's terms; how a backend puts them
+// on the screen is its own business.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +17,7 @@ constexpr int32_t kClientHeight = 400;
 constexpr int32_t kClientImageBytes = kClientWidth * kClientHeight * 3;  // RGB
 
 struct PlatformWindowTag;
-struct PlatformDeviceTag;
-struct PlatformContextTag;
 using PlatformWindow = PlatformWindowTag*;
-using PlatformDevice = PlatformDeviceTag*;
-using PlatformContext = PlatformContextTag*;
 
 // Messages the host sends, receives or passes on.
 enum : uint32_t {
@@ -93,7 +91,6 @@ constexpr uintptr_t kBackgroundButtonShadow = 17;  // system colour 16 + 1
 struct PlatformWindowClass {
     uint32_t style;
     PlatformWindowProcedure procedure;
-    void* instance;
     bool arrowCursor;
     uintptr_t backgroundBrush;
     const char* className;
@@ -113,51 +110,12 @@ struct PlatformNewWindow {
     const char* title;
     uint32_t style;
     int32_t x, y, width, height;
-    void* instance;
     // A viewer's window: where not 0, the client area asked for, in the
     // window system's logical pixels (scaled by the monitor's DPI as the
     // default window is), the outer size following from the frame the
     // system draws; and a window the user may size and maximise.
     int32_t clientWidth = 0, clientHeight = 0;
     bool resizable = false;
-};
-
-// Pixel format request.
-enum : uint32_t { pixelDrawToWindow = 0x04, pixelSupportOpenGL = 0x20, pixelDoubleBuffer = 0x01 };
-struct PlatformPixelFormat {
-    uint32_t flags;
-    uint8_t rgba;  // 1: RGBA pixels
-    uint8_t colorBits;
-    uint8_t depthBits;
-    uint8_t mainPlane;  // 1: main plane
-};
-
-// The OpenGL 1.1 subset, with OpenGL's own values.
-enum : uint32_t {
-    glColorBufferBit = 0x00004000,
-    glDepthBufferBit = 0x00000100,
-    glDepthTestCap = 0x0B71,
-    glAlphaTestCap = 0x0BC0,
-    glBlendCap = 0x0BE2,
-    glDitherCap = 0x0BD0,
-    glFogCap = 0x0B60,
-    glLightingCap = 0x0B50,
-    glLogicOpCap = 0x0BF1,
-    glStencilTestCap = 0x0B90,
-    glTexture1DCap = 0x0DE0,
-    glTexture2DCap = 0x0DE1,
-    glMapColor = 0x0D10,
-    glRedScale = 0x0D14,
-    glRedBias = 0x0D15,
-    glGreenScale = 0x0D18,
-    glGreenBias = 0x0D19,
-    glBlueScale = 0x0D1A,
-    glBlueBias = 0x0D1B,
-    glAlphaScale = 0x0D1C,
-    glAlphaBias = 0x0D1D,
-    glUnpackAlignment = 0x0CF5,
-    glRGB = 0x1907,
-    glUnsignedByte = 0x1401,
 };
 
 // --- window system ---
@@ -168,11 +126,10 @@ PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow);
 void platformShowWindow(PlatformWindow window);
 // Sends a pending paint request straight to the procedure.
 void platformUpdateWindow(PlatformWindow window);
-PlatformDevice platformGetDevice(PlatformWindow window);
-void platformReleaseDevice(PlatformWindow window, PlatformDevice device);
 // Never blocks: false when nothing is queued. Removes what it returns.
 bool platformPeekMessage(PlatformMessage& message);
-void platformTranslateMessage(const PlatformMessage& message);
+// A key message's characters are made first where the system makes them
+// (TranslateMessage), as its message loop does.
 intptr_t platformDispatchMessage(const PlatformMessage& message);
 // A close request destroys the window, which delivers the destroy message.
 intptr_t platformDefaultProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam,
@@ -207,44 +164,61 @@ bool platformWorkArea(int32_t& width, int32_t& height);
 // of the Windows GUI subsystem), which returns when the user closes it.
 void platformShowText(const char* title, const char* text);
 
-// --- pixel format and rendering context ---
-// 0 when no format matches.
-int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format);
-bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat& format);
-// Null when no context can be had.
-PlatformContext platformCreateContext(PlatformDevice device);
-bool platformMakeCurrent(PlatformDevice device, PlatformContext context);
-void platformDeleteContext(PlatformContext context);
+// --- the picture ---
+// The PresentImage the host shows: four 320 x 200 quadrants, RGB, rows
+// bottom first, stored one after another: lower left, upper left, lower
+// right, upper right.
+constexpr int32_t kQuadrantWidth = kClientWidth / 2;
+constexpr int32_t kQuadrantHeight = kClientHeight / 2;
+constexpr int32_t kPictureQuadrantBytes = kQuadrantWidth * kQuadrantHeight * 3;
 
-// --- OpenGL 1.1 subset ---
-void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height);
-void gfxClearColor(float red, float green, float blue, float alpha);
-void gfxClear(uint32_t mask);
-void gfxDisable(uint32_t capability);
-void gfxPixelTransfer(uint32_t name, int32_t value);
-void gfxPixelStore(uint32_t name, int32_t value);
-void gfxRasterPos(int32_t x, int32_t y);
-void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels);
-// glPixelZoom: from now on each pixel of a rectangle that gfxDrawPixels draws
-// covers x by y window pixels from the raster position (fractions allowed,
-// 1 by 1 at start). Never smoothed: a window pixel shows the one source
-// pixel whose zoomed rectangle holds the window pixel's centre. With the
-// host's pictures, whose frame pixels are uniform 2 x 2 blocks, a zoom of
-// N/2 shows each frame pixel as an exact N x N block.
-void gfxPixelZoom(float x, float y);
-void platformSwapBuffers(PlatformDevice device);
+// Where the 640 x 400 picture is drawn in a drawable of a given size (the
+// host works it out), x and y from the bottom left: the largest whole
+// multiple N of the 320 x 200 frame that fits, centred, each frame pixel an
+// N x N block (a pixel zoom of N/2 on the picture's 2 x 2 blocks); where not
+// even 1x fits, as large as fits keeping 16:10. At 640 x 400 it is the whole
+// drawable at zoom 1. The zoom is never smoothed: a drawable pixel shows
+// the one picture pixel whose zoomed rectangle holds its centre.
+struct PictureLayout {
+    int32_t x, y, width, height;
+    float zoomX, zoomY;
+    int32_t scale;  // N; 0 when shrunk below 1x
+    bool fillsDrawable;
+};
+
+// The swap interval: the driver's default, or vertical sync off or on.
+enum class SwapInterval : int8_t { driverDefault = -1, off = 0, on = 1 };
+// What kept the picture from opening.
+enum class PictureFailure : uint8_t { none, format, context, current };
+
+// Opens the picture on the window (during its create message): its drawing
+// surface and what draws into it, at the given swap interval where the
+// display lets it be chosen. The layout starts as the default window's.
+PictureFailure platformOpenPicture(PlatformWindow window, SwapInterval interval);
+// Lets go of what platformOpenPicture took (the window is being destroyed).
+void platformClosePicture(PlatformWindow window);
+// Where the picture goes from now on.
+void platformPlacePicture(const PictureLayout& layout);
+// Black over the whole drawable, picture and border, in the buffer being drawn.
+void platformClearPicture();
+// The four quadrants of a PresentImage at the layout's place, in the buffer
+// being drawn; the image is read before the call returns or, by a backend
+// that draws late, not rewritten before the next picture call.
+void platformDrawPicture(const uint8_t* presentImage);
+// Shows the buffer drawn (a swap): a present happened. What is drawn next
+// starts on a buffer whose contents are undefined.
+void platformShowPicture();
 
 // --- text (colours as 0x00BBGGRR) ---
-// (x, y) is a point of the 640 x 400 picture, counted from its top left:
-// at the default client area that is the client area's own point; where the
-// host shows the picture scaled and centred, the text is shown at its place
-// on the picture and at the picture's scale.
-void platformSetTextColor(PlatformDevice device, uint32_t color);
-void platformSetBackgroundColor(PlatformDevice device, uint32_t color);
-void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count);
+// A card's lines, drawn onto what the window shows, in opaque cells of the
+// colours last set. (x, y) is a point of the 640 x 400 picture, counted
+// from its top left: at the default client area that is the client area's
+// own point; where the picture is shown scaled and centred, the text is
+// shown at its place on the picture and at the picture's scale.
+void platformSetTextColors(uint32_t text, uint32_t background);
+void platformDrawText(int32_t x, int32_t y, const char* text, int32_t count);
 
 // --- kernel ---
-void* platformModuleHandle();
 // Zero-filled; null when it cannot be had.
 void* platformObtainArena(uint32_t size);
 void platformReleaseArena(void* block);

@@ -100,17 +100,15 @@ ExpansionKernel expansionKernel(InstructionSet set) { return kernelForSet(expans
 
 void expandHalfFrame(int half) { expansionKernels.active(half); }
 
+// The quadrants are the seam's picture.
+static_assert(kQuadrantBytes == kPictureQuadrantBytes);
+
 void drawQuadrants() {
-    static const int32_t kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
     // The swap leaves the back buffer undefined: black around the picture
     // again on every frame (at 640 x 400 the quadrants cover it all).
-    if (!shownLayout.fillsDrawable) gfxClear(glColorBufferBit | glDepthBufferBit);
-    gfxPixelStore(glUnpackAlignment, 1);
-    for (int q = 0; q < 4; ++q) {
-        gfxRasterPos(kRasterPositions[q][0], kRasterPositions[q][1]);
-        gfxDrawPixels(kFrameWidth, kFrameHeight, glRGB, glUnsignedByte, state.PresentImage + q * kQuadrantBytes);
-    }
-    platformSwapBuffers(static_cast<PlatformDevice>(state.windowDC));
+    if (!shownLayout.fillsDrawable) platformClearPicture();
+    platformDrawPicture(state.PresentImage);
+    platformShowPicture();
 }
 
 uint16_t presentFrame(uint8_t minimumTicks) {

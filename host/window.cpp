@@ -1,11 +1,12 @@
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "core/environment.h"
 #include "core/state.h"
 #include "host/host.h"
 
 static PlatformWindow mainWindow() { return static_cast<PlatformWindow>(state.mainWindow); }
-static PlatformDevice windowDC() { return static_cast<PlatformDevice>(state.windowDC); }
 
 bool startFullScreen = false;
 int32_t windowScale = 0;
@@ -20,39 +21,44 @@ static bool frameShown;
 static Card shownCard;
 static bool pictureWiped;
 
-static const PlatformPixelFormat kPixelFormat = {
-    pixelDrawToWindow | pixelSupportOpenGL | pixelDoubleBuffer, 1, 16, 16, 1,
+// The swap interval TIC_VSYNC chose, before the window is made.
+static SwapInterval swapInterval = SwapInterval::driverDefault;
+
+static constexpr const char* kPictureFailureLines[] = {
+    "",  // none
+    "no OpenGL pixel format for the window",
+    "cannot create the OpenGL rendering context",
+    "cannot make the OpenGL rendering context current",
 };
 
-// Fixed OpenGL state, set once, in this order.
-static const uint32_t kDisabledCapabilities[] = {
-    glDepthTestCap, glAlphaTestCap, glBlendCap,    glDitherCap,    glFogCap,
-    glLightingCap,  glLogicOpCap,   glStencilTestCap, glTexture1DCap, glTexture2DCap,
-};
-static const int32_t kPixelTransfers[][2] = {
-    {glMapColor, 0},   {glRedScale, 1},  {glRedBias, 0},    {glGreenScale, 1}, {glGreenBias, 0},
-    {glBlueScale, 1},  {glBlueBias, 0},  {glAlphaScale, 1}, {glAlphaBias, 0},
-};
+// TIC_VSYNC: unset or empty, the driver's default; 0 or 1. Anything else
+// ends the start with one line.
+static void chooseSwapInterval() {
+    static char copy[kEnvironmentValueBytes];
+    const char* value = environmentValue("TIC_VSYNC", copy);
+    if (value == nullptr || value[0] == '\0') {
+        swapInterval = SwapInterval::driverDefault;
+    } else if (std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) {
+        swapInterval = value[0] == '0' ? SwapInterval::off : SwapInterval::on;
+    } else {
+        char line[sizeof(Echoed) + 100];
+        std::snprintf(line, sizeof line,
+                      "cannot create the window: TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 "
+                      "(vertical sync)",
+                      echoed(value).text);
+        failStartup(line);
+    }
+}
 
-static void setupRenderingContext(PlatformWindow window) {
-    PlatformDevice device = platformGetDevice(window);
-    state.windowDC = device;
-    const int format = platformChoosePixelFormat(device, kPixelFormat);
-    if (format == 0 || !platformSetPixelFormat(device, format, kPixelFormat))
-        failStartup("no OpenGL pixel format for the window");
-    PlatformContext context = platformCreateContext(device);
-    if (context == nullptr) failStartup("cannot create the OpenGL rendering context");
-    state.glContext = context;
-    if (!platformMakeCurrent(device, context)) failStartup("cannot make the OpenGL rendering context current");
-    shownLayout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};  // the context's zoom
+static void openPicture(PlatformWindow window) {
+    const PictureFailure failure = platformOpenPicture(window, swapInterval);
+    if (failure != PictureFailure::none) failStartup(kPictureFailureLines[static_cast<uint8_t>(failure)]);
+    state.pictureOpen = true;
+    shownLayout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};  // the picture's start
     frameShown = false;
     shownCard = Card::none;
     pictureWiped = false;
-    gfxClearColor(0, 0, 0, 0);
-    for (uint32_t capability : kDisabledCapabilities) gfxDisable(capability);
-    for (const auto& transfer : kPixelTransfers) gfxPixelTransfer(static_cast<uint32_t>(transfer[0]), transfer[1]);
 }
-
 
 PictureLayout pictureLayout(int32_t drawableWidth, int32_t drawableHeight) {
     const int32_t width = drawableWidth > 0 ? drawableWidth : 0;
@@ -82,23 +88,18 @@ PictureLayout pictureLayout(int32_t drawableWidth, int32_t drawableHeight) {
     return layout;
 }
 
-// The viewport on the picture's rectangle, so that the quadrants' raster
-// positions and the cleared buffer stay what they are at 640 x 400; the
-// zoom is set only when it changes (it starts at 1 with the context).
+// The picture placed in the drawable as it is now, and everything black.
 static void resetViewport(PlatformWindow window) {
     const PlatformRect drawable = platformDrawableRect(window);
     const PictureLayout layout = pictureLayout(drawable.right, drawable.bottom);
-    gfxViewport(layout.x, layout.y, layout.width, layout.height);
-    if (layout.zoomX != shownLayout.zoomX || layout.zoomY != shownLayout.zoomY) gfxPixelZoom(layout.zoomX, layout.zoomY);
+    platformPlacePicture(layout);
     shownLayout = layout;
-    gfxClear(glColorBufferBit | glDepthBufferBit);
+    platformClearPicture();
 }
 
-static void releaseRenderingContext() {
-    // glContext keeps its old value: nothing reads it after the window is gone.
-    platformMakeCurrent(nullptr, nullptr);
-    platformDeleteContext(static_cast<PlatformContext>(state.glContext));
-    platformReleaseDevice(mainWindow(), windowDC());
+static void releaseRenderingContext(PlatformWindow window) {
+    // pictureOpen keeps its value: nothing reads it after the window is gone.
+    platformClosePicture(window);
     platformRestoreDisplayMode();
 }
 
@@ -150,7 +151,7 @@ static void redrawWipedPicture(Card card) {
 
 static void takeSize(PlatformWindow window) {
     sizePending = false;
-    if (state.glContext == nullptr) return;
+    if (!state.pictureOpen) return;
     const PictureLayout before = shownLayout;
     resetViewport(window);
     const PictureLayout& after = shownLayout;
@@ -189,7 +190,7 @@ static void settlePump(PlatformWindow window) {
 intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
     case msgCreate: {
-        setupRenderingContext(window);
+        openPicture(window);
         resetViewport(window);
         return 0;
     }
@@ -226,7 +227,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         }
         return platformDefaultProcedure(window, message, wParam, lParam);
     case msgDestroy:
-        releaseRenderingContext();
+        releaseRenderingContext(window);
         platformPostQuit(0);
         return 0;
     case msgActivateApp:
@@ -258,11 +259,10 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
 
 void noteFramePresented() { frameShown = true; }
 
-void createMainWindow(void* moduleHandle) {
+void createMainWindow() {
     PlatformWindowClass windowClass{};
     windowClass.style = classVerticalRedraw | classHorizontalRedraw | classOwnDC;
     windowClass.procedure = windowProcedure;
-    windowClass.instance = moduleHandle;
     windowClass.arrowCursor = true;
     windowClass.backgroundBrush = kBackgroundButtonShadow;
     windowClass.className = state.ClassName;
@@ -276,7 +276,6 @@ void createMainWindow(void* moduleHandle) {
     newWindow.y = 16;
     newWindow.width = 646;
     newWindow.height = 425;
-    newWindow.instance = moduleHandle;
     newWindow.resizable = windowResizable;
     if (windowScale > 0) {
         newWindow.clientWidth = windowScale * kFrameWidth;
@@ -293,6 +292,7 @@ void createMainWindow(void* moduleHandle) {
             platformExitProcess(2);
         }
     }
+    chooseSwapInterval();
     PlatformWindow window = platformCreateWindow(newWindow);
     if (window == nullptr) failStartup("cannot create the window");
     state.mainWindow = window;
@@ -305,7 +305,6 @@ static void dispatchQueued() {
     PlatformMessage message;
     while (platformPeekMessage(message)) {
         if (message.message == msgQuit) quitProgram();
-        platformTranslateMessage(message);
         platformDispatchMessage(message);
     }
 }

@@ -86,7 +86,7 @@ void runDemo() {
     if (!chooseInstructionSet(why)) failStartup(why);
     char waitWhy[kPresenterWaitMessageBytes];
     if (!choosePresenterWait(waitWhy)) failStartup(waitWhy);
-    createMainWindow(platformModuleHandle());
+    createMainWindow();
     for (uint32_t pass = 1;; ++pass) {
         playSequence();
         if (pass == passesToPlay) break;

@@ -7,12 +7,6 @@
 
 namespace {
 
-uint8_t toByte(float value) {
-    if (value <= 0) return 0;
-    if (value >= 1) return 255;
-    return static_cast<uint8_t>(value * 255.0f + 0.5f);
-}
-
 uint8_t* rowOf(uint8_t* image, RowOrder order, int32_t fromBottom) {
     const int32_t stored = order == RowOrder::bottomFirst ? fromBottom : kClientHeight - 1 - fromBottom;
     return image + stored * kClientWidth * 3;
@@ -25,13 +19,12 @@ void toRgb(uint32_t color, uint8_t rgb[3]) {
 
 }  // namespace
 
-void softClearColor(SoftwareState& soft, float red, float green, float blue) {
-    soft.clear[0] = toByte(red), soft.clear[1] = toByte(green), soft.clear[2] = toByte(blue);
-}
-
-void softRasterPos(SoftwareState& soft, int32_t x, int32_t y) {
-    soft.rasterX = soft.viewportX + (x + 1) * soft.viewportWidth / 2;
-    soft.rasterY = soft.viewportY + (y + 1) * soft.viewportHeight / 2;
+SoftPlace softQuadrantPlace(const PictureLayout& layout, int quadrant) {
+    // Halves of the layout's rectangle, as OpenGL's raster positions -1 and
+    // 0 land in a viewport on it.
+    const int32_t column = quadrant / 2, row = quadrant % 2;
+    return SoftPlace{layout.x + column * layout.width / 2, layout.y + row * layout.height / 2, layout.zoomX,
+                     layout.zoomY};
 }
 
 void softFill(uint8_t* image, uint32_t color) {
@@ -39,12 +32,6 @@ void softFill(uint8_t* image, uint32_t color) {
     toRgb(color, rgb);
     for (int i = 0; i < kClientImageBytes; i += 3) std::memcpy(image + i, rgb, 3);
 }
-
-void softClear(const SoftwareState& soft, uint8_t* image) {
-    softFill(image, uint32_t{soft.clear[0]} | uint32_t{soft.clear[1]} << 8 | uint32_t{soft.clear[2]} << 16);
-}
-
-void softPixelZoom(SoftwareState& soft, float x, float y) { soft.zoomX = x, soft.zoomY = y; }
 
 namespace {
 
@@ -57,18 +44,18 @@ int32_t zoomedSource(int32_t at, int32_t from, float zoom, int32_t count) {
     return i >= count ? count : static_cast<int32_t>(i);
 }
 
-void drawZoomed(const SoftwareState& soft, uint8_t* image, RowOrder order, int32_t width, int32_t height,
+void drawZoomed(const SoftPlace& place, uint8_t* image, RowOrder order, int32_t width, int32_t height,
                 const uint8_t* pixels, int32_t rowBytes) {
-    if (soft.zoomX <= 0 || soft.zoomY <= 0) return;  // mirrored draws are left out
-    const int32_t right = soft.rasterX + static_cast<int32_t>(static_cast<double>(width) * soft.zoomX) + 1;
-    const int32_t top = soft.rasterY + static_cast<int32_t>(static_cast<double>(height) * soft.zoomY) + 1;
-    for (int32_t fromBottom = std::max(soft.rasterY, 0); fromBottom < std::min(top, kClientHeight); ++fromBottom) {
-        const int32_t row = zoomedSource(fromBottom, soft.rasterY, soft.zoomY, height);
+    if (place.zoomX <= 0 || place.zoomY <= 0) return;  // mirrored draws are left out
+    const int32_t right = place.x + static_cast<int32_t>(static_cast<double>(width) * place.zoomX) + 1;
+    const int32_t top = place.y + static_cast<int32_t>(static_cast<double>(height) * place.zoomY) + 1;
+    for (int32_t fromBottom = std::max(place.y, 0); fromBottom < std::min(top, kClientHeight); ++fromBottom) {
+        const int32_t row = zoomedSource(fromBottom, place.y, place.zoomY, height);
         if (row < 0 || row >= height) continue;
         uint8_t* out = rowOf(image, order, fromBottom);
         const uint8_t* in = pixels + row * rowBytes;
-        for (int32_t x = std::max(soft.rasterX, 0); x < std::min(right, kClientWidth); ++x) {
-            const int32_t column = zoomedSource(x, soft.rasterX, soft.zoomX, width);
+        for (int32_t x = std::max(place.x, 0); x < std::min(right, kClientWidth); ++x) {
+            const int32_t column = zoomedSource(x, place.x, place.zoomX, width);
             if (column >= 0 && column < width) std::memcpy(out + x * 3, in + column * 3, 3);
         }
     }
@@ -76,27 +63,26 @@ void drawZoomed(const SoftwareState& soft, uint8_t* image, RowOrder order, int32
 
 }  // namespace
 
-void softDrawPixels(const SoftwareState& soft, uint8_t* image, RowOrder order, int32_t width, int32_t height,
+void softDrawPixels(const SoftPlace& place, uint8_t* image, RowOrder order, int32_t width, int32_t height,
                     const uint8_t* pixels) {
-    const int32_t align = soft.unpackAlignment > 0 ? soft.unpackAlignment : 1;
-    const int32_t rowBytes = (width * 3 + align - 1) / align * align;
-    if (soft.zoomX != 1 || soft.zoomY != 1) return drawZoomed(soft, image, order, width, height, pixels, rowBytes);
-    const int32_t first = soft.rasterX < 0 ? -soft.rasterX : 0;
-    const int32_t last = soft.rasterX + width > kClientWidth ? kClientWidth - soft.rasterX : width;
+    const int32_t rowBytes = width * 3;
+    if (place.zoomX != 1 || place.zoomY != 1) return drawZoomed(place, image, order, width, height, pixels, rowBytes);
+    const int32_t first = place.x < 0 ? -place.x : 0;
+    const int32_t last = place.x + width > kClientWidth ? kClientWidth - place.x : width;
     if (first >= last) return;
     for (int32_t row = 0; row < height; ++row) {
-        const int32_t fromBottom = soft.rasterY + row;
+        const int32_t fromBottom = place.y + row;
         if (fromBottom < 0 || fromBottom >= kClientHeight) continue;
-        uint8_t* out = rowOf(image, order, fromBottom) + (soft.rasterX + first) * 3;
+        uint8_t* out = rowOf(image, order, fromBottom) + (place.x + first) * 3;
         std::memcpy(out, pixels + row * rowBytes + first * 3, static_cast<size_t>(last - first) * 3);
     }
 }
 
-void softTextOut(const SoftwareState& soft, uint8_t* image, RowOrder order, int32_t x, int32_t y, const char* text,
+void softTextOut(const TextColors& colors, uint8_t* image, RowOrder order, int32_t x, int32_t y, const char* text,
                  int32_t count) {
     uint8_t ink[3], paper[3];
-    toRgb(soft.textColor, ink);
-    toRgb(soft.backgroundColor, paper);
+    toRgb(colors.text, ink);
+    toRgb(colors.background, paper);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* glyph = cardGlyph(text[i]);
         for (int row = 0; row < kCardFontHeight; ++row) {

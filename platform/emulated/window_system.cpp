@@ -78,8 +78,15 @@ void destroyWindow() {
 
 }  // namespace
 
-void (*emulatedDispatchObserver)(const PlatformMessage& message) = nullptr;
-void (*emulatedDefaultObserver)(uint32_t message) = nullptr;
+namespace {
+void (*dispatchObserver)(const PlatformMessage& message) = nullptr;
+void (*defaultObserver)(uint32_t message) = nullptr;
+}  // namespace
+
+void emulatedObserve(void (*dispatched)(const PlatformMessage& message), void (*passedOn)(uint32_t message)) {
+    dispatchObserver = dispatched;
+    defaultObserver = passedOn;
+}
 
 void emulatedResetWindowSystem() {
     registeredClass = PlatformWindowClass{};
@@ -129,11 +136,6 @@ void platformUpdateWindow(PlatformWindow handle) {
     if (isOurs(handle) && window.invalid) send(msgPaint, 0, 0);
 }
 
-PlatformDevice platformGetDevice(PlatformWindow handle) {
-    return handle == windowHandle() ? reinterpret_cast<PlatformDevice>(handle) : nullptr;
-}
-
-void platformReleaseDevice(PlatformWindow, PlatformDevice) {}
 
 bool platformPeekMessage(PlatformMessage& message) {
     emulatedPollInput();
@@ -154,16 +156,15 @@ bool platformPeekMessage(PlatformMessage& message) {
     return false;
 }
 
-void platformTranslateMessage(const PlatformMessage&) {}
 
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     if (!isOurs(message.window)) return 0;
-    if (emulatedDispatchObserver != nullptr) emulatedDispatchObserver(message);
+    if (dispatchObserver != nullptr) dispatchObserver(message);
     return send(message.message, message.wParam, message.lParam);
 }
 
 intptr_t platformDefaultProcedure(PlatformWindow handle, uint32_t message, uintptr_t wParam, intptr_t) {
-    if (emulatedDefaultObserver != nullptr) emulatedDefaultObserver(message);
+    if (defaultObserver != nullptr) defaultObserver(message);
     if (!isOurs(handle)) return 0;
     switch (message) {
     case msgClose:

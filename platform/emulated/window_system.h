@@ -48,10 +48,10 @@ void emulatedResizeClient(int32_t width, int32_t height);
 void emulatedResizeClient(int32_t width, int32_t height, int32_t drawableWidth, int32_t drawableHeight);
 void emulatedInvalidateWindow(bool erase);
 
-// Tools and tests may watch every message dispatched to the window, and
-// every message the window procedure passes on to the default procedure.
-extern void (*emulatedDispatchObserver)(const PlatformMessage& message);
-extern void (*emulatedDefaultObserver)(uint32_t message);
+// Who watches every message dispatched to the window, and every message the
+// window procedure passes on to the default procedure (null: nobody); the
+// headless backend's observers are wired here.
+void emulatedObserve(void (*dispatched)(const PlatformMessage& message), void (*passedOn)(uint32_t message));
 
 // Window state, for backends and tests.
 bool emulatedWindowAlive();

@@ -1,12 +1,27 @@
 // The headless backend: no display. A virtual millisecond clock, scripted
 // keys and close requests, and an RGB image of the client area into which the
-// OpenGL subset and the card text are drawn in software.
+// picture and the card text are drawn in software.
 #pragma once
 #include <cstdint>
 
 #include "host/platform.h"
 
 enum class HeadlessFailure : uint8_t { none, arena, window, pixelFormat, context };
+
+// What tools and tests watch, all in one place; none is set by default.
+struct HeadlessObservers {
+    // As the process ends, with its exit code, before anything is closed.
+    void (*exit)(int exitCode) = nullptr;
+    // After every platformSleep (cards), with its length.
+    void (*sleep)(uint32_t milliseconds) = nullptr;
+    // At every look at the queue while the window exists, before the timed
+    // events enter: a tool may queue events there.
+    void (*input)() = nullptr;
+    // Every message dispatched to the window, and every message the window
+    // procedure passes on to the default procedure.
+    void (*dispatch)(const PlatformMessage& message) = nullptr;
+    void (*passedOn)(uint32_t message) = nullptr;
+};
 
 struct HeadlessConfig {
     // Virtual milliseconds added just before each present's wait.
@@ -19,6 +34,7 @@ struct HeadlessConfig {
     // ms). 0 refreshes: no display, a swap takes no time.
     uint32_t refreshes = 0;
     uint32_t refreshSeconds = 1;
+    HeadlessObservers observers;
 };
 
 // The refresh at which the last buffer swap ended (with refreshes set).
@@ -27,7 +43,8 @@ uint64_t headlessLastSwapRefresh();
 // number of the first refresh at or after it.
 uint64_t headlessRefreshesBefore(uint64_t milliseconds);
 
-// Back to a fresh process: clock at 0, no window, nothing queued.
+// Back to a fresh process: clock at 0, no window, nothing queued, the
+// configuration's observers watching.
 void headlessReset(const HeadlessConfig& config);
 
 // Events that can wait in the backend at once: those timed on the clock and
@@ -53,19 +70,21 @@ const uint8_t* headlessWindowImage();
 // backend's own as it is.
 void headlessCopyWindowImage(uint8_t* out);
 
-// The OpenGL viewport as last set (tests).
+// Where the picture was last placed (tests).
 struct HeadlessViewport {
     int32_t x, y, width, height;
-    uint32_t sets;  // how many times it has been set since the reset
+    uint32_t sets;  // how many times it has been placed since the reset
 };
 HeadlessViewport headlessViewport();
+// The swap interval the picture was opened with (tests).
+SwapInterval headlessSwapInterval();
 // How many times the window has gone into full screen or out of it.
 uint32_t headlessFullScreenSwitches();
 
-// Called as the process ends, with its exit code, before anything is closed.
-extern void (*headlessExitObserver)(int exitCode);
-// Called after every platformSleep (cards), with its length.
-extern void (*headlessSleepObserver)(uint32_t milliseconds);
+// The observers from now on, in place of the configuration's (a tool that
+// starts watching during a run), and those watching now.
+void headlessObserve(const HeadlessObservers& observers);
+const HeadlessObservers& headlessObservers();
 
 // A paused run waits on the virtual clock for a key to resume it; when none
 // can come (no timed event waits and no tool feeds the queue), or the pause
@@ -81,6 +100,3 @@ void headlessArmNextWait(uint32_t milliseconds);
 // The next clock read counts as a first one again, as a new pass of the
 // sequence starts the clock afresh: an armed wait waits for the read after it.
 void headlessRestartClockReads();
-// Called at every look at the queue while the window exists, before the
-// timed events enter: a tool may queue events there.
-extern void (*headlessInputSource)();

@@ -1,8 +1,8 @@
-// The OpenGL subset, the rendering context and the card text, drawn in
-// software into a back buffer and the window image that a swap shows.
+// The picture and the card text, drawn in software into a back buffer and
+// the window image that a swap shows.
 //
-// The pictures are rendered lazily: a clear and the pixel rectangles drawn
-// since are kept as a description, and turned into bytes only when
+// The pictures are rendered lazily: a clear and the quadrants drawn since
+// are kept as a description, and turned into bytes only when
 // something looks at the window (a PNG, a video, a test) or draws text on
 // it. A run that nothing watches never copies a frame. The rectangles are
 // read from the caller's pixels at that moment: the host rewrites its
@@ -19,9 +19,9 @@
 namespace {
 uint32_t viewportsSet, fullScreenSwitches;  // since the reset (tests)
 
-// One glDrawPixels, with the state it was drawn in.
+// One quadrant of a picture, at its place.
 struct PendingDraw {
-    SoftwareState soft;
+    SoftPlace place;
     int32_t width, height;
     const uint8_t* pixels;
 };
@@ -45,10 +45,11 @@ uint8_t images[2][kClientImageBytes];
 Picture pictures[2];
 Picture* backBuffer = &pictures[0];
 Picture* windowPicture = &pictures[1];
-SoftwareState soft;
-bool contextCurrent;
+PictureLayout layout;
+TextColors textColors;
+bool pictureOpen;
+SwapInterval swapInterval;
 uint64_t lastSwapRefresh;
-int contextToken;
 
 struct Span {
     int32_t first, last;  // image pixels, last exclusive
@@ -64,8 +65,8 @@ Span zoomedSpan(int32_t from, int32_t count, float zoom, int32_t limit) {
 }
 
 void placeOf(const PendingDraw& draw, Span& columns, Span& rows) {
-    columns = zoomedSpan(draw.soft.rasterX, draw.width, draw.soft.zoomX, kClientWidth);
-    rows = zoomedSpan(draw.soft.rasterY, draw.height, draw.soft.zoomY, kClientHeight);
+    columns = zoomedSpan(draw.place.x, draw.width, draw.place.zoomX, kClientWidth);
+    rows = zoomedSpan(draw.place.y, draw.height, draw.place.zoomY, kClientHeight);
 }
 
 bool covers(const PendingDraw& outer, const PendingDraw& inner) {
@@ -107,7 +108,7 @@ void renderInto(const Picture& picture, uint8_t* out) {
         std::memcpy(out, picture.memory, kClientImageBytes);
     for (int i = 0; i < picture.pendingCount; ++i) {
         const PendingDraw& draw = picture.pending[i];
-        softDrawPixels(draw.soft, out, RowOrder::topFirst, draw.width, draw.height, draw.pixels);
+        softDrawPixels(draw.place, out, RowOrder::topFirst, draw.width, draw.height, draw.pixels);
     }
 }
 
@@ -133,8 +134,10 @@ void headlessResetGraphics() {
     }
     backBuffer = &pictures[0];
     windowPicture = &pictures[1];
-    soft = SoftwareState{};
-    contextCurrent = false;
+    layout = PictureLayout{};
+    textColors = TextColors{};
+    pictureOpen = false;
+    swapInterval = SwapInterval::driverDefault;
     lastSwapRefresh = 0;
     viewportsSet = 0;
     fullScreenSwitches = 0;
@@ -155,7 +158,7 @@ const uint8_t* headlessWindowImage() {
 void headlessCopyWindowImage(uint8_t* out) { renderInto(*windowPicture, out); }
 
 HeadlessViewport headlessViewport() {
-    return HeadlessViewport{soft.viewportX, soft.viewportY, soft.viewportWidth, soft.viewportHeight, viewportsSet};
+    return HeadlessViewport{layout.x, layout.y, layout.width, layout.height, viewportsSet};
 }
 
 uint32_t headlessFullScreenSwitches() { return fullScreenSwitches; }
@@ -175,69 +178,46 @@ bool emulatedSetNativeFullScreen(bool) {
 
 void emulatedFillClientArea(uint32_t color) { clearTo(*windowPicture, color); }
 
-int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat&) {
-    if (device == nullptr || headlessConfig.failure == HeadlessFailure::pixelFormat) return 0;
-    return 1;
+SwapInterval headlessSwapInterval() { return swapInterval; }
+
+PictureFailure platformOpenPicture(PlatformWindow, SwapInterval interval) {
+    if (headlessConfig.failure == HeadlessFailure::pixelFormat) return PictureFailure::format;
+    if (headlessConfig.failure == HeadlessFailure::context) return PictureFailure::context;
+    pictureOpen = true;
+    swapInterval = interval;
+    layout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
+    return PictureFailure::none;
 }
 
-bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat&) {
-    return device != nullptr && formatIndex == 1;
-}
+void platformClosePicture(PlatformWindow) { pictureOpen = false; }
 
-PlatformContext platformCreateContext(PlatformDevice device) {
-    if (device == nullptr || headlessConfig.failure == HeadlessFailure::context) return nullptr;
-    return reinterpret_cast<PlatformContext>(&contextToken);
-}
-
-bool platformMakeCurrent(PlatformDevice, PlatformContext context) {
-    contextCurrent = context != nullptr;
-    return true;
-}
-
-void platformDeleteContext(PlatformContext) {}
-
-void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-    soft.viewportX = x, soft.viewportY = y, soft.viewportWidth = width, soft.viewportHeight = height;
+void platformPlacePicture(const PictureLayout& placed) {
+    layout = placed;
     ++viewportsSet;
 }
 
-void gfxClearColor(float red, float green, float blue, float) {
-    softClearColor(soft, red, green, blue);
+void platformClearPicture() {
+    if (pictureOpen) clearTo(*backBuffer, 0);
 }
 
-void gfxClear(uint32_t mask) {
-    if (contextCurrent && (mask & glColorBufferBit))
-        clearTo(*backBuffer, uint32_t{soft.clear[0]} | uint32_t{soft.clear[1]} << 8 | uint32_t{soft.clear[2]} << 16);
-}
-
-void gfxDisable(uint32_t) {}
-void gfxPixelTransfer(uint32_t, int32_t) {}  // the host keeps the identity transfer
-
-void gfxPixelStore(uint32_t name, int32_t value) {
-    if (name == glUnpackAlignment) soft.unpackAlignment = value;
-}
-
-void gfxRasterPos(int32_t x, int32_t y) {
-    softRasterPos(soft, x, y);
-}
-
-void gfxPixelZoom(float x, float y) { softPixelZoom(soft, x, y); }
-
-void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
-    if (!contextCurrent || format != glRGB || type != glUnsignedByte) return;
-    const PendingDraw draw{soft, width, height, static_cast<const uint8_t*>(pixels)};
+void platformDrawPicture(const uint8_t* presentImage) {
+    if (!pictureOpen) return;
     Picture& picture = *backBuffer;
-    // A draw that another covers can never be seen.
-    int kept = 0;
-    for (int i = 0; i < picture.pendingCount; ++i)
-        if (!covers(draw, picture.pending[i])) picture.pending[kept++] = picture.pending[i];
-    picture.pendingCount = kept;
-    if (picture.pendingCount == Picture::kMaxPending) render(picture);
-    picture.pending[picture.pendingCount++] = draw;
+    for (int q = 0; q < 4; ++q) {
+        const PendingDraw draw{softQuadrantPlace(layout, q), kQuadrantWidth, kQuadrantHeight,
+                               presentImage + q * kPictureQuadrantBytes};
+        // A draw that another covers can never be seen.
+        int kept = 0;
+        for (int i = 0; i < picture.pendingCount; ++i)
+            if (!covers(draw, picture.pending[i])) picture.pending[kept++] = picture.pending[i];
+        picture.pendingCount = kept;
+        if (picture.pendingCount == Picture::kMaxPending) render(picture);
+        picture.pending[picture.pendingCount++] = draw;
+    }
 }
 
-void platformSwapBuffers(PlatformDevice device) {
-    if (device == nullptr || !contextCurrent) return;
+void platformShowPicture() {
+    if (!pictureOpen) return;
     // The frame's cost on a slow machine lands just before the present's wait.
     headlessAdvanceClock(headlessConfig.frameCostMs);
     if (const uint64_t refreshes = headlessConfig.refreshes; refreshes != 0) {
@@ -254,11 +234,10 @@ void platformSwapBuffers(PlatformDevice device) {
     backBuffer->pendingCount = 0;
 }
 
-void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }
-void platformSetBackgroundColor(PlatformDevice, uint32_t color) { soft.backgroundColor = color; }
+void platformSetTextColors(uint32_t text, uint32_t background) { textColors = TextColors{text, background}; }
 
-void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
-    if (device == nullptr || !emulatedWindowAlive()) return;
+void platformDrawText(int32_t x, int32_t y, const char* text, int32_t count) {
+    if (!emulatedWindowAlive()) return;
     render(*windowPicture);
-    softTextOut(soft, windowPicture->memory, RowOrder::topFirst, x, y, text, count);
+    softTextOut(textColors, windowPicture->memory, RowOrder::topFirst, x, y, text, count);
 }

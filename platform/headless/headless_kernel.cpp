@@ -7,8 +7,6 @@
 #include "platform/emulated/window_system.h"
 #include "platform/headless/headless_internal.h"
 
-void (*headlessExitObserver)(int exitCode) = nullptr;
-void (*headlessSleepObserver)(uint32_t milliseconds) = nullptr;
 
 namespace {
 struct TimedEvent {
@@ -25,8 +23,6 @@ uint32_t pauseStart;
 uint32_t pauseWaitEnd;
 bool pauseWaiting;
 }  // namespace
-
-void (*headlessInputSource)() = nullptr;
 
 HeadlessConfig headlessConfig;
 
@@ -46,7 +42,15 @@ void headlessReset(const HeadlessConfig& config) {
     headlessResetKernel();
     headlessResetGraphics();
     emulatedResetWindowSystem();
+    headlessObserve(config.observers);
 }
+
+void headlessObserve(const HeadlessObservers& observers) {
+    headlessConfig.observers = observers;
+    emulatedObserve(observers.dispatch, observers.passedOn);
+}
+
+const HeadlessObservers& headlessObservers() { return headlessConfig.observers; }
 
 uint32_t headlessNow() { return virtualNow; }
 
@@ -91,7 +95,7 @@ void headlessRestartClockReads() { readBefore = false; }
 
 void emulatedPollInput() {
     if (emulatedWindow() == nullptr) return;
-    if (headlessInputSource != nullptr) headlessInputSource();
+    if (headlessConfig.observers.input != nullptr) headlessConfig.observers.input();
     // Timed events whose moment has come enter in the order of their times.
     for (;;) {
         TimedEvent* next = nullptr;
@@ -103,8 +107,6 @@ void emulatedPollInput() {
     }
 }
 
-void* platformModuleHandle() { return &headlessConfig; }
-
 void* platformObtainArena(uint32_t size) {
     if (headlessConfig.failure == HeadlessFailure::arena) return nullptr;
     return std::calloc(size, 1);
@@ -114,7 +116,7 @@ void platformReleaseArena(void* block) { std::free(block); }
 
 void platformSleep(uint32_t milliseconds) {
     virtualNow += milliseconds;
-    if (headlessSleepObserver != nullptr) headlessSleepObserver(milliseconds);
+    if (headlessConfig.observers.sleep != nullptr) headlessConfig.observers.sleep(milliseconds);
 }
 
 namespace {
@@ -138,7 +140,7 @@ void platformWaitForInput(uint32_t milliseconds) {
     // Waits one straight after another are one pause: the host reads the
     // clock when it resumes, which moves it on.
     if (!pauseWaiting || virtualNow != pauseWaitEnd) pauseStart = virtualNow, pauseWaiting = true;
-    bool eventToCome = headlessInputSource != nullptr;
+    bool eventToCome = headlessConfig.observers.input != nullptr;
     for (const TimedEvent& timed : timedEvents) eventToCome = eventToCome || timed.pending;
     if (!eventToCome || virtualNow - pauseStart > kHeadlessLongestPauseMs) {
         platformReportFailure(eventToCome ? "paused for over an hour of virtual time: the run cannot go on"
@@ -158,7 +160,7 @@ uint32_t platformMilliseconds() {
 }
 
 void platformExitProcess(int exitCode) {
-    if (headlessExitObserver != nullptr) headlessExitObserver(exitCode);
+    if (headlessConfig.observers.exit != nullptr) headlessConfig.observers.exit(exitCode);
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

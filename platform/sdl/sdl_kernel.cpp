@@ -10,13 +10,6 @@
 #include "host/platform.h"
 #include "platform/sdl/sdl_internal.h"
 
-namespace {
-char moduleToken;
-}
-
-// Any non-null value: nothing looks into it.
-void* platformModuleHandle() { return &moduleToken; }
-
 void* platformObtainArena(uint32_t size) { return std::calloc(size, 1); }
 
 void platformReleaseArena(void* block) { std::free(block); }

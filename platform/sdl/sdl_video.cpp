@@ -2,18 +2,18 @@
 // system with SDL's events turned into queue entries, its OpenGL context, and
 // the picture it shows.
 //
-// The OpenGL calls are real. Text is drawn the way the system's graphics
-// device interface draws it: onto what the window shows, after the swap. With
-// double buffering that image is not in any buffer OpenGL lets us draw into,
-// so the backend keeps a copy of what the window shows (a software mirror of
-// every clear and pixel rectangle, taken over at each swap), draws the glyphs
-// into it and shows it again. Later text lands on the same copy, so the group
-// name stays when "presents" is added below it.
+// The picture is drawn with OpenGL: the four quadrants as pixel rectangles
+// at the layout's place and zoom. Text is drawn the way the system's
+// graphics device interface draws it: onto what the window shows, after the
+// swap. With double buffering that image is not in any buffer OpenGL lets us
+// draw into, so the backend keeps a copy of what the window shows (made from
+// the picture it last showed only when text or a redisplay needs it), draws
+// the glyphs into it and shows it again. Later text lands on the same copy,
+// so the group name stays when "presents" is added below it.
 //
-// The copy holds the picture at 640 x 400, as the host draws it into its
-// viewport (the picture's rectangle, with the pixel zoom that fills it):
-// redisplayed, it is drawn into the same rectangle at the same zoom, with
-// black around it, so a card's text keeps its place on a scaled picture.
+// The copy holds the picture at 640 x 400: redisplayed, it is drawn into the
+// picture's rectangle at the same zoom, with black around it, so a card's
+// text keeps its place on a scaled picture.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <sys/socket.h>
@@ -44,6 +44,7 @@ uint64_t sdlForeignWindow = 0;
 namespace {
 
 SDL_Window* sdlWindow = nullptr;
+SDL_GLContext glContext = nullptr;
 bool contextCurrent;
 
 // The drawable (the client area in OpenGL's pixels) as the display last
@@ -51,23 +52,22 @@ bool contextCurrent;
 int32_t drawableWidth = kClientWidth;
 int32_t drawableHeight = kClientHeight;
 
-// Two mirrors of the picture, 640 x 400, rows bottom first as OpenGL stores
-// them: one follows the back buffer, the other is what the window shows. A
-// swap trades their roles.
-uint8_t Mirror[2][kClientImageBytes];
-int backMirror = 0;
+// What the back buffer holds since the last swap: the PresentImage drawn
+// into it (null: none), over black or not.
+const uint8_t* backPicture = nullptr;
+// What the window shows: the picture that a swap showed (null: black), or,
+// once made, the copy of it with any text drawn since.
+const uint8_t* shownPicture = nullptr;
+bool shownCopied = false;
+// The copy, 640 x 400, rows bottom first as OpenGL stores them.
+uint8_t ShownImage[kClientImageBytes];
+TextColors textColors;
 
-// The mirrors' own drawing state: the host's, with the viewport taken as the
-// picture's 640 x 400 and no zoom.
-SoftwareState pictureSpace() {
-    SoftwareState state;
-    state.viewportWidth = kClientWidth;
-    state.viewportHeight = kClientHeight;
-    return state;
-}
-SoftwareState soft = pictureSpace();
-int32_t viewport[4];  // as the host set it, in drawable pixels from the bottom left
+int32_t viewport[4] = {0, 0, kClientWidth, kClientHeight};  // the layout's, in drawable pixels from the bottom left
 float zoom[2] = {1, 1};
+// Each quadrant's lower left corner, in normalized device coordinates (the
+// matrices stay the identity): lower left, upper left, lower right, upper right.
+constexpr GLint kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
 
 char failureDetail[256];
 
@@ -204,7 +204,19 @@ bool waylandReachable(const char* name, char* why, size_t whySize) {
 
 // --- the picture ---
 
-uint8_t* shown() { return Mirror[backMirror ^ 1]; }
+// The copy of what the window shows, made now if it is not yet.
+uint8_t* shown() {
+    if (shownCopied) return ShownImage;
+    shownCopied = true;
+    softFill(ShownImage, 0);
+    if (shownPicture != nullptr) {
+        const PictureLayout whole{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
+        for (int q = 0; q < 4; ++q)
+            softDrawPixels(softQuadrantPlace(whole, q), ShownImage, RowOrder::bottomFirst, kQuadrantWidth,
+                           kQuadrantHeight, shownPicture + q * kPictureQuadrantBytes);
+    }
+    return ShownImage;
+}
 
 void swapWindow() {
     if (sdlSwapObserver != nullptr) sdlSwapObserver();
@@ -218,33 +230,17 @@ bool pictureLeavesBorder() {
            zoom[1] * kClientHeight != static_cast<float>(viewport[3]);
 }
 
-// Draws a mirror into the back buffer where the host's picture goes, black
-// around it. Leaves the host's raster position and unpack state as they were.
-void drawMirror(const uint8_t* image) {
-    if (pictureLeavesBorder()) {
-        glPushAttrib(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glPopAttrib();
-    }
-    glPushAttrib(GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glRasterPos2i(-1, -1);
-    glDrawPixels(kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, image);
-    glPopClientAttrib();
-    glPopAttrib();
-}
-
 // Shows the copy of what the window shows again: after an exposure, a
-// background erase or text.
+// background erase or text. The back buffer is left undefined, as by any
+// swap: the host draws the whole of its next picture.
 void redisplay() {
     if (!contextCurrent) return;
-    drawMirror(shown());
+    const uint8_t* image = shown();
+    if (pictureLeavesBorder()) glClear(GL_COLOR_BUFFER_BIT);
+    glRasterPos2i(-1, -1);
+    glDrawPixels(kClientWidth, kClientHeight, GL_RGB, GL_UNSIGNED_BYTE, image);
     swapWindow();
-    // The back buffer goes back to what the host drew: a present that
-    // draws only its picture must not uncover this.
-    drawMirror(Mirror[backMirror]);
+    backPicture = nullptr;
 }
 
 uint32_t virtualKey(SDL_Keycode key) {
@@ -297,19 +293,6 @@ void handleWindowEvent(const SDL_WindowEvent& event) {
         break;
     default: break;
     }
-}
-
-// TIC_VSYNC: -1 (unset or empty: the driver's default), 0 or 1; false for
-// any other value.
-bool vsyncChoice(int& choice) {
-    const char* value = std::getenv("TIC_VSYNC");
-    choice = -1;
-    if (!hasValue(value)) return true;
-    if (std::strcmp(value, "0") == 0 || std::strcmp(value, "1") == 0) {
-        choice = value[0] - '0';
-        return true;
-    }
-    return false;
 }
 
 // The window sdlForeignWindow names, for OpenGL; null with the reason set.
@@ -375,13 +358,6 @@ bool openDisplay() {
     }
     if (!hasWayland) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_DEFAULT);
 #endif
-
-    int vsync;
-    if (!vsyncChoice(vsync)) {
-        setFailure("TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
-                   echoed(std::getenv("TIC_VSYNC")).text);
-        return false;
-    }
 
     // Ctrl+C and kill end the process at once, as they do for any program,
     // rather than turning into a close request that waits for the next pump.
@@ -495,122 +471,95 @@ void emulatedPollInput() {
 }
 
 void emulatedFillClientArea(uint32_t color) {
-    softFill(shown(), color);
+    shownCopied = true;
+    softFill(ShownImage, color);
     redisplay();
 }
 
-// --- pixel format and rendering context ---
+// --- the picture ---
 
-// The window was made with the one format it can have: RGBA, OpenGL,
-// double-buffered. That is format 1; any other request finds none.
-int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format) {
-    const uint32_t needed = pixelDrawToWindow | pixelSupportOpenGL | pixelDoubleBuffer;
-    if (device == nullptr || sdlWindow == nullptr || (format.flags & needed) != needed || format.rgba != 1) return 0;
-    return 1;
-}
-
-bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat&) {
-    return device != nullptr && sdlWindow != nullptr && formatIndex == 1;
-}
-
-PlatformContext platformCreateContext(PlatformDevice device) {
-    if (device == nullptr || sdlWindow == nullptr) return nullptr;
-    SDL_GLContext context;
+PictureFailure platformOpenPicture(PlatformWindow, SwapInterval interval) {
+    // The window was made with the one format it can have: RGBA, OpenGL,
+    // double-buffered.
+    if (sdlWindow == nullptr) return PictureFailure::format;
     {
         const XErrorTrap trap;
         SDL_ClearError();
-        context = SDL_GL_CreateContext(sdlWindow);
-        if (context == nullptr) setFailure("SDL: %s", whatFailed());
+        glContext = SDL_GL_CreateContext(sdlWindow);
+        if (glContext == nullptr) setFailure("SDL: %s", whatFailed());
     }
-    if (context == nullptr) return nullptr;
-    contextCurrent = true;
+    if (glContext == nullptr) return PictureFailure::context;
     // The swap interval is the driver's, as for a Windows program that sets
     // none (vertical sync on most displays: no tearing); TIC_VSYNC chooses.
     // Not every display can have either: the result is not needed.
-    int vsync;
-    if (vsyncChoice(vsync) && vsync >= 0) SDL_GL_SetSwapInterval(vsync);
-    return static_cast<PlatformContext>(context);
+    if (interval != SwapInterval::driverDefault) SDL_GL_SetSwapInterval(interval == SwapInterval::on ? 1 : 0);
+    {
+        const XErrorTrap trap;
+        SDL_ClearError();
+        contextCurrent = SDL_GL_MakeCurrent(sdlWindow, glContext) == 0;
+        if (!contextCurrent) setFailure("SDL: %s", whatFailed());
+    }
+    if (!contextCurrent) return PictureFailure::current;
+    // Pixel rectangles as they are: the state a context starts with but
+    // dithering, which would change colours where the visual has fewer bits.
+    glClearColor(0, 0, 0, 0);
+    glDisable(GL_DITHER);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    return PictureFailure::none;
 }
 
-bool platformMakeCurrent(PlatformDevice, PlatformContext context) {
-    if (sdlWindow == nullptr) return false;
-    const XErrorTrap trap;
-    SDL_ClearError();
-    const bool done = SDL_GL_MakeCurrent(sdlWindow, static_cast<SDL_GLContext>(context)) == 0;
-    if (!done) setFailure("SDL: %s", whatFailed());
-    contextCurrent = done && context != nullptr;
-    return done;
+void platformClosePicture(PlatformWindow) {
+    if (sdlWindow == nullptr) return;
+    {
+        const XErrorTrap trap;
+        SDL_GL_MakeCurrent(sdlWindow, nullptr);
+    }
+    contextCurrent = false;
+    if (glContext != nullptr) SDL_GL_DeleteContext(glContext);
+    glContext = nullptr;
 }
 
-void platformDeleteContext(PlatformContext context) {
-    if (context != nullptr) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
-}
-
-// --- the OpenGL subset, mirrored in software ---
-
-void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-    viewport[0] = x, viewport[1] = y, viewport[2] = width, viewport[3] = height;
-    if (contextCurrent) glViewport(x, y, width, height);
-}
-
-void gfxClearColor(float red, float green, float blue, float alpha) {
-    softClearColor(soft, red, green, blue);
-    if (contextCurrent) glClearColor(red, green, blue, alpha);
-}
-
-void gfxClear(uint32_t mask) {
+void platformPlacePicture(const PictureLayout& layout) {
+    viewport[0] = layout.x, viewport[1] = layout.y, viewport[2] = layout.width, viewport[3] = layout.height;
     if (!contextCurrent) return;
-    glClear(mask);
-    if (mask & glColorBufferBit) softClear(soft, Mirror[backMirror]);
+    glViewport(layout.x, layout.y, layout.width, layout.height);
+    if (layout.zoomX != zoom[0] || layout.zoomY != zoom[1]) {
+        zoom[0] = layout.zoomX, zoom[1] = layout.zoomY;
+        glPixelZoom(zoom[0], zoom[1]);
+    }
 }
 
-void gfxDisable(uint32_t capability) {
-    if (contextCurrent) glDisable(capability);
-}
-
-void gfxPixelTransfer(uint32_t name, int32_t value) {
-    if (contextCurrent) glPixelTransferi(name, value);
-}
-
-void gfxPixelStore(uint32_t name, int32_t value) {
-    if (name == glUnpackAlignment) soft.unpackAlignment = value;
-    if (contextCurrent) glPixelStorei(name, value);
-}
-
-void gfxRasterPos(int32_t x, int32_t y) {
-    softRasterPos(soft, x, y);
-    if (contextCurrent) glRasterPos2i(x, y);
-}
-
-// The mirrors hold the picture at 640 x 400: they keep no zoom of their own.
-void gfxPixelZoom(float x, float y) {
-    zoom[0] = x, zoom[1] = y;
-    if (contextCurrent) glPixelZoom(x, y);
-}
-
-void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
+void platformClearPicture() {
     if (!contextCurrent) return;
-    glDrawPixels(width, height, format, type, pixels);
-    if (format != glRGB || type != glUnsignedByte) return;
-    softDrawPixels(soft, Mirror[backMirror], RowOrder::bottomFirst, width, height,
-                   static_cast<const uint8_t*>(pixels));
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    backPicture = nullptr;
 }
 
-void platformSwapBuffers(PlatformDevice device) {
-    if (device == nullptr || !contextCurrent) return;
+void platformDrawPicture(const uint8_t* presentImage) {
+    if (!contextCurrent) return;
+    for (int q = 0; q < 4; ++q) {
+        glRasterPos2i(kRasterPositions[q][0], kRasterPositions[q][1]);
+        glDrawPixels(kQuadrantWidth, kQuadrantHeight, GL_RGB, GL_UNSIGNED_BYTE, presentImage + q * kPictureQuadrantBytes);
+    }
+    backPicture = presentImage;
+}
+
+void platformShowPicture() {
+    if (!contextCurrent) return;
     swapWindow();
-    backMirror ^= 1;
+    shownPicture = backPicture;
+    shownCopied = false;
+    backPicture = nullptr;
 }
 
 // --- text ---
 
-void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }
-void platformSetBackgroundColor(PlatformDevice, uint32_t color) { soft.backgroundColor = color; }
+void platformSetTextColors(uint32_t text, uint32_t background) { textColors = TextColors{text, background}; }
 
-// Opaque cells of the card font at (x, y) from the client area's top left.
-void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
-    if (device == nullptr || !emulatedWindowAlive()) return;
-    softTextOut(soft, shown(), RowOrder::bottomFirst, x, y, text, count);
+// Opaque cells of the card font at (x, y) from the picture's top left.
+void platformDrawText(int32_t x, int32_t y, const char* text, int32_t count) {
+    if (!emulatedWindowAlive()) return;
+    softTextOut(textColors, shown(), RowOrder::bottomFirst, x, y, text, count);
     redisplay();
 }
 

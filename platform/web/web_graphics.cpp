@@ -1,6 +1,5 @@
-// The rendering context, the OpenGL subset and the card text, drawn in
-// software as the headless backend draws them: into a back buffer and the
-// window image that a swap shows. What the window shows goes to the page's
+// The picture and the card text, drawn in software as the headless backend
+// draws them: into a back buffer and the window image that a swap shows. What the window shows goes to the page's
 // canvas as RGBA, once per turn of the browser (see webShowPicture).
 #include <emscripten.h>
 
@@ -15,8 +14,8 @@ namespace {
 
 constexpr int kCanvasBytes = kClientWidth * kClientHeight * 4;
 
-// Two images, rows top first, RGB: the back buffer OpenGL draws into, and
-// what the window shows. A swap exchanges them.
+// Two images, rows top first, RGB: the back buffer the picture is drawn
+// into, and what the window shows. A swap exchanges them.
 uint8_t Images[2][kClientImageBytes];
 uint8_t* backBuffer = Images[0];
 uint8_t* windowImage = Images[1];
@@ -24,9 +23,9 @@ uint8_t* windowImage = Images[1];
 uint8_t CanvasImage[kCanvasBytes];
 bool pictureChanged;
 
-SoftwareState soft;
-bool contextCurrent;
-int contextToken;
+PictureLayout layout;
+TextColors textColors;
+bool pictureOpen;
 
 }  // namespace
 
@@ -110,71 +109,43 @@ void emulatedFillClientArea(uint32_t color) {
     pictureChanged = true;
 }
 
-// The canvas has one format: RGBA, double-buffered here in software. That is
-// format 1; a request for anything else finds none.
-int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format) {
-    const uint32_t needed = pixelDrawToWindow | pixelSupportOpenGL | pixelDoubleBuffer;
-    if (device == nullptr || (format.flags & needed) != needed || format.rgba != 1) return 0;
-    return 1;
+// The canvas is had with the window: nothing can fail here, and the
+// browser paces its own drawing.
+PictureFailure platformOpenPicture(PlatformWindow, SwapInterval) {
+    pictureOpen = true;
+    layout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
+    return PictureFailure::none;
 }
 
-bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat&) {
-    return device != nullptr && formatIndex == 1;
+void platformClosePicture(PlatformWindow) { pictureOpen = false; }
+
+void platformPlacePicture(const PictureLayout& placed) { layout = placed; }
+
+void platformClearPicture() {
+    if (pictureOpen) softFill(backBuffer, 0);
 }
 
-PlatformContext platformCreateContext(PlatformDevice device) {
-    if (device == nullptr) return nullptr;
-    return reinterpret_cast<PlatformContext>(&contextToken);
+void platformDrawPicture(const uint8_t* presentImage) {
+    if (!pictureOpen) return;
+    for (int q = 0; q < 4; ++q)
+        softDrawPixels(softQuadrantPlace(layout, q), backBuffer, RowOrder::topFirst, kQuadrantWidth, kQuadrantHeight,
+                       presentImage + q * kPictureQuadrantBytes);
 }
 
-bool platformMakeCurrent(PlatformDevice, PlatformContext context) {
-    contextCurrent = context != nullptr;
-    return true;
-}
-
-void platformDeleteContext(PlatformContext) {}
-
-void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-    soft.viewportX = x, soft.viewportY = y, soft.viewportWidth = width, soft.viewportHeight = height;
-}
-
-void gfxClearColor(float red, float green, float blue, float) { softClearColor(soft, red, green, blue); }
-
-void gfxClear(uint32_t mask) {
-    if (contextCurrent && (mask & glColorBufferBit)) softClear(soft, backBuffer);
-}
-
-void gfxDisable(uint32_t) {}
-void gfxPixelTransfer(uint32_t, int32_t) {}  // the host keeps the identity transfer
-
-void gfxPixelStore(uint32_t name, int32_t value) {
-    if (name == glUnpackAlignment) soft.unpackAlignment = value;
-}
-
-void gfxRasterPos(int32_t x, int32_t y) { softRasterPos(soft, x, y); }
-
-void gfxPixelZoom(float x, float y) { softPixelZoom(soft, x, y); }
-
-void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
-    if (!contextCurrent || format != glRGB || type != glUnsignedByte) return;
-    softDrawPixels(soft, backBuffer, RowOrder::topFirst, width, height, static_cast<const uint8_t*>(pixels));
-}
-
-void platformSwapBuffers(PlatformDevice device) {
-    if (device == nullptr || !contextCurrent) return;
+void platformShowPicture() {
+    if (!pictureOpen) return;
     uint8_t* const shown = backBuffer;
     backBuffer = windowImage;
     windowImage = shown;
     pictureChanged = true;
 }
 
-void platformSetTextColor(PlatformDevice, uint32_t color) { soft.textColor = color; }
-void platformSetBackgroundColor(PlatformDevice, uint32_t color) { soft.backgroundColor = color; }
+void platformSetTextColors(uint32_t text, uint32_t background) { textColors = TextColors{text, background}; }
 
 // Opaque cells of the card font at (x, y) from the client area's top left,
 // onto what the window shows, as the system's text output draws.
-void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
-    if (device == nullptr || !emulatedWindowAlive()) return;
-    softTextOut(soft, windowImage, RowOrder::topFirst, x, y, text, count);
+void platformDrawText(int32_t x, int32_t y, const char* text, int32_t count) {
+    if (!emulatedWindowAlive()) return;
+    softTextOut(textColors, windowImage, RowOrder::topFirst, x, y, text, count);
     pictureChanged = true;
 }

@@ -14,10 +14,6 @@
 #include "host/platform.h"
 #include "platform/web/web_internal.h"
 
-namespace {
-int moduleToken;
-}
-
 // clang-format off
 // The demo's clock: the page's time less the time it spent hidden. A hidden
 // page gets about one timer a second, so a clock that ran on would come back
@@ -115,8 +111,6 @@ void webYield(unsigned milliseconds) {
     else
         webSleepFor(milliseconds);
 }
-
-void* platformModuleHandle() { return &moduleToken; }
 
 void* platformObtainArena(uint32_t size) { return std::calloc(size, 1); }
 

@@ -1,5 +1,5 @@
 // The Windows headers for the win32 backend, and the casts between our
-// opaque handles and the system's own.
+// opaque window handle and the system's own.
 #pragma once
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -15,14 +15,6 @@
 
 inline HWND nativeWindow(PlatformWindow window) { return reinterpret_cast<HWND>(window); }
 inline PlatformWindow ourWindow(HWND window) { return reinterpret_cast<PlatformWindow>(window); }
-inline HDC nativeDevice(PlatformDevice device) { return reinterpret_cast<HDC>(device); }
-inline PlatformDevice ourDevice(HDC device) { return reinterpret_cast<PlatformDevice>(device); }
-inline HGLRC nativeContext(PlatformContext context) { return reinterpret_cast<HGLRC>(context); }
-inline PlatformContext ourContext(HGLRC context) { return reinterpret_cast<PlatformContext>(context); }
-
-// TIC_VSYNC: -1 (unset or empty: the driver's default), 0 or 1; false for
-// any other value.
-bool win32VsyncChoice(int& choice);
 // Why the window could not be had, for platformReportFailure; empty if the
 // system gave no reason of ours.
 extern char win32FailureReason[160];

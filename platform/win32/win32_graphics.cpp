@@ -1,26 +1,47 @@
-// Pixel format and rendering context (WGL), the OpenGL 1.1 subset and the
-// card text (GDI). The constants in host/platform.h are OpenGL's and the
-// system's own values, so they pass through unchanged.
+// The picture through WGL and OpenGL 1.1, and the card text through GDI:
+// the window's own device context, its pixel format and rendering context,
+// the fixed state set once, the four quadrants drawn with glDrawPixels.
 #include "platform/win32/win32.h"
 
 #include <GL/gl.h>
 
 namespace {
-PIXELFORMATDESCRIPTOR nativeFormat(const PlatformPixelFormat& format) {
-    PIXELFORMATDESCRIPTOR native{};
-    native.nSize = sizeof native;
-    native.nVersion = 1;
-    native.dwFlags = format.flags;
-    native.iPixelType = static_cast<BYTE>(format.rgba ? PFD_TYPE_RGBA : PFD_TYPE_COLORINDEX);
-    native.cColorBits = format.colorBits;
-    native.cDepthBits = format.depthBits;
-    native.iLayerType = static_cast<BYTE>(format.mainPlane ? PFD_MAIN_PLANE : PFD_OVERLAY_PLANE);
-    return native;
+// The window's device context (the class has its own: the same one that
+// BeginPaint hands out) and the rendering context, from the create message
+// until the destroy message.
+HDC windowDC = nullptr;
+HGLRC glContext = nullptr;
+
+// The pixel format asked for.
+PIXELFORMATDESCRIPTOR pixelFormat() {
+    PIXELFORMATDESCRIPTOR format{};
+    format.nSize = sizeof format;
+    format.nVersion = 1;
+    format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 16;
+    format.cDepthBits = 16;
+    format.iLayerType = PFD_MAIN_PLANE;
+    return format;
 }
+
+// Fixed OpenGL state, set once, in this order.
+constexpr GLenum kDisabledCapabilities[] = {
+    GL_DEPTH_TEST, GL_ALPHA_TEST, GL_BLEND,        GL_DITHER,     GL_FOG,
+    GL_LIGHTING,   GL_LOGIC_OP,   GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D,
+};
+constexpr GLint kPixelTransfers[][2] = {
+    {GL_MAP_COLOR, 0},   {GL_RED_SCALE, 1},  {GL_RED_BIAS, 0},    {GL_GREEN_SCALE, 1}, {GL_GREEN_BIAS, 0},
+    {GL_BLUE_SCALE, 1},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_SCALE, 1}, {GL_ALPHA_BIAS, 0},
+};
+// Each quadrant's lower left corner, in normalized device coordinates (the
+// matrices stay the identity): lower left, upper left, lower right, upper right.
+constexpr GLint kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
 
 // The viewport and the pixel zoom as last set: the host draws the picture
 // into the viewport, and the card text goes to its place on the picture.
 RECT viewport{0, 0, kClientWidth, kClientHeight};  // x, y from the bottom left, width, height
+float zoomX = 1, zoomY = 1;  // as the context starts
 // The card font at the picture's scale, made when the scale changes (a
 // resize, not a frame); null while the picture is the window's 640 x 400.
 HFONT scaledFont = nullptr;
@@ -58,92 +79,76 @@ HFONT fontForPicture(HDC device) {
 }
 
 // The swap interval stays the driver's default (vertical sync on almost every
-// driver) unless TIC_VSYNC says 0 (off) or 1 (on); the extension that sets it
-// is asked for only then. Not every driver can have either: the result is
-// not needed.
-void chooseSwapInterval() {
-    int choice = -1;
-    if (!win32VsyncChoice(choice) || choice < 0) return;
+// driver) unless TIC_VSYNC chose off or on; the extension that sets it is
+// asked for only then. Not every driver can have either: the result is not
+// needed.
+void chooseSwapInterval(SwapInterval interval) {
+    if (interval == SwapInterval::driverDefault) return;
     using SwapIntervalCall = BOOL(WINAPI*)(int);
     const PROC found = wglGetProcAddress("wglSwapIntervalEXT");
-    const auto swapInterval = reinterpret_cast<SwapIntervalCall>(reinterpret_cast<void (*)()>(found));
-    if (swapInterval != nullptr) swapInterval(choice);
+    const auto swapIntervalCall = reinterpret_cast<SwapIntervalCall>(reinterpret_cast<void (*)()>(found));
+    if (swapIntervalCall != nullptr) swapIntervalCall(interval == SwapInterval::on ? 1 : 0);
 }
 }  // namespace
 
-bool win32VsyncChoice(int& choice) {
-    char value[8];
-    const DWORD length = GetEnvironmentVariableA("TIC_VSYNC", value, sizeof value);
-    choice = -1;
-    if (length == 0) return true;  // unset or empty: the driver's default
-    if (length == 1 && (value[0] == '0' || value[0] == '1')) {
-        choice = value[0] - '0';
-        return true;
+PictureFailure platformOpenPicture(PlatformWindow window, SwapInterval interval) {
+    windowDC = GetDC(nativeWindow(window));
+    const PIXELFORMATDESCRIPTOR format = pixelFormat();
+    const int chosen = ChoosePixelFormat(windowDC, &format);
+    if (chosen == 0 || SetPixelFormat(windowDC, chosen, &format) == FALSE) return PictureFailure::format;
+    glContext = wglCreateContext(windowDC);
+    if (glContext == nullptr) return PictureFailure::context;
+    if (wglMakeCurrent(windowDC, glContext) == FALSE) return PictureFailure::current;
+    chooseSwapInterval(interval);
+    viewport = RECT{0, 0, kClientWidth, kClientHeight};
+    zoomX = zoomY = 1;
+    glClearColor(0, 0, 0, 0);
+    for (const GLenum capability : kDisabledCapabilities) glDisable(capability);
+    for (const auto& transfer : kPixelTransfers) glPixelTransferi(static_cast<GLenum>(transfer[0]), transfer[1]);
+    return PictureFailure::none;
+}
+
+void platformClosePicture(PlatformWindow window) {
+    wglMakeCurrent(nullptr, nullptr);
+    wglDeleteContext(glContext);
+    ReleaseDC(nativeWindow(window), windowDC);
+}
+
+// The viewport on the picture's rectangle, so that the quadrants' raster
+// positions and the cleared buffer stay what they are at 640 x 400; the
+// zoom is set only when it changes.
+void platformPlacePicture(const PictureLayout& layout) {
+    viewport = RECT{layout.x, layout.y, layout.width, layout.height};
+    glViewport(layout.x, layout.y, layout.width, layout.height);
+    if (layout.zoomX != zoomX || layout.zoomY != zoomY) {
+        zoomX = layout.zoomX, zoomY = layout.zoomY;
+        glPixelZoom(zoomX, zoomY);
     }
-    return false;
 }
 
-int platformChoosePixelFormat(PlatformDevice device, const PlatformPixelFormat& format) {
-    const PIXELFORMATDESCRIPTOR native = nativeFormat(format);
-    return ChoosePixelFormat(nativeDevice(device), &native);
-}
+void platformClearPicture() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
-bool platformSetPixelFormat(PlatformDevice device, int formatIndex, const PlatformPixelFormat& format) {
-    const PIXELFORMATDESCRIPTOR native = nativeFormat(format);
-    return SetPixelFormat(nativeDevice(device), formatIndex, &native) != FALSE;
-}
-
-PlatformContext platformCreateContext(PlatformDevice device) {
-    return ourContext(wglCreateContext(nativeDevice(device)));
-}
-
-bool platformMakeCurrent(PlatformDevice device, PlatformContext context) {
-    if (wglMakeCurrent(nativeDevice(device), nativeContext(context)) == FALSE) return false;
-    static bool intervalChosen = false;
-    if (context != nullptr && !intervalChosen) {
-        intervalChosen = true;
-        chooseSwapInterval();
+void platformDrawPicture(const uint8_t* presentImage) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int q = 0; q < 4; ++q) {
+        glRasterPos2i(kRasterPositions[q][0], kRasterPositions[q][1]);
+        glDrawPixels(kQuadrantWidth, kQuadrantHeight, GL_RGB, GL_UNSIGNED_BYTE, presentImage + q * kPictureQuadrantBytes);
     }
-    return true;
 }
 
-void platformDeleteContext(PlatformContext context) { wglDeleteContext(nativeContext(context)); }
+void platformShowPicture() { SwapBuffers(windowDC); }
 
-void gfxViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-    viewport = RECT{x, y, width, height};
-    glViewport(x, y, width, height);
+void platformSetTextColors(uint32_t text, uint32_t background) {
+    SetTextColor(windowDC, text);
+    SetBkColor(windowDC, background);
 }
-
-void gfxClearColor(float red, float green, float blue, float alpha) { glClearColor(red, green, blue, alpha); }
-
-void gfxClear(uint32_t mask) { glClear(mask); }
-
-void gfxDisable(uint32_t capability) { glDisable(capability); }
-
-void gfxPixelTransfer(uint32_t name, int32_t value) { glPixelTransferi(name, value); }
-
-void gfxPixelStore(uint32_t name, int32_t value) { glPixelStorei(name, value); }
-
-void gfxRasterPos(int32_t x, int32_t y) { glRasterPos2i(x, y); }
-
-void gfxPixelZoom(float x, float y) { glPixelZoom(x, y); }
-
-void gfxDrawPixels(int32_t width, int32_t height, uint32_t format, uint32_t type, const void* pixels) {
-    glDrawPixels(width, height, format, type, pixels);
-}
-
-void platformSwapBuffers(PlatformDevice device) { SwapBuffers(nativeDevice(device)); }
-
-void platformSetTextColor(PlatformDevice device, uint32_t color) { SetTextColor(nativeDevice(device), color); }
-
-void platformSetBackgroundColor(PlatformDevice device, uint32_t color) { SetBkColor(nativeDevice(device), color); }
 
 // (x, y) is a point of the 640 x 400 picture. While the picture is the
 // window's whole client area the text goes there as it is, in the device
 // context's own font; otherwise to the same place on the scaled, centred
 // picture, in a font of the picture's scale.
-void platformTextOut(PlatformDevice device, int32_t x, int32_t y, const char* text, int32_t count) {
-    const HDC native = nativeDevice(device);
+void platformDrawText(int32_t x, int32_t y, const char* text, int32_t count) {
+    const HDC native = windowDC;
     if (pictureIsWindow(native)) {
         TextOutA(native, x, y, text, count);
         return;

@@ -5,7 +5,6 @@
 
 #include <mmsystem.h>
 
-void* platformModuleHandle() { return GetModuleHandleA(nullptr); }
 
 // VirtualAlloc hands out committed pages already zero-filled.
 void* platformObtainArena(uint32_t size) {

@@ -15,7 +15,7 @@ bool closing = false;
 }  // namespace
 
 PlatformWindow win32CreateSaverWindow(const PlatformNewWindow& newWindow) {
-    const HINSTANCE instance = static_cast<HINSTANCE>(newWindow.instance);
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (win32SaverPreviewParent != 0) {
         const HWND parent = reinterpret_cast<HWND>(win32SaverPreviewParent);
         RECT area{};

@@ -1,7 +1,6 @@
 // The window system: the class, the window, the message queue and painting,
 // straight through to the Windows API. Message numbers in host/platform.h
 // are the system's own, so messages pass unchanged in both directions.
-#include <cstdlib>
 
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_saver.h"
@@ -147,7 +146,7 @@ void platformRegisterClass(const PlatformWindowClass& windowClass) {
     native.cbSize = sizeof native;
     native.style = windowClass.style;
     native.lpfnWndProc = forwardingProcedure;
-    native.hInstance = static_cast<HINSTANCE>(windowClass.instance);
+    native.hInstance = GetModuleHandleA(nullptr);
     // The cast keeps the ANSI call valid should UNICODE ever be defined.
     native.hCursor = windowClass.arrowCursor ? LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)) : nullptr;
     native.hbrBackground = reinterpret_cast<HBRUSH>(windowClass.backgroundBrush);
@@ -176,33 +175,18 @@ void setWindowIcons(HWND window, HINSTANCE instance) {
 }  // namespace
 
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
-    int vsync;
-    if (!win32VsyncChoice(vsync)) {
-        // The C library's copy: the system's call gives nothing of a value
-        // longer than the buffer, and the message shows only its start.
-        const char* value = std::getenv("TIC_VSYNC");
-        wsprintfA(win32FailureReason, "TIC_VSYNC is \"%s\": it must be 0 (no vertical sync) or 1 (vertical sync)",
-                  echoed(value != nullptr ? value : "").text);
-        return nullptr;
-    }
     if (win32SaverFullScreen || win32SaverPreviewParent != 0) return win32CreateSaverWindow(newWindow);
     const PlatformNewWindow fitted = fitToDpi(newWindow);
     const HWND window = CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
                                         fitted.width, fitted.height, nullptr, nullptr,
-                                        static_cast<HINSTANCE>(fitted.instance), nullptr);
-    if (window != nullptr) setWindowIcons(window, static_cast<HINSTANCE>(fitted.instance));
+                                        GetModuleHandleA(nullptr), nullptr);
+    if (window != nullptr) setWindowIcons(window, GetModuleHandleA(nullptr));
     return ourWindow(window);
 }
 
 void platformShowWindow(PlatformWindow window) { ShowWindow(nativeWindow(window), SW_SHOWDEFAULT); }
 
 void platformUpdateWindow(PlatformWindow window) { UpdateWindow(nativeWindow(window)); }
-
-PlatformDevice platformGetDevice(PlatformWindow window) { return ourDevice(GetDC(nativeWindow(window))); }
-
-void platformReleaseDevice(PlatformWindow window, PlatformDevice device) {
-    ReleaseDC(nativeWindow(window), nativeDevice(device));
-}
 
 bool platformPeekMessage(PlatformMessage& message) {
     MSG native;
@@ -215,13 +199,9 @@ bool platformPeekMessage(PlatformMessage& message) {
     return true;
 }
 
-void platformTranslateMessage(const PlatformMessage& message) {
-    const MSG native = nativeMessage(message);
-    TranslateMessage(&native);
-}
-
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     const MSG native = nativeMessage(message);
+    TranslateMessage(&native);
     return DispatchMessageA(&native);
 }
 

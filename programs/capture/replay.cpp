@@ -336,7 +336,9 @@ void startReplay(const RunLog& log, void (*onMisfit)(const char* line), void (*o
     cutHere = onCut;
     next = 0;
     nextQueued = false;
-    headlessInputSource = feed;
+    HeadlessObservers observers = headlessObservers();
+    observers.input = feed;
+    headlessObserve(observers);
     runLogObserver = compare;
     armFrom(0);
 }

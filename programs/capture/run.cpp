@@ -571,11 +571,11 @@ void runCapture(const CaptureOptions& captureOptions) {
     if (captureOptions.refresh.numerator != 0 && captureOptions.anyPngAtTime())
         keptImage.assign(kClientImageBytes, 0);
     config.failure = captureOptions.failure;
+    config.observers.sleep = onSleep;
+    config.observers.exit = onExit;
     headlessReset(config);
     presentObserver = onPresent;
     presentImageWanted = nextPictureWanted;
-    headlessSleepObserver = onSleep;
-    headlessExitObserver = onExit;
     // A replay plays what its log says the viewer chose.
     const RunLog* log = captureOptions.replayLog;
     shotScale = captureOptions.shotScale;

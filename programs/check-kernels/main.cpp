@@ -233,8 +233,9 @@ int main(int argc, char** argv) {
 
     // A whole run on the headless backend; its end reports.
     resetStateForTest();
-    headlessReset(HeadlessConfig{});
+    HeadlessConfig config;
+    config.observers.exit = finish;
+    headlessReset(config);
     presentObserver = observePresent;
-    headlessExitObserver = finish;
     runDemo();
 }

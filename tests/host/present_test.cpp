@@ -114,7 +114,7 @@ TEST(DisplayRefresh, ASwapEndsAtTheFirstRefreshAfterItStartsAt60Hz) {
         platformSleep(c.at - headlessNow());
         ASSERT_EQ(headlessNow(), c.at);
         EXPECT_EQ(headlessRefreshesBefore(c.at), c.before);
-        platformSwapBuffers(static_cast<PlatformDevice>(state.windowDC));
+        platformShowPicture();
         EXPECT_EQ(headlessLastSwapRefresh(), c.swapRefresh);
         EXPECT_EQ(headlessNow(), c.swapEnd);
     }

@@ -36,11 +36,9 @@ TEST(SoftwareText, EachCellIsItsGlyphInInkOnPaperLeftmostBitFirstAndClipped) {
     for (RowOrder order : {RowOrder::topFirst, RowOrder::bottomFirst})
         for (const auto& c : cases) {
             std::vector<uint8_t> image(kClientImageBytes, kUntouched);
-            SoftwareState soft{};
-            soft.textColor = kInk;
-            soft.backgroundColor = kPaper;
+            const TextColors colors{kInk, kPaper};
             const int count = static_cast<int>(std::strlen(c.text));
-            softTextOut(soft, image.data(), order, c.x, c.y, c.text, count);
+            softTextOut(colors, image.data(), order, c.x, c.y, c.text, count);
             for (int y = 0; y < kClientHeight; ++y)
                 for (int x = 0; x < kClientWidth; ++x) {
                     const int cell = (x - c.x) / kCardFontWidth, column = (x - c.x) % kCardFontWidth, row = y - c.y;

@@ -142,14 +142,16 @@ TEST(ViewingKeys, AltKeysAsTheSystemDeliversThem) {
         pumpMessages();  // the first paint, if any
         static uint32_t dispatched;
         dispatched = 0;
-        emulatedDispatchObserver = [](const PlatformMessage& message) {
+        HeadlessObservers watch;
+        watch.dispatch = [](const PlatformMessage& message) {
             if (dispatched == 0) dispatched = message.message;
         };
+        headlessObserve(watch);
         emulatedQueueKey(c.key, c.alt);
         PlatformMessage message;
         ASSERT_TRUE(platformPeekMessage(message));
         platformDispatchMessage(message);
-        emulatedDispatchObserver = nullptr;
+        headlessObserve(HeadlessObservers{});
         EXPECT_EQ(dispatched, c.message);
         EXPECT_EQ(platformIsFullScreen(window()), c.fullScreen);
         EXPECT_EQ(state.SkipFlag, c.skip ? 1 : 0);
@@ -311,7 +313,8 @@ TEST(ViewingKeys, AStormInOnePumpIsTwoChangesAtMostToTheLastSizeAndTheNetState) 
         resizes = c.resizes;
         // As the display delivers them, one of each at every look at the
         // queue while the pump runs. The last size is 1280 x 800.
-        headlessInputSource = [] {
+        HeadlessObservers display;
+        display.input = [] {
             if (toggles > 0) {
                 --toggles;
                 emulatedQueueKey(keyF11);
@@ -322,9 +325,10 @@ TEST(ViewingKeys, AStormInOnePumpIsTwoChangesAtMostToTheLastSizeAndTheNetState) 
                 emulatedResizeClient(large ? 1280 : 800, large ? 800 : 600);
             }
         };
+        headlessObserve(display);
         const uint32_t setsBefore = headlessViewport().sets;
         pumpMessages();
-        headlessInputSource = nullptr;
+        headlessObserve(HeadlessObservers{});
         EXPECT_EQ(platformIsFullScreen(window()), c.fullScreen);
         EXPECT_EQ(headlessFullScreenSwitches(), c.switches);
         const HeadlessViewport viewport = headlessViewport();

@@ -68,9 +68,8 @@ TEST(WindowImage, TextIsDrawnOverThePictureTheWindowShows) {
     drawFrame(2);
     presentFrame(1);
     const std::vector<uint8_t> frame = shown();
-    platformSetTextColor(static_cast<PlatformDevice>(state.windowDC), 0xC0C0C0);
-    platformSetBackgroundColor(static_cast<PlatformDevice>(state.windowDC), 0);
-    platformTextOut(static_cast<PlatformDevice>(state.windowDC), 100, 100, "Tic", 3);
+    platformSetTextColors(0xC0C0C0, 0);
+    platformDrawText(100, 100, "Tic", 3);
     const std::vector<uint8_t> withText = shown();
     size_t changed = 0, outside = 0;
     for (int y = 0; y < 400; ++y)
@@ -85,20 +84,25 @@ TEST(WindowImage, TextIsDrawnOverThePictureTheWindowShows) {
 }
 
 // After a swap the back buffer is undefined, as on a real swap; here it is
-// black wherever the next frame does not draw, whatever was shown before.
-TEST(WindowImage, WhatANewFrameDoesNotDrawIsBlack) {
+// black wherever the next picture does not draw, whatever was shown before.
+TEST(WindowImage, WhatANewPictureDoesNotCoverIsBlack) {
     for (const bool lookedAt : {true, false}) {
         startHeadlessHost();
         drawFrame(3);
         presentFrame(1);
         presentFrame(1);  // both buffers have held the frame
         if (lookedAt) shown();
-        gfxRasterPos(0, 0);
-        gfxDrawPixels(320, 200, glRGB, glUnsignedByte, state.PresentImage);  // the top-right quadrant only
-        platformSwapBuffers(static_cast<PlatformDevice>(state.windowDC));
+        // At 1x, centred, and without the clear the host makes first.
+        platformPlacePicture(PictureLayout{160, 100, 320, 200, 0.5f, 0.5f, 1, false});
+        platformDrawPicture(state.PresentImage);
+        platformShowPicture();
         const std::vector<uint8_t> image = shown();
-        EXPECT_EQ(image[(300 * 640 + 100) * 3 + 1], 0) << "bottom left, looked at before: " << lookedAt;
-        EXPECT_EQ(std::memcmp(&image[(0 * 640 + 320) * 3], &state.PresentImage[199 * 960], 960), 0)
-            << "the top row of the top-right quadrant";
+        EXPECT_EQ(image[(350 * 640 + 100) * 3 + 1], 0) << "outside the picture, looked at before: " << lookedAt;
+        // Halved: each pixel of the upper-left quadrant's top row shows
+        // one of its 2 x 2 blocks.
+        for (int x = 0; x < 160; ++x)
+            EXPECT_EQ(std::memcmp(&image[(100 * 640 + 160 + x) * 3], &state.PresentImage[kQuadrantBytes + 199 * 960 + 6 * x], 3),
+                      0)
+                << "the picture's top row at " << x;
     }
 }

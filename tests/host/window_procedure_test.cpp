@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/state.h"
 #include "host/host.h"
 #include "platform/emulated/window_system.h"
@@ -40,14 +43,13 @@ TEST(WindowProcedure, CreateSetsTheViewportToTheClientArea) {
     EXPECT_EQ(viewport.height, kClientHeight);
 }
 
-TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceTheContextExists) {
+TEST(WindowProcedure, SizeResetsTheViewportOnlyOnceThePictureIsOpen) {
     startHeadlessHost();
-    gfxViewport(0, 0, 1, 1);
-    void* context = state.glContext;
-    state.glContext = nullptr;
+    platformPlacePicture(PictureLayout{0, 0, 1, 1, 1, 1, 0, false});
+    state.pictureOpen = false;
     windowProcedure(window(), msgSize, 0, 0);
-    EXPECT_EQ(headlessViewport().width, 1) << "size before the context must do nothing";
-    state.glContext = context;
+    EXPECT_EQ(headlessViewport().width, 1) << "size before the picture must do nothing";
+    state.pictureOpen = true;
     windowProcedure(window(), msgSize, 0, 0);
     EXPECT_EQ(headlessViewport().width, kClientWidth);
     EXPECT_EQ(headlessViewport().height, kClientHeight);
@@ -77,8 +79,9 @@ TEST(WindowProcedure, FirstPaintShowsTheClassBackground) {
 // The default procedure answers activation with 0 as well, so the answer
 // alone cannot tell whether the window procedure handled it.
 TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
-    startHeadlessHost();
-    emulatedDefaultObserver = countPassedOn;
+    HeadlessConfig config;
+    config.observers.passedOn = countPassedOn;
+    startHeadlessHost(config);
     const struct {
         uint32_t message;
         int timesPassedOn;
@@ -88,7 +91,42 @@ TEST(WindowProcedure, ActivateAppIsAnsweredWithZeroWithoutTheDefaultProcedure) {
         EXPECT_EQ(windowProcedure(window(), c.message, 1, 0), 0) << c.message;
         EXPECT_EQ(passedOn, c.timesPassedOn) << c.message;
     }
-    emulatedDefaultObserver = nullptr;
+}
+
+// TIC_VSYNC is read once, as the window is made, and reaches the backend as
+// the swap interval the picture opens with; a value that means nothing
+// stops the start with one line and exit code 1.
+TEST(WindowProcedure, TicVsyncIsTheSwapIntervalThePictureOpensWith) {
+    const struct {
+        const char* value;  // null: unset
+        SwapInterval interval;
+    } cases[] = {
+        {nullptr, SwapInterval::driverDefault},
+        {"", SwapInterval::driverDefault},
+        {"0", SwapInterval::off},
+        {"1", SwapInterval::on},
+    };
+    for (const auto& c : cases) {
+        if (c.value != nullptr)
+            setenv("TIC_VSYNC", c.value, 1);
+        else
+            unsetenv("TIC_VSYNC");
+        startHeadlessHost();
+        EXPECT_EQ(headlessSwapInterval(), c.interval) << (c.value != nullptr ? c.value : "unset");
+    }
+    unsetenv("TIC_VSYNC");
+    for (const char* value : {"2", "01", "on", " 1"}) {
+        const std::string line = std::string("^tic-capture: cannot create the window: TIC_VSYNC is \"") + value +
+                                 "\": it must be 0 \\(no vertical sync\\) or 1 \\(vertical sync\\)\n$";
+        EXPECT_EXIT(
+            {
+                setenv("TIC_VSYNC", value, 1);
+                startHeadlessHost();
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(1), line)
+            << value;
+    }
 }
 
 TEST(WindowProcedure, CloseRequestDestroysThenQuits) {

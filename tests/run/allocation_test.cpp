@@ -100,13 +100,13 @@ void runWholeDemoCounting(uint32_t frameCostMs, const char* recordPath = nullptr
     resetStateForTest();
     HeadlessConfig config;
     config.frameCostMs = frameCostMs;
+    config.observers.sleep = startCountingAfterTheTitleCards;
+    config.observers.exit = reportAtExit;
     headlessReset(config);
     // The count belongs to this run alone, whatever ran in this process before.
     counting = false;
     allocations = 0;
     sleepsSeen = 0;
-    headlessSleepObserver = startCountingAfterTheTitleCards;
-    headlessExitObserver = reportAtExit;
     // Whatever the run prints, print once before counting so that the C
     // library's stream buffers are not counted.
     std::fprintf(stderr, "whole run, frame cost %u ms\n", frameCostMs);

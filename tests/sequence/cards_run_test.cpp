@@ -28,11 +28,12 @@ void reportWindowAtExit(int exitCode) {
 // A whole run with one event timed on the virtual clock.
 void runDemoWith(uint32_t eventAt, UserInput event) {
     resetStateForTest();
-    headlessReset(HeadlessConfig{});
+    HeadlessConfig config;
+    config.observers.sleep = recordSleep;
+    config.observers.exit = reportWindowAtExit;
+    headlessReset(config);
     EXPECT_TRUE(headlessQueueEventAt(eventAt, event));
     sleepCount = 0;
-    headlessSleepObserver = recordSleep;
-    headlessExitObserver = reportWindowAtExit;
     runDemo();
 }
 

@@ -38,8 +38,6 @@ inline bool hasCardTextIn(const uint8_t* rgb, const TextBox& box) {
 // Draws a text into its box as the backends that draw text themselves do,
 // with the software picture they share (link tic_platform_emulated).
 inline void drawCardText(uint8_t* rgb, RowOrder order, const TextBox& box, const char* text) {
-    SoftwareState soft{};
-    soft.textColor = uint32_t{kCardTextGrey} * 0x010101u;
-    soft.backgroundColor = 0;
-    softTextOut(soft, rgb, order, box.x, box.y, text, box.width / kCardFontWidth);
+    const TextColors colors{uint32_t{kCardTextGrey} * 0x010101u, 0};
+    softTextOut(colors, rgb, order, box.x, box.y, text, box.width / kCardFontWidth);
 }

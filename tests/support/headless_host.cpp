@@ -8,8 +8,6 @@ void startHeadlessHost(const HeadlessConfig& config) {
     resetStateForTest();
     headlessReset(config);
     presentObserver = nullptr;
-    headlessExitObserver = nullptr;
-    headlessSleepObserver = nullptr;
-    createMainWindow(platformModuleHandle());
+    createMainWindow();
     state.tickLastTime = platformMilliseconds();
 }

@@ -100,11 +100,11 @@ void onExit(int code) {
     HeadlessConfig config;
     config.frameCostMs = childScript.frameCostMs;
     config.failure = childScript.failure;
+    config.observers.dispatch = onDispatch;
+    config.observers.sleep = onSleep;
+    config.observers.exit = onExit;
     headlessReset(config);
     presentObserver = onPresent;
-    emulatedDispatchObserver = onDispatch;
-    headlessSleepObserver = onSleep;
-    headlessExitObserver = onExit;
     alarm(kTimeoutSeconds);
     for (const TimedScriptEvent& timed : childScript.timed)
         if (!headlessQueueEventAt(timed.at, timed.event)) std::_Exit(91);

@@ -102,7 +102,7 @@ protected:
     static void SetUpTestSuite() {
         resetStateForTest();
         sdlSwapObserver = recordSwap;
-        createMainWindow(platformModuleHandle());
+        createMainWindow();
         afterCreation = swapped;
         // Drain what mapping the window produced (exposure, focus).
         PlatformMessage message;
