@@ -11,13 +11,15 @@ import { serveFolder } from '../../programs/web/serve.mjs';
 export { serveFolder };
 
 const kViewport = { width: 800, height: 600 };
+const chromiumPath = () => process.env.TIC_CHROMIUM || '/usr/bin/chromium';
+const firefoxPath = () => process.env.TIC_FIREFOX || '/usr/bin/firefox-esr';
 
 export function launchChromium(extraArgs = []) {
   const args = ['--disable-dev-shm-usage', `--window-size=${kViewport.width},${kViewport.height}`, ...extraArgs];
   // Chromium refuses to run its sandbox as root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return puppeteer.launch({
-    executablePath: process.env.TIC_CHROMIUM || '/usr/bin/chromium',
+    executablePath: chromiumPath(),
     headless: true,
     args,
     defaultViewport: kViewport,
@@ -31,7 +33,7 @@ export const kFirefoxScreen = { width: 1920, height: 1080 };
 function launchFirefox(preferences = {}) {
   return puppeteer.launch({
     browser: 'firefox',
-    executablePath: process.env.TIC_FIREFOX || '/usr/bin/firefox-esr',
+    executablePath: firefoxPath(),
     headless: true,
     extraPrefsFirefox: preferences,
     env: { ...process.env, MOZ_HEADLESS_WIDTH: String(kFirefoxScreen.width), MOZ_HEADLESS_HEIGHT: String(kFirefoxScreen.height) },
@@ -39,12 +41,13 @@ function launchFirefox(preferences = {}) {
   });
 }
 
-// The browsers the page is tested in. launch({ javaScript, webAssembly })
-// starts one with either turned off as a visitor's settings would have it.
+// The browsers the page is tested in. executable() is the program's path;
+// launch({ javaScript, webAssembly }) starts one with either turned off as a visitor's settings would have it.
 export const kBrowsers = [
   {
     name: 'Chromium',
     id: 'chromium',
+    executable: chromiumPath,
     launch: ({ javaScript = true, webAssembly = true } = {}) => launchChromium([
       ...(javaScript ? [] : ['--blink-settings=scriptEnabled=false']),
       ...(webAssembly ? [] : ['--js-flags=--jitless']),
@@ -55,6 +58,7 @@ export const kBrowsers = [
   {
     name: 'Firefox ESR',
     id: 'firefox',
+    executable: firefoxPath,
     launch: ({ javaScript = true, webAssembly = true } = {}) => launchFirefox({
       ...(javaScript ? {} : { 'javascript.enabled': false }),
       ...(webAssembly ? {} : { 'javascript.options.wasm': false }),

@@ -3,8 +3,14 @@
 // served on 127.0.0.1, every picture the page puts on its canvas held
 // against tic-capture's replay of the page's own run log; Enter, Esc, other
 // keys, a hidden page, full screen, the page's sizes, leaving the page, the
-// lines where the demo cannot run, and nothing uncaught at the end.
-//   node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
+// lines where the demo cannot run, and nothing uncaught at the end. Tests of
+// node:test: one per browser, each check a subtest of it.
+//   node play.mjs [--hog] [--browser ID] [--served-by STATE] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER
+// --browser plays in that browser of the table alone (chromium, firefox);
+// --served-by plays the page of WEB-FOLDER as the server that
+// page_server.mjs started (ctest's fixture) serves it, instead of serving it
+// here. A browser that is not on
+// this machine ends the run with exit 77 and the reason, before any test.
 // --hog keeps two busy processes running beside the browser (started and
 // stopped here) to show that the comparison holds under load. OUTPUT-FOLDER
 // receives, per browser (chromium/, firefox/), the run log (tic-run.txt),
@@ -23,29 +29,59 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFile, spawn } from 'node:child_process';
+import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
 import { kBrowsers, kFirefoxScreen, pictureHash, readPng, serveFolder, within } from './browser.mjs';
 
-const args = process.argv.slice(2);
-const hog = args[0] === '--hog';
-if (hog) args.shift();
+const kUsage = 'usage: node play.mjs [--hog] [--browser ID] [--served-by STATE] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER';
+const kSkipped = 77;  // ctest's SKIP_RETURN_CODE for these tests
+const args = [];
+let hog = false, only, servedBy;
+for (let i = 2; i < process.argv.length; ++i) {
+  const arg = process.argv[i];
+  if (arg === '--hog') hog = true;
+  else if (arg === '--browser' || arg === '--served-by') {
+    const value = process.argv[++i];
+    if (value === undefined) {
+      console.error(`play.mjs: ${arg} needs a value\n${kUsage}`);
+      process.exit(2);
+    }
+    if (arg === '--browser') only = value;
+    else servedBy = value;
+  } else args.push(arg);
+}
 const [webFolder, capture, outFolder] = args;
-if (!outFolder || args.length !== 3) {
-  console.error('usage: node play.mjs [--hog] WEB-FOLDER TIC-CAPTURE OUTPUT-FOLDER');
+if (args.length !== 3) {
+  console.error(kUsage);
   process.exit(2);
+}
+const browsers = kBrowsers.filter((which) => only === undefined || which.id === only);
+if (browsers.length === 0) {
+  console.error(`play.mjs: no browser "${only}" (${kBrowsers.map((which) => which.id).join(', ')})\n${kUsage}`);
+  process.exit(2);
+}
+for (const which of browsers) {
+  if (!fs.existsSync(which.executable())) {
+    console.log(`${which.name} is not on this machine (${which.executable()}): skipped`);
+    process.exit(kSkipped);
+  }
 }
 
 const kEnterAfter = 30;    // scene 1 frames shown before Enter
 const kCutAfter = 20;      // frames of scenes 4 and 5 before Enter, of scene 6 before Esc
 const kPageFiles = ['/', '/style.css', '/page.js', '/tic.js', '/tic.wasm'];
 
-const failures = [];
-let testedIn = '';  // the browser the checks are made in, named in every line
+// The browser's test, and its checks' subtests, awaited before it ends.
+let testedIn = '';
+let current = null;
+const pending = [];
+// A check does not stop the run: the rest is still played and checked.
 const check = (ok, what) => {
-  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${testedIn}: ${what}`);
-  if (!ok) failures.push(`${testedIn}: ${what}`);
+  pending.push(current.test(what, () => {
+    if (!ok) throw new Error(`${testedIn}: ${what}`);
+  }));
   return ok;
 };
 const seconds = (ms) => (ms / 1000).toFixed(2) + ' s';
@@ -663,19 +699,24 @@ async function playIn(which, url, outFolder) {
   }
 }
 
-const { server, url } = await serveFolder(webFolder);
-try {
-  for (const which of kBrowsers) {
+// page_server.mjs's state: its pid, then its address.
+const served = servedBy === undefined ? await serveFolder(webFolder)
+  : { url: fs.readFileSync(servedBy, 'utf8').trim().split(' ')[1] };
+let left = browsers.length;
+for (const which of browsers) {
+  test(which.name, async (t) => {
     testedIn = which.name;
+    current = t;
     const began = Date.now();
-    await playIn(which, url, path.join(outFolder, which.id));
-    console.log(`      ${which.name}: ${seconds(Date.now() - began)}`);
-  }
-} finally {
-  server.close();
-  for (const busy of hogs) busy.kill();
+    try {
+      await playIn(which, served.url, path.join(outFolder, which.id));
+      await Promise.all(pending.splice(0));
+    } finally {
+      t.diagnostic(`${which.name}: ${seconds(Date.now() - began)}, ${seconds(Date.now() - started)} since the start`);
+      if (--left === 0) {
+        served.server?.close();
+        for (const busy of hogs) busy.kill();
+      }
+    }
+  });
 }
-
-console.log(`browser test: ${failures.length === 0 ? 'passed' : failures.length + ' failed'} in ` +
-            `${seconds(Date.now() - started)}`);
-process.exitCode = failures.length === 0 ? 0 : 1;

@@ -2,29 +2,27 @@
 // a careless visitor sends: every row of the table is sent as raw bytes (no
 // client tidies the path first), and after every row the server must still
 // answer GET / with the page. Then 50 downloads cut off halfway under a low
-// descriptor limit, a file that cannot be opened, and bad command lines.
-//   node serve_test.mjs
+// descriptor limit, the addresses it listens on, a taken default port, a
+// file that cannot be opened, and bad command lines. Tests of node:test.
+//   node serve_test.mjs   (or node --test serve_test.mjs)
+import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { spawn, spawnSync } from 'node:child_process';
+import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { kNextPorts, serveFolder } from '../../programs/web/serve.mjs';
 
 const theServer = path.join(path.dirname(fileURLToPath(import.meta.url)), '../../programs/web/serve.mjs');
 const root = process.getuid?.() === 0;
-const failures = [];
-const check = (ok, what) => {
-  console.log(`${ok ? 'ok  ' : 'FAIL'}  ${what}`);
-  if (!ok) failures.push(what);
-  return ok;
-};
 
 // The fixture: a page folder with what a build tree or a careless copy may
 // hold next to the page.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tic-serve-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 fs.chmodSync(work, 0o755);
 const folder = path.join(work, 'web');
 const outside = path.join(work, 'outside');
@@ -112,14 +110,11 @@ function rawRequest(port, method, target, { host = '127.0.0.1', readBody = true 
   });
 }
 
-async function pageStillServed(port, after) {
-  try {
-    const { status, body } = await rawRequest(port, 'GET', '/');
-    return status === 200 && body.toString().includes('<title>page</title>');
-  } catch (error) {
-    console.log(`      after ${after}: ${error.message}`);
-    return false;
-  }
+// Throws unless the server still answers GET / with the page.
+async function assertPageStillServed(port, after) {
+  const { status, body } = await rawRequest(port, 'GET', '/');
+  assert.ok(status === 200 && body.toString().includes('<title>page</title>'),
+            `after ${after}, GET / no longer serves the page (HTTP ${status})`);
 }
 
 const openDescriptors = (pid) => fs.readdirSync(`/proc/${pid}/fd`).length;
@@ -165,100 +160,126 @@ const kRows = [
   ['BREW', '/', 400],
 ];
 
-try {
+
+test('raw requests, and the page still served after each', async (t) => {
   // A row that ends the server fails, and the next row gets a new one.
   let { child, port } = await startServer();
-  for (const [method, target, status, headers = {}, bodyLength] of kRows) {
-    const shown = target.length > 60 ? target.slice(0, 40) + `... (${target.length} characters)` : target;
-    let answer;
-    try {
-      answer = await rawRequest(port, method, target);
-    } catch (error) {
-      check(false, `${method} ${shown}: ${error.message}`);
-      continue;
+  try {
+    for (const [method, target, status, headers = {}, bodyLength] of kRows) {
+      const shown = target.length > 60 ? target.slice(0, 40) + `... (${target.length} characters)` : target;
+      await t.test(`${method} ${shown} -> ${status}`, async () => {
+        try {
+          const answer = await rawRequest(port, method, target);
+          assert.notEqual(answer.body.toString(), 'outside\n', 'SERVED A FILE FROM OUTSIDE THE FOLDER');
+          assert.equal(answer.status, status);
+          for (const [name, pattern] of Object.entries(headers))
+            assert.match(answer.headers[name] ?? '(none)', pattern, `the ${name} header`);
+          if (bodyLength !== undefined) assert.equal(answer.body.length, bodyLength, 'the length of the body');
+        } finally {
+          try {
+            await assertPageStillServed(port, `${method} ${shown}`);
+          } catch (error) {
+            child.kill();
+            ({ child, port } = await startServer());
+            throw error;
+          }
+        }
+      });
     }
-    const wrong = Object.entries(headers).filter(([name, pattern]) => !pattern.test(answer.headers[name] ?? ''))
-      .map(([name]) => `${name}: ${answer.headers[name] ?? '(none)'}`);
-    if (bodyLength !== undefined && answer.body.length !== bodyLength) wrong.push(`a body of ${answer.body.length} bytes`);
-    check(answer.status === status && wrong.length === 0,
-          `${method} ${shown} -> ${answer.status}${wrong.length ? ' with ' + wrong.join(', ') : ''} (${status})` +
-          (answer.body.toString() === 'outside\n' ? ' SERVED A FILE FROM OUTSIDE THE FOLDER' : ''));
-    if (!check(await pageStillServed(port, `${method} ${shown}`), `  and then GET / still serves the page`)) {
-      child.kill();
-      ({ child, port } = await startServer());
-    }
+  } finally {
+    child.kill();
   }
-  child.kill();
+});
 
-  // Downloads cut off halfway, under a descriptor limit that 50 leaked files
-  // would exceed.
+test('50 downloads cut off halfway under prlimit --nofile=60 leak no descriptor', async () => {
+  // 50 leaked files would exceed the limit.
   const limited = await startServer([], ['prlimit', '--nofile=60']);
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  const before = openDescriptors(limited.child.pid);
-  for (let i = 0; i < 50; ++i) {
-    await new Promise((resolve) => {
-      const socket = net.connect(limited.port, '127.0.0.1');
-      socket.on('connect', () => socket.write('GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n'));
-      socket.once('data', () => { socket.destroy(); resolve(); });
-      socket.on('error', resolve);
-      socket.on('close', resolve);
-    });
+  try {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    const before = openDescriptors(limited.child.pid);
+    for (let i = 0; i < 50; ++i) {
+      await new Promise((resolve) => {
+        const socket = net.connect(limited.port, '127.0.0.1');
+        socket.on('connect', () => socket.write('GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n'));
+        socket.once('data', () => { socket.destroy(); resolve(); });
+        socket.on('error', resolve);
+        socket.on('close', resolve);
+      });
+    }
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(limited.child.exitCode, null, 'the server exited');
+    const after = openDescriptors(limited.child.pid);
+    assert.ok(after <= before + 2, `${before} descriptors open before, ${after} after`);
+    await assertPageStillServed(limited.port, 'the cut-off downloads');
+  } finally {
+    limited.child.kill();
   }
-  await new Promise((resolve) => setTimeout(resolve, 500));
-  const after = limited.child.exitCode === null ? openDescriptors(limited.child.pid) : NaN;
-  check(after <= before + 2, `50 downloads cut off halfway under prlimit --nofile=60: ${before} descriptors open ` +
-                             `before, ${after} after`);
-  check(await pageStillServed(limited.port, 'the cut-off downloads'), '  and then GET / still serves the page');
-  limited.child.kill();
+});
 
-  // Bound beyond loopback only when asked; the three ways of asking for
-  // every address alike: the every-address line, an address to open that
-  // works here, and (where the machine has one) its outside address served.
+// Bound beyond loopback only when asked; the three ways of asking for
+// every address alike: the every-address line, an address to open that
+// works here, and (where the machine has one) its outside address served.
+test('the addresses it listens on', async (t) => {
   const address = Object.values(os.networkInterfaces()).flat()
     .find((entry) => entry && entry.family === 'IPv4' && !entry.internal)?.address;
+  if (!address) t.diagnostic('no address beyond loopback on this machine: only loopback tried');
   const reached = (port, host) => rawRequest(port, 'GET', '/', { host }).then((answer) => answer.status === 200, () => false);
-  const loopback = await startServer();
-  check(!/every address/.test(loopback.output()) && /127\.0\.0\.1/.test(loopback.output()) &&
-        (!address || !(await reached(loopback.port, address))),
-        `by default the server listens on 127.0.0.1 only${address ? ` (${address} is refused)` : ''}`);
-  loopback.child.kill();
+  await t.test(`by default 127.0.0.1 only${address ? ` (${address} is refused)` : ''}`, async () => {
+    const loopback = await startServer();
+    try {
+      assert.doesNotMatch(loopback.output(), /every address/);
+      assert.match(loopback.output(), /127\.0\.0\.1/);
+      if (address) assert.equal(await reached(loopback.port, address), false, `${address} served`);
+    } finally {
+      loopback.child.kill();
+    }
+  });
   const ipv6 = Object.values(os.networkInterfaces()).flat().some((entry) => entry && entry.family === 'IPv6');
-  if (!ipv6) console.log('      (no IPv6 on this machine: --host :: not tried)');
+  if (!ipv6) t.diagnostic('no IPv6 on this machine: --host :: not tried');
   for (const host of ['0', '0.0.0.0', ...(ipv6 ? ['::'] : [])]) {
-    const wide = await startServer(['--host', host]);
-    const lines = wide.output().trim().split('\n');
-    const opened = /^open (http:\/\/\S+)/.exec(lines.at(-1))?.[1];
-    check(lines.some((line) => line.startsWith('every address of this machine: from another one, http://')) &&
-          opened === `http://127.0.0.1:${wide.port}/` && await reached(wide.port, '127.0.0.1') &&
-          (!address || await reached(wide.port, address)),
-          `--host ${host}: every address (the every-address line, open ${opened}` +
-          `${address ? `, ${address} served too` : ''})`);
-    wide.child.kill();
-  }
-  if (!address) console.log('      (no address beyond loopback on this machine: only loopback tried)');
-
-  // A default port that is taken gives way to the next one (the second of
-  // two taken here), as 8000 gives way to 8001, 8002, ...
-  const held = [];
-  for (let tries = 0; held.length < 2 && tries < 20; ++tries) {
-    const first = held.length === 0 ? 0 : held[0].address().port + 1;
-    const probe = net.createServer();
-    const bound = first <= 65535 - kNextPorts && await new Promise((resolve) => {
-      probe.once('error', () => resolve(false));
-      probe.listen(first, '127.0.0.1', () => resolve(true));
+    await t.test(`--host ${host}: every address`, async () => {
+      const wide = await startServer(['--host', host]);
+      try {
+        const lines = wide.output().trim().split('\n');
+        assert.ok(lines.some((line) => line.startsWith('every address of this machine: from another one, http://')),
+                  `no every-address line in:\n${wide.output()}`);
+        assert.equal(/^open (http:\/\/\S+)/.exec(lines.at(-1))?.[1], `http://127.0.0.1:${wide.port}/`);
+        assert.ok(await reached(wide.port, '127.0.0.1'), '127.0.0.1 not served');
+        if (address) assert.ok(await reached(wide.port, address), `${address} not served`);
+      } finally {
+        wide.child.kill();
+      }
     });
-    if (bound) held.push(probe);
-    else for (const taken of held.splice(0)) taken.close();
   }
-  const start = held[0].address().port;
-  const stepped = await serveFolder(folder, { port: start, freeIfTaken: true });
-  const got = stepped.server.address().port;
-  check(got > start + 1 && got <= start + kNextPorts && stepped.url === `http://127.0.0.1:${got}/`,
-        `port ${start} and ${start + 1} taken: the server takes ${got} (the next free one, not a random port)`);
-  stepped.server.close();
-  for (const taken of held) taken.close();
+});
 
-  // Command lines that cannot serve: the reason, the usage line, exit 2.
+test('a taken default port gives way to the next free one, not a random port', async () => {
+  // The second of two taken here, as 8000 gives way to 8001, 8002, ...
+  const held = [];
+  try {
+    for (let tries = 0; held.length < 2 && tries < 20; ++tries) {
+      const first = held.length === 0 ? 0 : held[0].address().port + 1;
+      const probe = net.createServer();
+      const bound = first <= 65535 - kNextPorts && await new Promise((resolve) => {
+        probe.once('error', () => resolve(false));
+        probe.listen(first, '127.0.0.1', () => resolve(true));
+      });
+      if (bound) held.push(probe);
+      else for (const taken of held.splice(0)) taken.close();
+    }
+    assert.equal(held.length, 2, 'no two neighbouring ports to take');
+    const start = held[0].address().port;
+    const stepped = await serveFolder(folder, { port: start, freeIfTaken: true });
+    const got = stepped.server.address().port;
+    stepped.server.close();
+    assert.ok(got > start + 1 && got <= start + kNextPorts, `port ${start} and ${start + 1} taken: the server took ${got}`);
+    assert.equal(stepped.url, `http://127.0.0.1:${got}/`);
+  } finally {
+    for (const taken of held) taken.close();
+  }
+});
+
+test('command lines that cannot serve: the reason, the usage line, exit 2', async (t) => {
   const kBadArguments = [
     [['--port', '0'], /port '0'/], [['--port', 'abc'], /port 'abc'/], [['--port', '70000'], /port '70000'/],
     [['--port', '-1'], /port '-1'/], [['--port', '1.5'], /port '1.5'/], [['--port', ''], /port ''/],
@@ -269,21 +290,22 @@ try {
   // Port 80 as a user who may not bind it.
   const unprivileged = Number(fs.readFileSync('/proc/sys/net/ipv4/ip_unprivileged_port_start', 'utf8'));
   if (unprivileged > 80) kBadArguments.push([['--port', '80'], /port 80 needs root/, true]);
-  else console.log(`      (this system lets anyone bind port 80: that row is not tried)`);
+  else t.diagnostic('this system lets anyone bind port 80: that row is not tried');
   for (const [args, reason, asNobody] of kBadArguments) {
-    const command = [...(asNobody && root ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : []),
-                     process.execPath, server, ...(args[0] === folder ? [] : [folder]), ...args];
-    const run = spawnSync(command[0], command.slice(1), { encoding: 'utf8', timeout: 10000 });
-    const lines = run.stderr.trim().split('\n');
-    check(run.status === 2 && lines.length === 2 && reason.test(lines[0]) && lines[1].startsWith('usage: '),
-          `serve.mjs ${args.join(' ')}: exit ${run.status}, "${lines[0]}"`);
+    await t.test(`serve.mjs ${args.join(' ')}`, () => {
+      const command = [...(asNobody && root ? ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] : []),
+                       process.execPath, server, ...(args[0] === folder ? [] : [folder]), ...args];
+      const run = spawnSync(command[0], command.slice(1), { encoding: 'utf8', timeout: 10000 });
+      const lines = run.stderr.trim().split('\n');
+      assert.equal(run.status, 2, run.stderr);
+      assert.equal(lines.length, 2, run.stderr);
+      assert.match(lines[0], reason);
+      assert.match(lines[1], /^usage: /);
+    });
   }
-  const missing = spawnSync(process.execPath, [server, work], { encoding: 'utf8' });
-  check(missing.status === 2 && /holds no index\.html/.test(missing.stderr), 'a folder without index.html: exit 2');
-} catch (error) {
-  check(false, error.message);
-} finally {
-  fs.rmSync(work, { recursive: true, force: true });
-}
-console.log(`server test: ${failures.length === 0 ? 'passed' : failures.length + ' failed'}`);
-process.exitCode = failures.length === 0 ? 0 : 1;
+  await t.test('a folder without index.html', () => {
+    const missing = spawnSync(process.execPath, [server, work], { encoding: 'utf8' });
+    assert.equal(missing.status, 2, missing.stderr);
+    assert.match(missing.stderr, /holds no index\.html/);
+  });
+});
