@@ -9,6 +9,7 @@
 #include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
 #include "programs/capture/video_clock.h"
+#include "programs/capture/work_pool.h"
 #include "sequence/scene_table.h"
 
 namespace {
@@ -61,6 +62,263 @@ bool fitsWithNames(const char* option, const char* path, int added, char* error,
     return false;
 }
 
+// --- the options: one table, from which the parser and --help both come ---
+
+enum class Section : uint8_t { pictures, keys, developers };
+
+// What a row takes after its name: nothing, a whole number from least to
+// most (refused with the row's refusal), a word that is not empty (the
+// same), or a value its handler reads itself.
+enum class ValueKind : uint8_t { none, whole, word, other };
+
+// A handler stores what it was given. Null when taken, or the reason,
+// which follows "tic-capture: OPTION: "; kToldInFull when the handler
+// wrote the whole line into error itself.
+struct Given {
+    const char* value;  // null when the command line ended
+    uint32_t number;    // a whole number's value
+    CaptureOptions& options;
+    char* error;
+    int errorSize;
+};
+using Handler = const char* (*)(Given& given);
+constexpr const char* kToldInFull = "";
+
+struct CaptureOption {
+    const char* name;
+    const char* valueName;  // in the help; null for none
+    ValueKind kind;
+    uint32_t least, most;  // a whole number's range
+    const char* refusal;   // a bad whole number or an empty word
+    // 0: given once at most; otherwise the most times it may be given,
+    // which the help states where its text says %d.
+    int repeats;
+    Section section;
+    Handler handle;
+    const char* help;  // lines, each ending in a newline
+};
+
+const char* parsePngDirectory(Given& given, const char*& directory) {
+    if (!pngWritable()) return kNoPng;
+    if (given.value == nullptr || *given.value == '\0') return "expects a directory";
+    directory = given.value;
+    return nullptr;
+}
+
+const char* parseKey(Given& given) {
+    const char* value = given.value;
+    CaptureOptions& options = given.options;
+    const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
+    if (colon == nullptr) return "expects N:KEY, KEY one of enter, esc, close, other, space, p, s";
+    char number[16];
+    const size_t length = static_cast<size_t>(colon - value);
+    if (length == 0 || length >= sizeof number) return "expects N:KEY with a present number N";
+    std::memcpy(number, value, length);
+    number[length] = '\0';
+    ScriptedEvent scripted{};
+    if (!parseUnsigned(number, scripted.present)) return "expects N:KEY with a present number N";
+    if (!parseUserInput(colon + 1, colon + 1 + std::strlen(colon + 1), scripted.event))
+        return "unknown key (expected enter, esc, close, other, space, p or s)";
+    if (options.eventCount == CaptureOptions::kMaxEvents) return "too many --key events";
+    options.events[options.eventCount++] = scripted;
+    return nullptr;
+}
+
+const char* parsePngAt(Given& given) {
+    CaptureOptions& options = given.options;
+    uint32_t point = 0;
+    bool isTime = false;
+    if (!parsePoint(given.value, point, isTime)) return kPointForms;
+    if (options.pngAtCount == CaptureOptions::kMaxPngAt) return "too many presents";
+    options.pngAtIsTime[options.pngAtCount] = isTime;
+    options.pngAt[options.pngAtCount++] = point;
+    return nullptr;
+}
+
+const char* parseVideo(Given& given) {
+    if (!videoFormatForPath(given.value, given.options.videoFormat)) {
+        std::snprintf(given.error, static_cast<size_t>(given.errorSize),
+                      "tic-capture: --video %s: the file name must end in .mp4, .webm, .mkv or .y4m",
+                      echoed(given.value).text);
+        return kToldInFull;
+    }
+    given.options.videoPath = given.value;
+    return nullptr;
+}
+
+// --scale and --size name the same thing two ways: one of them, once.
+const char* parseSize(Given& given, const char* option, bool scale) {
+    CaptureOptions& options = given.options;
+    if (options.sizeOption != nullptr) return "only one of --scale and --size, once";
+    if (scale && !outputSizeForScale(given.value, options.outputSize))
+        return "expects a whole number from 1 to 12 (2 is the window's 640 x 400)";
+    if (!scale && !outputSizeForCanvas(given.value, options.outputSize))
+        return "expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320";
+    options.sizeOption = option;
+    return nullptr;
+}
+
+constexpr const char* kThreadCount = "expects a number of threads from 1 to 8";
+constexpr const char* kFileName = "expects a file name";
+constexpr const char* kShotScales = "expects a whole number from 1 to 12 (2 is the window's 640 x 400)";
+
+const CaptureOption kOptions[] = {
+    {"--video", "FILE", ValueKind::word, 0, 0, kFileName, 0, Section::pictures, parseVideo,
+     "write the run as a video at 62.5 frames per second (or --refresh's\n"
+     "rate), each present held for its ticks, each card for its sleep;\n"
+     "FILE ends in .mp4 or .webm (4:2:0), .mkv (lossless RGB, FFV1, a\n"
+     "master), all three encoded by ffmpeg, which must be on PATH, or .y4m\n"
+     "(raw 4:2:0 in limited range, about 0.4 MB a frame); with --from/--to\n"
+     "only that stretch, and a card only between presents of it (title\n"
+     "cards need --from 1)\n"},
+    {"--png", "DIR", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) { return parsePngDirectory(given, given.options.pngDirectory); },
+     "write the window image of each present as DIR/present-NNNNN.png;\n"
+     "DIR and its parents are made when missing\n"},
+    {"--png-at", "WHEN", ValueKind::other, 0, 0, nullptr, CaptureOptions::kMaxPngAt, Section::pictures, parsePngAt,
+     "with --png, write only the present on screen at WHEN (repeatable,\n"
+     "at most %d times; not with --from/--to)\n"},
+    {"--from", "WHEN", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) -> const char* {
+         if (!parsePoint(given.value, given.options.from, given.options.fromIsTime)) return kPointForms;
+         given.options.fromGiven = true;
+         return nullptr;
+     },
+     "first present that --png and --video write (default 1)\n"},
+    {"--to", "WHEN", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) -> const char* {
+         if (!parsePoint(given.value, given.options.to, given.options.toIsTime)) return kPointForms;
+         given.options.toGiven = true;
+         return nullptr;
+     },
+     "last present that --png and --video write (default: the last)\n"},
+    {"--card-png", "DIR", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) { return parsePngDirectory(given, given.options.cardPngDirectory); },
+     "write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"},
+    {"--scale", "N", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) { return parseSize(given, "--scale", true); },
+     "write the PNGs and the video with each frame pixel as N x N pixels,\n"
+     "N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"},
+    {"--size", "WxH", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) { return parseSize(given, "--size", false); },
+     "the same at the largest N whose 320N x 200N fits in W x H, centred\n"
+     "on black (3840x2160: N = 10); a 4:2:0 video needs an even W and H\n"},
+    {"--refresh", "RATE", ValueKind::other, 0, 0, nullptr, 0, Section::pictures,
+     [](Given& given) -> const char* {
+         return parseRefreshRate(given.value, given.options.refresh) ? nullptr : kRefreshRateForms;
+     },
+     "run as on a display of RATE refreshes a second with vertical sync\n"
+     "(each swap ends at the next refresh): 60, 59.94 (taken as\n"
+     "60000/1001) or 60000/1001, 1 to 1000; the video is then at exactly\n"
+     "that rate, each refresh showing the last picture swapped\n"},
+    {"--png-threads", "N", ValueKind::whole, 1, WorkPool::kMostThreads, kThreadCount, 0, Section::pictures,
+     [](Given& given) -> const char* { given.options.pngThreads = given.number; return nullptr; },
+     "encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
+     "at most 4); the files are the same whatever N\n"},
+    {"--scene", "N", ValueKind::whole, 1, kSceneCount, "expects a scene number from 1 to 6", 0, Section::pictures,
+     [](Given& given) -> const char* {
+         given.options.startScene = static_cast<uint8_t>(given.number);
+         return nullptr;
+     },
+     "start at scene N (1 to 6), the cards skipped and the scenes before\n"
+     "it computed unseen: its frames are a whole run's at --frame-ms 0\n"},
+    {"--loop", "N", ValueKind::whole, 1, 1000, "expects a number of passes from 1 to 1000", 0, Section::pictures,
+     [](Given& given) -> const char* {
+         given.options.passes = given.number;
+         given.options.passesGiven = true;
+         return nullptr;
+     },
+     "play the sequence N times (1 to 1000), each pass from a fresh state\n"},
+
+    {"--record", "FILE", ValueKind::word, 0, 0, kFileName, 0, Section::keys,
+     [](Given& given) -> const char* { given.options.recordPath = given.value; return nullptr; },
+     "write this run's run log into FILE as it goes\n"},
+    {"--replay", "FILE", ValueKind::word, 0, 0, kFileName, 0, Section::keys,
+     [](Given& given) -> const char* { given.options.replayPath = given.value; return nullptr; },
+     "play the run log FILE (from tic-demo --record): every present with\n"
+     "its logged ticks, every key and close in its logged pump (not\n"
+     "with --frame-ms, --key, --fail or --refresh); a log cut mid-line\n"
+     "is replayed up to its last whole line; a log that does not fit is\n"
+     "refused with its line number, nothing written\n"},
+    {"--key", "N:KEY", ValueKind::other, 0, 0, nullptr, CaptureOptions::kMaxEvents, Section::keys, parseKey,
+     "queue KEY (enter, esc, close, other, space, p, s) when present N\n"
+     "returns; N = 0 queues it at start; repeatable, at most %d times;\n"
+     "space and p pause and resume (a pause left with no key to come\n"
+     "ends the run, exit code 1)\n"},
+    {"--shot-scale", "N", ValueKind::whole, 1, static_cast<uint32_t>(kLargestShotScale), kShotScales, 0,
+     Section::keys,
+     [](Given& given) -> const char* {
+         given.options.shotScale = static_cast<int32_t>(given.number);
+         return nullptr;
+     },
+     "the PNG that the key s writes into the current folder, as the\n"
+     "demo's S does: each frame pixel N x N pixels, N = 1 to 12 (default 2)\n"},
+    {"--quiet", nullptr, ValueKind::none, 0, 0, nullptr, 0, Section::keys,
+     [](Given& given) -> const char* { given.options.quiet = true; return nullptr; },
+     "no progress line (it is shown only when stderr is a terminal)\n"},
+    {"--help", nullptr, ValueKind::none, 0, 0, nullptr, 0, Section::keys,
+     [](Given& given) -> const char* { given.options.help = true; return nullptr; },
+     "show this help\n"},
+    {"--version", nullptr, ValueKind::none, 0, 0, nullptr, 0, Section::keys,
+     [](Given& given) -> const char* { given.options.version = true; return nullptr; },
+     "show the version of tic and the instruction set in use\n"},
+
+    {"--hashes", nullptr, ValueKind::none, 0, 0, nullptr, 0, Section::developers,
+     [](Given& given) -> const char* { given.options.hashes = true; return nullptr; },
+     "print a line per present (frame and palette hashes), then 'exit C'\n"},
+    {"--picture-hashes", nullptr, ValueKind::none, 0, 0, nullptr, 0, Section::developers,
+     [](Given& given) -> const char* { given.options.pictureHashes = true; return nullptr; },
+     "print a line per present with a digest of the 640 x 400 picture\n"
+     "the window shows (after its hash line with --hashes), then 'exit C'\n"},
+    {"--hash-threads", "N", ValueKind::whole, 1, WorkPool::kMostThreads, kThreadCount, 0, Section::developers,
+     [](Given& given) -> const char* { given.options.hashThreads = given.number; return nullptr; },
+     "make the hash lines on N threads, 1 to 8 (default: the cores but\n"
+     "one, at most 4; one on two cores); the lines are the same whatever N\n"},
+    {"--frame-ms", "W", ValueKind::whole, 0, 60000, "expects a number of milliseconds from 0 to 60000", 0,
+     Section::developers,
+     [](Given& given) -> const char* {
+         given.options.frameCostMs = given.number;
+         given.options.frameCostGiven = true;
+         return nullptr;
+     },
+     "add W virtual ms to every present, like a slow machine (default 0)\n"},
+    {"--fail", "WHAT", ValueKind::other, 0, 0, nullptr, 0, Section::developers,
+     [](Given& given) -> const char* {
+         return parseFailure(given.value, given.options.failure) ? nullptr
+                                                                  : "expects arena, window, pixel-format or context";
+     },
+     "make WHAT unobtainable (arena, window, pixel-format, context)\n"},
+};
+constexpr int kOptionCount = static_cast<int>(sizeof kOptions / sizeof kOptions[0]);
+
+// Each section's heading, and what follows its options.
+const struct {
+    Section section;
+    const char* heading;
+} kSections[] = {
+    {Section::pictures, "Video and pictures:\n"},
+    {Section::keys, "Recorded runs and keys:\n"},
+    {Section::developers, "For developers:\n"},
+};
+
+// "  --name VALUE" in 20 columns, then the help's lines, those after the
+// first under the first; %d is the most times the option may be given.
+void printOption(std::FILE* out, const CaptureOption& option) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%s%s%s", option.name, option.valueName != nullptr ? " " : "",
+                  option.valueName != nullptr ? option.valueName : "");
+    std::fprintf(out, "  %-18s", label);
+    for (const char* at = option.help; *at != '\0'; ++at) {
+        if (at[0] == '%' && at[1] == 'd') {
+            std::fprintf(out, "%d", option.repeats);
+            ++at;
+        } else {
+            std::fputc(*at, out);
+            if (*at == '\n' && at[1] != '\0') std::fputs("                    ", out);
+        }
+    }
+}
+
 }  // namespace
 
 int formatPresentPngPath(char* out, int size, const char* folder, uint32_t present) {
@@ -72,71 +330,26 @@ int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
 }
 
 void printCaptureHelp(std::FILE* out) {
-    std::fprintf(out,
-        "Usage: tic-capture [options]\n"
-        "Plays the whole tic demo on a virtual clock with no display, as fast as the\n"
-        "machine goes, and writes it as a video or as PNG pictures; the same frames\n"
-        "as tic-demo shows, on every run. With no output option it writes nothing.\n"
-        "\n"
-        "Options:\n"
-        "Video and pictures:\n"
-        "  --video FILE      write the run as a video at 62.5 frames per second (or --refresh's\n"
-        "                    rate), each present held for its ticks, each card for its sleep;\n"
-        "                    FILE ends in .mp4 or .webm (4:2:0), .mkv (lossless RGB, FFV1, a\n"
-        "                    master), all three encoded by ffmpeg, which must be on PATH, or .y4m\n"
-        "                    (raw 4:2:0 in limited range, about 0.4 MB a frame); with --from/--to\n"
-        "                    only that stretch, and a card only between presents of it (title\n"
-        "                    cards need --from 1)\n"
-        "  --png DIR         write the window image of each present as DIR/present-NNNNN.png;\n"
-        "                    DIR and its parents are made when missing\n"
-        "  --png-at WHEN     with --png, write only the present on screen at WHEN (repeatable,\n"
-        "                    at most %d times; not with --from/--to)\n"
-        "  --from WHEN       first present that --png and --video write (default 1)\n"
-        "  --to WHEN         last present that --png and --video write (default: the last)\n"
-        "  --card-png DIR    write the window image at each card as DIR/card-K.png, K = 1, 2, ... in order\n"
-        "  --scale N         write the PNGs and the video with each frame pixel as N x N pixels,\n"
-        "                    N = 1 to 12 (default 2: the window's 640 x 400); the cards scale too\n"
-        "  --size WxH        the same at the largest N whose 320N x 200N fits in W x H, centred\n"
-        "                    on black (3840x2160: N = 10); a 4:2:0 video needs an even W and H\n"
-        "  --refresh RATE    run as on a display of RATE refreshes a second with vertical sync\n"
-        "                    (each swap ends at the next refresh): 60, 59.94 (taken as\n"
-        "                    60000/1001) or 60000/1001, 1 to 1000; the video is then at exactly\n"
-        "                    that rate, each refresh showing the last picture swapped\n"
-        "  --png-threads N   encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
-        "                    at most 4); the files are the same whatever N\n"
-        "  --scene N         start at scene N (1 to 6), the cards skipped and the scenes before\n"
-        "                    it computed unseen: its frames are a whole run's at --frame-ms 0\n"
-        "  --loop N          play the sequence N times (1 to 1000), each pass from a fresh state\n"
-        "WHEN is a present's number (a whole run has %u) or a time on the video's\n"
-        "clock: 41.5s, 1:02 or 1:02.250. A time names the present on screen then; a\n"
-        "range of times keeps the presents that begin in it.\n"
-        "\n"
-        "Recorded runs and keys:\n"
-        "  --record FILE     write this run's run log into FILE as it goes\n"
-        "  --replay FILE     play the run log FILE (from tic-demo --record): every present with\n"
-        "                    its logged ticks, every key and close in its logged pump (not\n"
-        "                    with --frame-ms, --key, --fail or --refresh); a log cut mid-line\n"
-        "                    is replayed up to its last whole line; a log that does not fit is\n"
-        "                    refused with its line number, nothing written\n"
-        "  --key N:KEY       queue KEY (enter, esc, close, other, space, p, s) when present N\n"
-        "                    returns; N = 0 queues it at start; repeatable, at most %d times;\n"
-        "                    space and p pause and resume (a pause left with no key to come\n"
-        "                    ends the run, exit code 1)\n"
-        "  --shot-scale N    the PNG that the key s writes into the current folder, as the\n"
-        "                    demo's S does: each frame pixel N x N pixels, N = 1 to 12 (default 2)\n"
-        "  --quiet           no progress line (it is shown only when stderr is a terminal)\n"
-        "  --help            show this help\n"
-        "  --version         show the version of tic and the instruction set in use\n"
-        "\n"
-        "For developers:\n"
-        "  --hashes          print a line per present (frame and palette hashes), then 'exit C'\n"
-        "  --picture-hashes  print a line per present with a digest of the 640 x 400 picture\n"
-        "                    the window shows (after its hash line with --hashes), then 'exit C'\n"
-        "  --hash-threads N  make the hash lines on N threads, 1 to 8 (default: the cores but\n"
-        "                    one, at most 4; one on two cores); the lines are the same whatever N\n"
-        "  --frame-ms W      add W virtual ms to every present, like a slow machine (default 0)\n"
-        "  --fail WHAT       make WHAT unobtainable (arena, window, pixel-format, context)\n"
-        "\n"
+    std::fputs("Usage: tic-capture [options]\n"
+               "Plays the whole tic demo on a virtual clock with no display, as fast as the\n"
+               "machine goes, and writes it as a video or as PNG pictures; the same frames\n"
+               "as tic-demo shows, on every run. With no output option it writes nothing.\n"
+               "\n"
+               "Options:\n",
+               out);
+    for (const auto& section : kSections) {
+        std::fputs(section.heading, out);
+        for (const CaptureOption& option : kOptions)
+            if (option.section == section.section) printOption(out, option);
+        if (section.section == Section::pictures)
+            std::fprintf(out,
+                         "WHEN is a present's number (a whole run has %u) or a time on the video's\n"
+                         "clock: 41.5s, 1:02 or 1:02.250. A time names the present on screen then; a\n"
+                         "range of times keeps the presents that begin in it.\n",
+                         kWholeRunPresents);
+        std::fputs("\n", out);
+    }
+    std::fputs(
         "Files: each is written under a temporary name and renamed into place once complete;\n"
         "a FIFO or a device under the name is written in place. The run ends as soon as\n"
         "the PNGs and the video asked for are complete (not with --hashes, --picture-hashes,\n"
@@ -163,7 +376,7 @@ void printCaptureHelp(std::FILE* out) {
         "                    the frame on screen at 41.5 s, as a PNG in the folder stills\n"
         "  tic-capture --replay run.log --video run.mp4\n"
         "                    a video of the run that tic-demo --record run.log kept\n",
-        CaptureOptions::kMaxPngAt, kWholeRunPresents, CaptureOptions::kMaxEvents);
+        out);
 }
 
 void printCaptureVersion(std::FILE* out) {
@@ -176,141 +389,36 @@ void printCaptureVersion(std::FILE* out) {
 }
 
 bool parseCaptureOptions(int argc, char** argv, CaptureOptions& options, char* error, int errorSize) {
-    // The options seen so far: which of two would be meant cannot be told.
-    const char* given[64];
-    int givenCount = 0;
+    // Which of an option given twice would be meant cannot be told.
+    bool given[kOptionCount] = {};
     for (int i = 1; i < argc; ++i) {
-        const char* option = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        const char* name = argv[i];
+        int row = 0;
+        while (row < kOptionCount && std::strcmp(kOptions[row].name, name) != 0) ++row;
         auto fail = [&](const char* what) {
-            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: %s: %s", option, what);
+            std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: %s: %s", name, what);
             return false;
         };
-        if (std::strcmp(option, "--key") != 0 && std::strcmp(option, "--png-at") != 0) {
-            for (int k = 0; k < givenCount; ++k)
-                if (std::strcmp(given[k], option) == 0) return fail("given twice (only --key and --png-at repeat)");
-            if (givenCount < static_cast<int>(sizeof given / sizeof given[0])) given[givenCount++] = option;
-        }
-        if (std::strcmp(option, "--hashes") == 0) {
-            options.hashes = true;
-        } else if (std::strcmp(option, "--picture-hashes") == 0) {
-            options.pictureHashes = true;
-        } else if (std::strcmp(option, "--help") == 0) {
-            options.help = true;
-        } else if (std::strcmp(option, "--version") == 0) {
-            options.version = true;
-        } else if (std::strcmp(option, "--frame-ms") == 0) {
-            if (!parseUnsigned(value, options.frameCostMs) || options.frameCostMs > 60000)
-                return fail("expects a number of milliseconds from 0 to 60000");
-            options.frameCostGiven = true;
-            ++i;
-        } else if (std::strcmp(option, "--scene") == 0) {
-            uint32_t scene = 0;
-            if (!parseUnsigned(value, scene) || scene < 1 || scene > kSceneCount)
-                return fail("expects a scene number from 1 to 6");
-            options.startScene = static_cast<uint8_t>(scene);
-            ++i;
-        } else if (std::strcmp(option, "--loop") == 0) {
-            if (!parseUnsigned(value, options.passes) || options.passes < 1 || options.passes > 1000)
-                return fail("expects a number of passes from 1 to 1000");
-            options.passesGiven = true;
-            ++i;
-        } else if (std::strcmp(option, "--shot-scale") == 0) {
-            uint32_t scale = 0;
-            if (!parseUnsigned(value, scale) || scale < 1 || scale > static_cast<uint32_t>(kLargestShotScale))
-                return fail("expects a whole number from 1 to 12 (2 is the window's 640 x 400)");
-            options.shotScale = static_cast<int32_t>(scale);
-            ++i;
-        } else if (std::strcmp(option, "--refresh") == 0) {
-            if (!parseRefreshRate(value, options.refresh)) return fail(kRefreshRateForms);
-            ++i;
-        } else if (std::strcmp(option, "--key") == 0) {
-            const char* colon = value != nullptr ? std::strchr(value, ':') : nullptr;
-            if (colon == nullptr) return fail("expects N:KEY, KEY one of enter, esc, close, other, space, p, s");
-            char number[16];
-            const size_t length = static_cast<size_t>(colon - value);
-            if (length == 0 || length >= sizeof number) return fail("expects N:KEY with a present number N");
-            std::memcpy(number, value, length);
-            number[length] = '\0';
-            ScriptedEvent scripted{};
-            if (!parseUnsigned(number, scripted.present)) return fail("expects N:KEY with a present number N");
-            if (!parseUserInput(colon + 1, colon + 1 + std::strlen(colon + 1), scripted.event))
-                return fail("unknown key (expected enter, esc, close, other, space, p or s)");
-            if (options.eventCount == CaptureOptions::kMaxEvents) return fail("too many --key events");
-            options.events[options.eventCount++] = scripted;
-            ++i;
-        } else if (std::strcmp(option, "--png") == 0) {
-            if (!pngWritable()) return fail(kNoPng);
-            if (value == nullptr || *value == '\0') return fail("expects a directory");
-            options.pngDirectory = value;
-            ++i;
-        } else if (std::strcmp(option, "--from") == 0) {
-            if (!parsePoint(value, options.from, options.fromIsTime)) return fail(kPointForms);
-            options.fromGiven = true;
-            ++i;
-        } else if (std::strcmp(option, "--to") == 0) {
-            if (!parsePoint(value, options.to, options.toIsTime)) return fail(kPointForms);
-            options.toGiven = true;
-            ++i;
-        } else if (std::strcmp(option, "--png-at") == 0) {
-            uint32_t point = 0;
-            bool isTime = false;
-            if (!parsePoint(value, point, isTime)) return fail(kPointForms);
-            if (options.pngAtCount == CaptureOptions::kMaxPngAt) return fail("too many presents");
-            options.pngAtIsTime[options.pngAtCount] = isTime;
-            options.pngAt[options.pngAtCount++] = point;
-            ++i;
-        } else if (std::strcmp(option, "--hash-threads") == 0) {
-            if (!parseUnsigned(value, options.hashThreads) || options.hashThreads < 1 || options.hashThreads > 8)
-                return fail("expects a number of threads from 1 to 8");
-            ++i;
-        } else if (std::strcmp(option, "--png-threads") == 0) {
-            if (!parseUnsigned(value, options.pngThreads) || options.pngThreads < 1 || options.pngThreads > 8)
-                return fail("expects a number of threads from 1 to 8");
-            ++i;
-        } else if (std::strcmp(option, "--card-png") == 0) {
-            if (!pngWritable()) return fail(kNoPng);
-            if (value == nullptr || *value == '\0') return fail("expects a directory");
-            options.cardPngDirectory = value;
-            ++i;
-        } else if (std::strcmp(option, "--video") == 0) {
-            if (value == nullptr || *value == '\0') return fail("expects a file name");
-            if (!videoFormatForPath(value, options.videoFormat)) {
-                std::snprintf(error, static_cast<size_t>(errorSize),
-                              "tic-capture: --video %s: the file name must end in .mp4, .webm, .mkv or .y4m",
-                              echoed(value).text);
-                return false;
-            }
-            options.videoPath = value;
-            ++i;
-        } else if (std::strcmp(option, "--scale") == 0 || std::strcmp(option, "--size") == 0) {
-            if (options.sizeOption != nullptr) return fail("only one of --scale and --size, once");
-            const bool scale = option[3] == 'c';
-            if (scale && !outputSizeForScale(value, options.outputSize))
-                return fail("expects a whole number from 1 to 12 (2 is the window's 640 x 400)");
-            if (!scale && !outputSizeForCanvas(value, options.outputSize))
-                return fail("expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320");
-            options.sizeOption = option;
-            ++i;
-        } else if (std::strcmp(option, "--record") == 0) {
-            if (value == nullptr || *value == '\0') return fail("expects a file name");
-            options.recordPath = value;
-            ++i;
-        } else if (std::strcmp(option, "--replay") == 0) {
-            if (value == nullptr || *value == '\0') return fail("expects a file name");
-            options.replayPath = value;
-            ++i;
-        } else if (std::strcmp(option, "--quiet") == 0) {
-            options.quiet = true;
-        } else if (std::strcmp(option, "--fail") == 0) {
-            if (!parseFailure(value, options.failure))
-                return fail("expects arena, window, pixel-format or context");
-            ++i;
-        } else {
+        if (row == kOptionCount) {
             std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: unknown option %s (see --help)",
-                          echoed(option).text);
+                          echoed(name).text);
             return false;
         }
+        const CaptureOption& option = kOptions[row];
+        if (option.repeats == 0 && given[row]) return fail("given twice (only --key and --png-at repeat)");
+        given[row] = true;
+        Given value{nullptr, 0, options, error, errorSize};
+        if (option.kind != ValueKind::none) {
+            value.value = i + 1 < argc ? argv[i + 1] : nullptr;
+            ++i;
+        }
+        if (option.kind == ValueKind::whole &&
+            (!parseUnsigned(value.value, value.number) || value.number < option.least || value.number > option.most))
+            return fail(option.refusal);
+        if (option.kind == ValueKind::word && (value.value == nullptr || *value.value == '\0'))
+            return fail(option.refusal);
+        if (const char* refused = option.handle(value); refused != nullptr)
+            return refused == kToldInFull ? false : fail(refused);
     }
     if (options.replayPath != nullptr && !replayOptionsFit(options, error, errorSize)) return false;
     if (options.pngAtCount > 0 && options.pngDirectory == nullptr) {

@@ -1,13 +1,16 @@
 // tic-capture's own output work (encoding, writing; the hash lines have
-// threads of their own: hash_pool.h) on a second thread, so that the demo's sequence on the main thread does not wait for
-// it. The main thread fills a job per present or card with copies of what
-// the job needs; the worker does the jobs one by one, in the order handed
-// over, so the bytes out are the same as if written on the spot.
+// threads of their own: hash_lines.h) on a second thread, so that the
+// demo's sequence on the main thread does not wait for it. The main thread
+// fills a job per present or card with copies of what the job needs; the
+// worker does the jobs one by one, in the order handed over (the commit
+// step of work_pool.h), so the bytes out are the same as if written on
+// the spot.
 #pragma once
 #include <cstdint>
 
 #include "core/state.h"
 #include "platform/headless/headless.h"
+#include "programs/capture/work_pool.h"
 
 struct OutputJob {
     enum class Kind : uint8_t { present, card } kind;
@@ -28,9 +31,6 @@ struct OutputJob {
     uint8_t frame[kFrameBytes];
     uint8_t palette[kPaletteBytes];
 };
-
-// How a job ended: written, or not (the worker takes no more jobs then).
-enum class OutputResult : uint8_t { written, failed, readerGone };
 
 // Starts the worker, which hands each job to process. Before any job.
 // False when the thread cannot be had.

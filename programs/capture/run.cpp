@@ -18,10 +18,10 @@
 #include "host/host.h"
 #include "programs/capture/capture.h"
 #include "core/fnv1a.h"
-#include "programs/capture/hash_pool.h"
+#include "programs/capture/hash_lines.h"
 #include "programs/capture/output_files.h"
 #include "programs/capture/output_worker.h"
-#include "programs/capture/png_pool.h"
+#include "programs/capture/png_threads.h"
 #include "programs/capture/png_writer.h"
 #include "programs/capture/progress.h"
 #include "programs/capture/replay_run.h"
@@ -51,10 +51,10 @@ ProgressState progressNow() {
 // Ends the run on an output failure: every output taken down, the reason,
 // then the exit line.
 [[noreturn]] void failCapture(const char* reason, int code = 1) {
-    endHashPool(false);
+    endHashLines(false);
     endOutputWorker(false);
     char ignored[kPathBytes + 256];
-    endPngPool(false, ignored, sizeof ignored);  // the PNGs being written are finished, the rest dropped
+    endPngThreads(false, ignored, sizeof ignored);  // the PNGs being written are finished, the rest dropped
     abandonVideo();
     endProgress(progressNow());
     std::fprintf(stderr, "%s\n", reason);
@@ -71,10 +71,10 @@ ProgressState progressNow() {
 // (a pipe into `head`) ends the run quietly, as command-line tools end.
 [[noreturn]] void failHashLines(int code) {
     if (code == EPIPE) {
-        endHashPool(false);
+        endHashLines(false);
         endOutputWorker(false);
         char ignored[kPathBytes + 256];
-        endPngPool(false, ignored, sizeof ignored);
+        endPngThreads(false, ignored, sizeof ignored);
         abandonVideo();
         signal(SIGPIPE, SIG_DFL);
         raise(SIGPIPE);
@@ -228,11 +228,11 @@ OutputResult writeJob(const OutputJob& job) {
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
         bool handed;
         if (job.indexedPng)
-            handed = pngPoolRunning() ? submitIndexedPng(path, job.frame, job.palette, reason, sizeof reason)
+            handed = pngThreadsRunning() ? submitIndexedPng(path, job.frame, job.palette, reason, sizeof reason)
                                       : writeIndexedPng(path, job.frame, job.palette, size, pngScratch, reason,
                                                         sizeof reason);
         else
-            handed = pngPoolRunning()
+            handed = pngThreadsRunning()
                          ? submitPng(path, picture, reason, sizeof reason)
                          : writePng(path, picture, size.width, size.height, pngScratch, reason, sizeof reason);
         if (!handed) return failWith(reason);
@@ -256,7 +256,7 @@ OutputResult writeJob(const OutputJob& job) {
 }
 
 [[noreturn]] void failFromHashLines() {
-    if (endHashPool(false) == OutputResult::readerGone) failHashLines(EPIPE);
+    if (endHashLines(false) == OutputResult::readerGone) failHashLines(EPIPE);
     failCapture(lineError);
 }
 
@@ -383,7 +383,7 @@ void onPresent(uint16_t ticks) {
         job->ticks = ticks;
         submitOutputJob();
     }
-    if (hashPoolRunning()) {
+    if (hashLinesRunning()) {
         HashJob* line = claimHashJob();
         if (line == nullptr) failFromHashLines();
         line->present = presentCount;
@@ -492,9 +492,9 @@ void onExit(int exitCode) {
             submitOutputJob();
     }
     // Every job handed over is written first.
-    if (endHashPool(true) != OutputResult::written) failFromHashLines();
+    if (endHashLines(true) != OutputResult::written) failFromHashLines();
     if (endOutputWorker(true) != OutputResult::written) failFromWorker();
-    if (!endPngPool(true, error, sizeof error)) failCapture(error);
+    if (!endPngThreads(true, error, sizeof error)) failCapture(error);
     if (exitCode != 0) {
         abandonVideo();  // the demo failed: no output of it is complete
     } else if (presentPastTheEnd(error, sizeof error) || !recordingWritten(*options, error, sizeof error)) {
@@ -546,9 +546,9 @@ void takeOutputMemory() {
             refuseForMemory("the scaled picture", size.imageBytes());
         }
     }
-    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultPngThreads();
+    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultWorkThreads();
     if (threads > 1) {
-        if (!startPngPool(threads, size)) refuseForMemory("the PNG threads", pngPoolBytes(threads, size));
+        if (!startPngThreads(threads, size)) refuseForMemory("the PNG threads", pngThreadsBytes(threads, size));
     } else if (!preparePngScratch(pngScratch, size.width, size.height)) {
         refuseForMemory("the PNG encoder", pngScratchBytes(size.width, size.height));
     }
@@ -589,8 +589,8 @@ void runCapture(const CaptureOptions& captureOptions) {
                          captureOptions.cardPngDirectory != nullptr || videoIsOpen();
     if ((outputs || progressShown) && !startOutputWorker(writeJob)) failCapture("tic-capture: cannot start the output thread: not enough memory");
     if (captureOptions.linesOut() &&
-        !startHashPool(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
-                                                        : defaultHashThreads(),
+        !startHashLines(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
+                                                        : defaultWorkThreads(),
                        captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine))
         failCapture("tic-capture: cannot start the hash lines' threads: not enough memory");
     runDemo();

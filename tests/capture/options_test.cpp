@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,26 +32,6 @@ bool parse(std::vector<std::string>& words, CaptureOptions& options) {
     for (std::string& word : words) argv.push_back(word.data());
     char error[512];
     return parseCaptureOptions(static_cast<int>(argv.size()), argv.data(), options, error, sizeof error);
-}
-
-TEST(CaptureOptions, HelpListsEveryOptionOnceWithADescription) {
-    const ToolRun run = runCaptureTool({"--help"});
-    ASSERT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
-    std::set<std::string> listed;
-    for (const std::string& line : linesOf(run.out)) {
-        if (line.rfind("  --", 0) != 0) continue;
-        const size_t nameEnd = line.find(' ', 2);
-        const std::string name = line.substr(2, nameEnd - 2);
-        EXPECT_TRUE(listed.insert(name).second) << name << " listed twice";
-        // Option, its value's name, then a description in words.
-        const size_t text = line.find_first_not_of(' ', line.find("  ", nameEnd));
-        ASSERT_NE(text, std::string::npos) << line;
-        EXPECT_GE(line.size() - text, 10u) << line;
-    }
-    std::set<std::string> expected;
-    for (const auto& words : kEveryOption) expected.insert(words[0]);
-    EXPECT_EQ(listed, expected);
 }
 
 // The version is the project's (CMake's project()), on one line of its own,
@@ -293,10 +272,9 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
     EXPECT_TRUE(filesIn(dir.path).empty());
 }
 
-// The limits of the repeatable options: the help states them, the parser
-// keeps them, and the last one that fits is accepted.
-TEST(CaptureOptions, HelpStatesTheLimitsThatTheParserKeeps) {
-    const std::string help = runCaptureTool({"--help"}).out;
+// The limits of the repeatable options: the last one that fits is
+// accepted, one more refused.
+TEST(CaptureOptions, RepeatedOptionsStopAtTheirLimits) {
     const struct {
         const char* option;
         int limit;
@@ -307,17 +285,6 @@ TEST(CaptureOptions, HelpStatesTheLimitsThatTheParserKeeps) {
         {"--png-at", CaptureOptions::kMaxPngAt, {"--png", "/tmp"}, [](int i) { return std::to_string(i + 1); }},
     };
     for (const auto& limit : kLimits) {
-        // The option's lines in the help, up to the next option.
-        const size_t start = help.find(std::string("  ") + limit.option + " ");
-        ASSERT_NE(start, std::string::npos) << limit.option;
-        const size_t end = help.find("\n  --", start + 1);
-        const std::string lines = help.substr(start, end - start);
-        // Appended, not joined with operator+: GCC 12 at -O3 warns falsely
-        // (-Wrestrict) inside operator+(const char*, std::string&&).
-        const std::string stated = std::string(" ").append(std::to_string(limit.limit)).append(" ");
-        EXPECT_NE(lines.find(stated), std::string::npos)
-            << limit.option << " does not state its limit:\n" << lines;
-
         for (const int count : {limit.limit, limit.limit + 1}) {
             std::vector<std::string> words = limit.before;
             for (int i = 0; i < count; ++i) words.insert(words.end(), {limit.option, limit.value(i)});

@@ -1,15 +1,13 @@
-// The hash lines on several threads. Hashing a present's frame takes longer
-// than the demo takes to make it, so the presents are hashed side by side:
-// the main thread copies each into a ring of slots, any thread hashes it,
-// and the lines are printed strictly in present order by whichever thread
-// finishes the job that is next in line. A thread with nothing to do
-// sleeps (no spinning: a spinning thread burns a core to save a wake-up),
-// and is woken only when it sleeps.
+// The hash lines on several threads (work_pool.h). Hashing a present's
+// frame takes longer than the demo takes to make it, so the presents are
+// hashed side by side: the main thread copies each into a ring of slots,
+// any thread hashes it, and the lines are printed strictly in present
+// order.
 #pragma once
 #include <cstdint>
 
 #include "core/state.h"
-#include "programs/capture/output_worker.h"
+#include "programs/capture/work_pool.h"
 
 struct HashJob {
     uint32_t present;
@@ -19,7 +17,7 @@ struct HashJob {
     uint64_t frameHash, paletteHash, pictureHash;  // set by prepare
     uint8_t frame[kFrameBytes];
     uint8_t palette[kPaletteBytes];
-    uint8_t* picture;  // pictureBytes of startHashPool; null when none
+    uint8_t* picture;  // pictureBytes of startHashLines; null when none
 };
 
 // Starts the threads: prepare runs on any of them, in any order; print
@@ -28,17 +26,15 @@ struct HashJob {
 // fewer slots, as pictures are large). Call while the main thread is the
 // only one (ffmpeg is forked before). False, with nothing running, when
 // the memory or the threads cannot be had.
-bool startHashPool(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
-                   OutputResult (*print)(const HashJob& job));
-bool hashPoolRunning();
+bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+                    OutputResult (*print)(const HashJob& job));
+bool hashLinesRunning();
 // A free slot to fill, waiting for one while all are in use; null when a
-// print has failed (the pool takes no more jobs then).
+// print has failed (no more jobs are taken then).
 HashJob* claimHashJob();
 // Hands the claimed slot over.
 void submitHashJob();
 // Waits for every job handed over (drain) or only the line being printed
 // (not), and ends the threads. The first failure, or written. Safe to call
 // again.
-OutputResult endHashPool(bool drain);
-// The threads to use when none are asked for.
-int defaultHashThreads();
+OutputResult endHashLines(bool drain);

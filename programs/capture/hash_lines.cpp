@@ -1,0 +1,54 @@
+#include "programs/capture/hash_lines.h"
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+// 16 slots of 64,768 bytes, about 1 MB: every thread has a present in hand
+// while the main thread fills the next. With pictures (768,000 bytes at
+// the window's size) 8, about 6.5 MB.
+constexpr uint32_t kSlots = WorkPool::kMostSlots;
+constexpr uint32_t kPictureSlots = 8;
+
+WorkPool pool;
+HashJob slots[kSlots];
+std::vector<uint8_t> pictures;  // taken at the start
+void (*prepareJob)(HashJob&);
+OutputResult (*printJob)(const HashJob&);
+
+OutputResult prepareSlot(uint32_t slot) {
+    prepareJob(slots[slot]);
+    return OutputResult::written;
+}
+
+OutputResult printSlot(uint32_t slot) { return printJob(slots[slot]); }
+
+}  // namespace
+
+bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+                    OutputResult (*print)(const HashJob& job)) {
+    prepareJob = prepare;
+    printJob = print;
+    const uint32_t slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
+    try {
+        pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (uint32_t i = 0; i < kSlots; ++i)
+        slots[i].picture =
+            pictureBytes != 0 && i < slotsInUse ? &pictures[static_cast<size_t>(i) * pictureBytes] : nullptr;
+    return startWorkPool(pool, threads, slotsInUse, prepareSlot, printSlot);
+}
+
+bool hashLinesRunning() { return workPoolRunning(pool); }
+
+HashJob* claimHashJob() {
+    const int32_t slot = claimWorkSlot(pool);
+    return slot < 0 ? nullptr : &slots[slot];
+}
+
+void submitHashJob() { submitWork(pool); }
+
+OutputResult endHashLines(bool drain) { return endWorkPool(pool, drain); }

@@ -1,0 +1,171 @@
+#include "programs/capture/work_pool.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
+#include <initializer_list>
+#include <system_error>
+
+namespace {
+
+// Holding the lock. A failure drops the rest and wakes everyone waiting.
+void noteFailure(WorkPool& pool, OutputResult result, uint32_t slot) {
+    if (pool.firstFailure == OutputResult::written) {
+        pool.firstFailure = result;
+        pool.failedSlot = slot;
+    }
+    pool.dropping = true;
+    pool.jobWaiting.notify_all();
+    pool.slotFree.notify_one();
+}
+
+// Holding the lock. The slot may be refilled once the submitter sees this.
+void freeSlot(WorkPool& pool, uint32_t slot) {
+    pool.busy[slot].store(false, std::memory_order_release);
+    if (pool.submitterWaits) pool.slotFree.notify_one();
+}
+
+// Holding the lock (held). The slots next in line that are prepared are
+// committed in order; one thread at a time does it, the lock released
+// meanwhile, and sees those that others finish while it commits.
+void commitPrepared(WorkPool& pool, std::unique_lock<std::mutex>& held) {
+    if (pool.committing) return;
+    pool.committing = true;
+    while (!pool.dropping && pool.committed != pool.taken && pool.prepared[pool.committed % pool.slots]) {
+        const uint32_t slot = pool.committed % pool.slots;
+        pool.prepared[slot] = false;
+        held.unlock();
+        const OutputResult result = pool.commit(slot);
+        held.lock();
+        if (result != OutputResult::written) {
+            noteFailure(pool, result, slot);
+            break;
+        }
+        ++pool.committed;
+        freeSlot(pool, slot);
+    }
+    pool.committing = false;
+}
+
+void work(WorkPool* poolPointer) {
+    WorkPool& pool = *poolPointer;
+    std::unique_lock<std::mutex> held(pool.lock);
+    for (;;) {
+        // Counted idle before looking again: the submitter, which hands a
+        // job over before it reads the count, either sees this thread idle
+        // and wakes it, or is seen to have handed the job over.
+        for (;;) {
+            pool.idleThreads.fetch_add(1);
+            if (pool.taken != pool.handedOver.load() || pool.stopping || pool.dropping) break;
+            pool.jobWaiting.wait(held);
+            pool.idleThreads.fetch_sub(1);
+        }
+        pool.idleThreads.fetch_sub(1);
+        if (pool.dropping || pool.taken == pool.handedOver.load()) return;  // dropped, or all are taken
+        const uint32_t slot = pool.taken++ % pool.slots;
+        held.unlock();
+        const OutputResult result = pool.prepare != nullptr ? pool.prepare(slot) : OutputResult::written;
+        held.lock();
+        if (result != OutputResult::written) {
+            noteFailure(pool, result, slot);
+            return;
+        }
+        if (pool.commit == nullptr) {
+            freeSlot(pool, slot);
+        } else {
+            pool.prepared[slot] = true;
+            commitPrepared(pool, held);
+        }
+    }
+}
+
+}  // namespace
+
+bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit) {
+    if (threads > WorkPool::kMostThreads) threads = WorkPool::kMostThreads;
+    if (threads < 1) threads = 1;
+    if (slots > WorkPool::kMostSlots) slots = WorkPool::kMostSlots;
+    if (slots < 1) slots = 1;
+    pool.prepare = prepare;
+    pool.commit = commit;
+    pool.slots = slots;
+    pool.handedOver = 0;
+    pool.idleThreads = 0;
+    pool.dropping = false;
+    for (std::atomic<bool>& flag : pool.busy) flag = false;
+    for (bool& flag : pool.prepared) flag = false;
+    pool.taken = pool.committed = 0;
+    pool.committing = pool.stopping = pool.submitterWaits = false;
+    pool.firstFailure = OutputResult::written;
+    pool.failedSlot = 0;
+    // The threads inherit the mask: blocked before they exist, so that no
+    // interruption can reach one before it would have blocked it.
+    sigset_t interruptions, before;
+    sigemptyset(&interruptions);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interruptions, signalNumber);
+    pthread_sigmask(SIG_BLOCK, &interruptions, &before);
+    bool started = true;
+    pool.threadCount = 0;
+    try {
+        for (; pool.threadCount < threads; ++pool.threadCount)
+            pool.threads[pool.threadCount] = std::thread(work, &pool);
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (!started) endWorkPool(pool, false);
+    return started;
+}
+
+bool workPoolRunning(const WorkPool& pool) { return pool.threadCount > 0; }
+
+int32_t claimWorkSlot(WorkPool& pool) {
+    const uint32_t slot = pool.handedOver.load(std::memory_order_relaxed) % pool.slots;
+    auto free = [&pool, slot] { return !pool.busy[slot].load(std::memory_order_acquire) || pool.dropping.load(); };
+    if (!free()) {
+        std::unique_lock<std::mutex> held(pool.lock);
+        pool.submitterWaits = true;
+        pool.slotFree.wait(held, free);
+        pool.submitterWaits = false;
+    }
+    if (pool.dropping.load()) return -1;
+    return static_cast<int32_t>(slot);
+}
+
+void submitWork(WorkPool& pool) {
+    const uint32_t next = pool.handedOver.load(std::memory_order_relaxed);
+    pool.busy[next % pool.slots].store(true, std::memory_order_relaxed);
+    pool.handedOver.fetch_add(1);  // sequentially consistent, before the count of idle threads is read
+    if (pool.idleThreads.load() != 0) {
+        std::lock_guard<std::mutex> held(pool.lock);
+        pool.jobWaiting.notify_one();
+    }
+}
+
+OutputResult endWorkPool(WorkPool& pool, bool drain) {
+    if (pool.threadCount > 0) {
+        {
+            std::lock_guard<std::mutex> held(pool.lock);
+            if (!drain) pool.dropping = true;
+            pool.stopping = true;
+            pool.jobWaiting.notify_all();
+        }
+        for (int i = 0; i < pool.threadCount; ++i) pool.threads[i].join();
+        pool.threadCount = 0;
+    }
+    std::lock_guard<std::mutex> held(pool.lock);
+    return pool.firstFailure;
+}
+
+int usableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+int defaultWorkThreads() {
+    const int cores = usableCores();
+    return cores < 3 ? 1 : (cores - 1 < 4 ? cores - 1 : 4);
+}
