@@ -94,6 +94,7 @@ void expandHalfFrameReference(int half) {
 ExpansionKernel expansionKernel(InstructionSet set) {
 #if TIC_X86_KERNELS
     switch (set) {
+    case InstructionSet::avx512: return expandHalfFrameAvx512;
     case InstructionSet::avx2: return expandHalfFrameAvx2;
     case InstructionSet::ssse3: return expandHalfFrameSsse3;
     case InstructionSet::sse2: return expandHalfFrameSse2;

@@ -117,6 +117,7 @@ void renderEscapeFractalReference() {
 EscapeFractalKernel escapeFractalKernel(InstructionSet set) {
 #if TIC_X86_KERNELS
     switch (set) {
+    case InstructionSet::avx512:
     case InstructionSet::avx2: return renderEscapeFractalAvx2;
     case InstructionSet::ssse3:
     case InstructionSet::sse2: return renderEscapeFractalSse2;

@@ -47,6 +47,7 @@ uint8_t* computeFractalTextureHalfReference(uint8_t* textureWritePosition) {
 FractalTextureKernel fractalTextureKernel(InstructionSet set) {
 #if TIC_X86_KERNELS
     switch (set) {
+    case InstructionSet::avx512:
     case InstructionSet::avx2: return computeFractalTextureHalfAvx2;
     case InstructionSet::ssse3:
     case InstructionSet::sse2: return computeFractalTextureHalfSse2;

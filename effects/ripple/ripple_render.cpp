@@ -51,6 +51,7 @@ void renderRipplesReference() {
 RippleKernel rippleKernel(InstructionSet set) {
 #if TIC_X86_KERNELS
     switch (set) {
+    case InstructionSet::avx512:
     case InstructionSet::avx2: return renderRipplesAvx2;
     case InstructionSet::ssse3:
     case InstructionSet::sse2: return renderRipplesSse2;

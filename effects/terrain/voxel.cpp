@@ -92,6 +92,7 @@ void renderVoxelTerrainReference() {
 VoxelKernel voxelKernel(InstructionSet set) {
 #if TIC_X86_KERNELS
     switch (set) {
+    case InstructionSet::avx512:
     case InstructionSet::avx2: return renderVoxelTerrainAvx2;
     case InstructionSet::ssse3:
     case InstructionSet::sse2: return renderVoxelTerrainSse2;

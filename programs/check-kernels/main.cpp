@@ -50,7 +50,7 @@ void usage(std::FILE* out) {
         "usage: tic-check-kernels [options]\n"
         "Checks every fast path against its reference on random inputs and on the states\n"
         "of a whole headless run, for every instruction set this machine runs.\n"
-        "  --set NAME    only this set (sse2, ssse3, avx2); repeatable\n"
+        "  --set NAME    only this set (sse2, ssse3, avx2, avx512); repeatable\n"
         "  --seed N      seed of the random inputs (default 1)\n"
         "  --every N     check the demo's state at every N-th present (default 4; 0: none)\n"
         "  --time        time each kernel under the reference and each set against M instead\n"
@@ -83,7 +83,7 @@ bool parseOptions(int argc, char** argv) {
         } else if (std::strcmp(option, "--set") == 0) {
             InstructionSet set;
             if (!parseInstructionSet(value, set) || set == InstructionSet::reference) {
-                std::fprintf(stderr, "tic-check-kernels: --set expects sse2, ssse3 or avx2\n");
+                std::fprintf(stderr, "tic-check-kernels: --set expects sse2, ssse3, avx2 or avx512\n");
                 return false;
             }
             if (!cpuRunsInstructionSet(set)) {
