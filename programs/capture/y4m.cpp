@@ -41,6 +41,8 @@ inline uint8_t lumaOf(const Coefficients& c, int red, int green, int blue) {
     return scaled(red, green, blue, c.lumaRed, c.lumaGreen, c.lumaBlue, kPixelShift, 16);
 }
 
+inline bool samePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
 }  // namespace
 
 Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue, YuvMatrix matrix) {
@@ -106,9 +108,12 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
     uint8_t* cb = luma + width * height;
     uint8_t* cr = cb + (width / 2) * (height / 2);
     constexpr size_t kRowBytes = static_cast<size_t>(kClientWidth) * 3;
-    // One window row's luma, then the picture row by lookup.
+    // One window row's luma, then the picture row by lookup. The window's
+    // rows come in pairs (and more where a card repeats them): a row that
+    // is the one converted before it again gives the same picture row.
     uint8_t rowLuma[kClientWidth + 1];
     rowLuma[0] = lumaOf(c, 0, 0, 0);
+    const uint8_t* converted = nullptr;  // the window row rowLuma holds
     for (size_t y = 0; y < height; ++y) {
         uint8_t* out = luma + y * width;
         const uint16_t source = plan.row[y];
@@ -121,20 +126,33 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
             continue;
         }
         const uint8_t* p = window + (source - 1u) * kRowBytes;
-        uint32_t last = UINT32_MAX;
-        uint8_t lastLuma = 0;
-        for (size_t x = 0; x < static_cast<size_t>(kClientWidth); ++x, p += 3) {
-            const uint32_t colour = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-            if (colour != last) last = colour, lastLuma = lumaOf(c, p[0], p[1], p[2]);
-            rowLuma[x + 1] = lastLuma;
+        if (converted != nullptr && std::memcmp(p, converted, kRowBytes) == 0) {
+            if (y > 0 && plan.row[y - 1] != 0 && converted == window + (plan.row[y - 1] - 1u) * kRowBytes) {
+                std::memcpy(out, out - width, width);
+                converted = p;
+                continue;
+            }
+        } else {
+            // By pairs of pixels, which a frame pixel makes: whether the
+            // second is the first again is always so in a scene (and easily
+            // guessed), whether a pixel is its neighbour on the left is not.
+            for (size_t x = 0; x < static_cast<size_t>(kClientWidth); x += 2) {
+                const uint8_t* pair = p + 3 * x;
+                rowLuma[x + 1] = lumaOf(c, pair[0], pair[1], pair[2]);
+                rowLuma[x + 2] = samePixel(pair, pair + 3) ? rowLuma[x + 1] : lumaOf(c, pair[3], pair[4], pair[5]);
+            }
         }
+        converted = p;
         for (size_t x = 0; x < width; ++x) out[x] = rowLuma[plan.column[x]];
     }
     // A chroma row from the two picture rows it covers: per window column,
-    // the sums of the two rows' pixels; per sample, those of its two columns.
-    int32_t sums[kClientWidth + 1][3];
-    sums[0][0] = sums[0][1] = sums[0][2] = 0;
+    // each plane's weighted sum of the two rows' pixels (the products are
+    // linear, so a sample's is the sum of its two columns' exactly); per
+    // sample, those two added, rounded and shifted.
+    int32_t cbOf[kClientWidth + 1], crOf[kClientWidth + 1];
+    cbOf[0] = crOf[0] = 0;
     const size_t chromaWidth = width / 2;
+    constexpr int32_t kBlockRounding = 1 << (kBlockShift - 1);
     for (size_t y = 0; y < height / 2; ++y) {
         uint8_t* outCb = cb + y * chromaWidth;
         uint8_t* outCr = cr + y * chromaWidth;
@@ -144,26 +162,29 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
             std::memcpy(outCr, outCr - chromaWidth, chromaWidth);
             continue;
         }
-        const uint8_t* upper = top != 0 ? window + (top - 1u) * kRowBytes : nullptr;
-        const uint8_t* lower = bottom != 0 ? window + (bottom - 1u) * kRowBytes : nullptr;
-        for (size_t x = 0; x < static_cast<size_t>(kClientWidth); ++x)
-            for (size_t k = 0; k < 3; ++k)
-                sums[x + 1][k] = (upper != nullptr ? upper[3 * x + k] : 0) + (lower != nullptr ? lower[3 * x + k] : 0);
-        uint32_t lastPair = UINT32_MAX;
-        uint8_t lastCb = 0, lastCr = 0;
+        static const uint8_t kBlackRow[kRowBytes] = {};
+        const uint8_t* upper = top != 0 ? window + (top - 1u) * kRowBytes : kBlackRow;
+        const uint8_t* lower = bottom != 0 ? window + (bottom - 1u) * kRowBytes : kBlackRow;
+        auto weigh = [&](size_t x) {
+            const int32_t red = upper[3 * x] + lower[3 * x];
+            const int32_t green = upper[3 * x + 1] + lower[3 * x + 1];
+            const int32_t blue = upper[3 * x + 2] + lower[3 * x + 2];
+            cbOf[x + 1] = c.cbRed * red + c.cbGreen * green + c.cbBlue * blue;
+            crOf[x + 1] = c.crRed * red + c.crGreen * green + c.crBlue * blue;
+        };
+        for (size_t x = 0; x < static_cast<size_t>(kClientWidth); x += 2) {
+            weigh(x);
+            if (samePixel(upper + 3 * x, upper + 3 * x + 3) && samePixel(lower + 3 * x, lower + 3 * x + 3)) {
+                cbOf[x + 2] = cbOf[x + 1];
+                crOf[x + 2] = crOf[x + 1];
+            } else {
+                weigh(x + 1);
+            }
+        }
         for (size_t x = 0; x < chromaWidth; ++x) {
             const uint16_t left = plan.column[2 * x], right = plan.column[2 * x + 1];
-            const uint32_t pair = uint32_t{left} << 16 | right;
-            if (pair != lastPair) {
-                const int red = sums[left][0] + sums[right][0];
-                const int green = sums[left][1] + sums[right][1];
-                const int blue = sums[left][2] + sums[right][2];
-                lastCb = scaled(red, green, blue, c.cbRed, c.cbGreen, c.cbBlue, kBlockShift, 128);
-                lastCr = scaled(red, green, blue, c.crRed, c.crGreen, c.crBlue, kBlockShift, 128);
-                lastPair = pair;
-            }
-            outCb[x] = lastCb;
-            outCr[x] = lastCr;
+            outCb[x] = static_cast<uint8_t>(((cbOf[left] + cbOf[right] + kBlockRounding) >> kBlockShift) + 128);
+            outCr[x] = static_cast<uint8_t>(((crOf[left] + crOf[right] + kBlockRounding) >> kBlockShift) + 128);
         }
     }
 }
