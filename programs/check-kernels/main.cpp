@@ -56,7 +56,7 @@ void usage(std::FILE* out) {
         "  --time        time each kernel under the reference and each set against M instead\n"
         "  --rounds N    rounds of timing (default 15)\n"
         "  --tsv FILE    with --time, also write the figures as tab-separated lines\n"
-        "  --case TEXT   with --time, only the cases whose name holds TEXT (and M)\n"
+        "  --case TEXT   with --time, only the cases whose name holds TEXT (and M and C)\n"
         "  --list        print the sets this machine runs, the reference first, and exit\n"
         "Exit code 0 when every form gives the reference's bytes, 1 when one does not, 2 for\n"
         "a bad command line.\n",
