@@ -43,6 +43,17 @@ inline uint8_t lumaOf(const Coefficients& c, int red, int green, int blue) {
 
 inline bool samePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
+// Row i at `out` is the row above it again: copied, or that row named twice.
+inline void repeatRow(uint8_t* out, size_t count, PlaneRow* rows, size_t i) {
+    if (rows == nullptr) std::memcpy(out, out - count, count);
+    else rows[i] = rows[i - 1];
+}
+
+// Row i is made at `out`.
+inline void place(uint8_t* out, size_t count, PlaneRow* rows, size_t i) {
+    if (rows != nullptr) rows[i] = PlaneRow{out, static_cast<uint32_t>(count)};
+}
+
 }  // namespace
 
 Yuv yuvFromRgb(uint8_t red, uint8_t green, uint8_t blue, YuvMatrix matrix) {
@@ -100,8 +111,11 @@ const ScaledPlanesPlan* planScaledPlanes(const OutputSize& size) {
     return &plan;
 }
 
-void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
-                              YuvMatrix matrix) {
+namespace {
+
+// rows null: every row in place, repeats copied; else repeats as rows.
+void convertWindow(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes, YuvMatrix matrix,
+                   PlaneRow* rows) {
     const Coefficients& c = coefficientsOf(matrix);
     const size_t width = static_cast<size_t>(plan.width), height = static_cast<size_t>(plan.height);
     uint8_t* luma = planes;
@@ -118,9 +132,10 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
         uint8_t* out = luma + y * width;
         const uint16_t source = plan.row[y];
         if (y > 0 && source == plan.row[y - 1]) {
-            std::memcpy(out, out - width, width);
+            repeatRow(out, width, rows, y);
             continue;
         }
+        place(out, width, rows, y);
         if (source == 0) {
             std::memset(out, rowLuma[0], width);
             continue;
@@ -128,7 +143,7 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
         const uint8_t* p = window + (source - 1u) * kRowBytes;
         if (converted != nullptr && std::memcmp(p, converted, kRowBytes) == 0) {
             if (y > 0 && plan.row[y - 1] != 0 && converted == window + (plan.row[y - 1] - 1u) * kRowBytes) {
-                std::memcpy(out, out - width, width);
+                repeatRow(out, width, rows, y);
                 converted = p;
                 continue;
             }
@@ -158,10 +173,12 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
         uint8_t* outCr = cr + y * chromaWidth;
         const uint16_t top = plan.row[2 * y], bottom = plan.row[2 * y + 1];
         if (y > 0 && top == plan.row[2 * y - 2] && bottom == plan.row[2 * y - 1]) {
-            std::memcpy(outCb, outCb - chromaWidth, chromaWidth);
-            std::memcpy(outCr, outCr - chromaWidth, chromaWidth);
+            repeatRow(outCb, chromaWidth, rows, height + y);
+            repeatRow(outCr, chromaWidth, rows, height + height / 2 + y);
             continue;
         }
+        place(outCb, chromaWidth, rows, height + y);
+        place(outCr, chromaWidth, rows, height + height / 2 + y);
         static const uint8_t kBlackRow[kRowBytes] = {};
         const uint8_t* upper = top != 0 ? window + (top - 1u) * kRowBytes : kBlackRow;
         const uint8_t* lower = bottom != 0 ? window + (bottom - 1u) * kRowBytes : kBlackRow;
@@ -187,4 +204,16 @@ void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& pla
             outCr[x] = static_cast<uint8_t>(((crOf[left] + crOf[right] + kBlockRounding) >> kBlockShift) + 128);
         }
     }
+}
+
+}  // namespace
+
+void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
+                              YuvMatrix matrix) {
+    convertWindow(window, plan, planes, matrix, nullptr);
+}
+
+void convertWindowToY4mRows(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes, YuvMatrix matrix,
+                            PlaneRow* rows) {
+    convertWindow(window, plan, planes, matrix, rows);
 }

@@ -45,3 +45,14 @@ struct ScaledPlanesPlan;  // what a size maps where, made once per size
 const ScaledPlanesPlan* planScaledPlanes(const OutputSize& size);  // null when the memory cannot be had
 void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
                               YuvMatrix matrix);
+// The same frame as rows, without the copies: where each row of the Y, Cb
+// and Cr planes is, in that order (y4mRowCount of them); a row that repeats
+// the one above it is that row again and its own place in `planes` is left
+// as it was. The bytes of the rows in order are those of the planes.
+struct PlaneRow {
+    const uint8_t* bytes;
+    uint32_t count;
+};
+constexpr int y4mRowCount(int height) { return height + height / 2 * 2; }
+void convertWindowToY4mRows(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes, YuvMatrix matrix,
+                            PlaneRow* rows);

@@ -114,6 +114,7 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
         std::vector<uint8_t> expected(planeBytes), got(planeBytes);
         const ScaledPlanesPlan* plan = planScaledPlanes(size);
         ASSERT_NE(plan, nullptr);
+        std::vector<PlaneRow> rows(static_cast<size_t>(y4mRowCount(size.height)));
         for (const std::vector<uint8_t>* window : {&blocks, &noise})
             for (const YuvMatrix matrix : {YuvMatrix::bt601, YuvMatrix::bt709}) {
                 scaleWindowImage(window->data(), size, scaledRgb.data());
@@ -123,6 +124,14 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
                 ASSERT_TRUE(got == expected) << size.width << "x" << size.height << " scale " << size.scale
                                              << (window == &blocks ? " blocks" : " noise")
                                              << (matrix == YuvMatrix::bt709 ? " bt709" : " bt601");
+                // As rows, repeats not copied: the rows one after another
+                // are the same bytes.
+                std::memset(got.data(), 0x5a, got.size());
+                convertWindowToY4mRows(window->data(), *plan, got.data(), matrix, rows.data());
+                std::vector<uint8_t> joined;
+                for (const PlaneRow& row : rows) joined.insert(joined.end(), row.bytes, row.bytes + row.count);
+                ASSERT_TRUE(joined == expected) << "rows at " << size.width << "x" << size.height
+                                                << (window == &blocks ? " blocks" : " noise");
             }
     }
 }
