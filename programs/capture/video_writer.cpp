@@ -222,6 +222,13 @@ void holdVideoFrame(const uint8_t* window) {
         convertWindowToY4mRows(window, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix, heldRows.data());
 }
 
+void holdVideoFrameOf(const uint8_t* frame, const uint8_t* palette) {
+    convertFrameToY4mRows(frame, palette, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix,
+                          openFormat == VideoFormat::y4m ? nullptr : heldRows.data());
+}
+
+bool videoTakesFrames() { return videoOpen && openFormat != VideoFormat::mkv; }
+
 bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
     // What the encoder takes: "FRAME\n" and the planes for .y4m, the planes'
     // rows alone for ffmpeg's 4:2:0 formats, RGB for .mkv.
@@ -243,11 +250,6 @@ bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
         ++framesWritten;
     }
     return true;
-}
-
-bool writeVideoFrame(const uint8_t* window, uint32_t repeat, char* error, int errorSize) {
-    holdVideoFrame(window);
-    return repeatHeldVideoFrame(repeat, error, errorSize);
 }
 
 bool closeVideo(char* error, int errorSize) {

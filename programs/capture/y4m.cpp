@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "core/work_arena.h"
+#include "host/host.h"
 #include "platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
 
@@ -207,6 +209,79 @@ void convertWindow(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t*
 }
 
 }  // namespace
+
+void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const ScaledPlanesPlan& plan,
+                           uint8_t* planes, YuvMatrix matrix, PlaneRow* rows) {
+    const Coefficients& c = coefficientsOf(matrix);
+    // Per palette index + 1 (0: the black around the picture): its luma,
+    // and its pixel's part of a chroma sample's weighted sum.
+    uint8_t lumaOfIndex[257];
+    int32_t cbOfIndex[257], crOfIndex[257];
+    lumaOfIndex[0] = lumaOf(c, 0, 0, 0);
+    cbOfIndex[0] = crOfIndex[0] = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int red = shownIntensity(palette[3 * i]), green = shownIntensity(palette[3 * i + 1]),
+                  blue = shownIntensity(palette[3 * i + 2]);
+        lumaOfIndex[i + 1] = lumaOf(c, red, green, blue);
+        cbOfIndex[i + 1] = c.cbRed * red + c.cbGreen * green + c.cbBlue * blue;
+        crOfIndex[i + 1] = c.crRed * red + c.crGreen * green + c.crBlue * blue;
+    }
+    // Window columns and rows (from 1) to frame ones (from 1; 0 stays black).
+    auto frameLine = [](uint16_t window) { return window == 0 ? 0u : (window - 1u) / 2u + 1u; };
+    const size_t width = static_cast<size_t>(plan.width), height = static_cast<size_t>(plan.height);
+    uint8_t* luma = planes;
+    uint8_t* cb = luma + width * height;
+    uint8_t* cr = cb + (width / 2) * (height / 2);
+    uint8_t rowLuma[kFrameWidth + 1];
+    rowLuma[0] = lumaOfIndex[0];
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* out = luma + y * width;
+        const unsigned source = frameLine(plan.row[y]);
+        if (y > 0 && source == frameLine(plan.row[y - 1])) {
+            repeatRow(out, width, rows, y);
+            continue;
+        }
+        place(out, width, rows, y);
+        if (source == 0) {
+            std::memset(out, rowLuma[0], width);
+            continue;
+        }
+        const uint8_t* indices = frame + (source - 1u) * kFrameWidth;
+        for (size_t x = 0; x < static_cast<size_t>(kFrameWidth); ++x) rowLuma[x + 1] = lumaOfIndex[indices[x] + 1u];
+        for (size_t x = 0; x < width; ++x) out[x] = rowLuma[frameLine(plan.column[x])];
+    }
+    int32_t cbOf[kFrameWidth + 1], crOf[kFrameWidth + 1];
+    cbOf[0] = crOf[0] = 0;
+    const size_t chromaWidth = width / 2;
+    constexpr int32_t kBlockRounding = 1 << (kBlockShift - 1);
+    static const uint8_t kBlackRow[kFrameWidth] = {};  // index + 1 below: never read as black
+    for (size_t y = 0; y < height / 2; ++y) {
+        uint8_t* outCb = cb + y * chromaWidth;
+        uint8_t* outCr = cr + y * chromaWidth;
+        const unsigned top = frameLine(plan.row[2 * y]), bottom = frameLine(plan.row[2 * y + 1]);
+        if (y > 0 && top == frameLine(plan.row[2 * y - 2]) && bottom == frameLine(plan.row[2 * y - 1])) {
+            repeatRow(outCb, chromaWidth, rows, height + y);
+            repeatRow(outCr, chromaWidth, rows, height + height / 2 + y);
+            continue;
+        }
+        place(outCb, chromaWidth, rows, height + y);
+        place(outCr, chromaWidth, rows, height + height / 2 + y);
+        const uint8_t* upper = top != 0 ? frame + (top - 1u) * kFrameWidth : kBlackRow;
+        const uint8_t* lower = bottom != 0 ? frame + (bottom - 1u) * kFrameWidth : kBlackRow;
+        // A black row adds nothing: its pixels' parts are 0.
+        const int32_t upperIn = top != 0 ? 1 : 0, lowerIn = bottom != 0 ? 1 : 0;
+        for (size_t x = 0; x < static_cast<size_t>(kFrameWidth); ++x) {
+            const unsigned a = upper[x] + 1u, b = lower[x] + 1u;
+            cbOf[x + 1] = upperIn * cbOfIndex[a] + lowerIn * cbOfIndex[b];
+            crOf[x + 1] = upperIn * crOfIndex[a] + lowerIn * crOfIndex[b];
+        }
+        for (size_t x = 0; x < chromaWidth; ++x) {
+            const unsigned left = frameLine(plan.column[2 * x]), right = frameLine(plan.column[2 * x + 1]);
+            outCb[x] = static_cast<uint8_t>(((cbOf[left] + cbOf[right] + kBlockRounding) >> kBlockShift) + 128);
+            outCr[x] = static_cast<uint8_t>(((crOf[left] + crOf[right] + kBlockRounding) >> kBlockShift) + 128);
+        }
+    }
+}
 
 void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
                               YuvMatrix matrix) {
