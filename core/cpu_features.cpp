@@ -17,11 +17,12 @@ namespace {
 InstructionSet active = InstructionSet::reference;
 uint8_t allowed = kEveryInstructionSet;
 
-constexpr const char* kNames[kInstructionSetCount] = {"reference", "sse2", "ssse3", "avx2"};
+constexpr const char* kNames[kInstructionSetCount] = {"reference", "sse2", "ssse3", "avx2", "avx512"};
 
 #if TIC_X86_KERNELS && defined(_MSC_VER) && !defined(__clang__)
 // MSVC has no __builtin_cpu_supports: ask CPUID, and for AVX also whether
-// the operating system saves the YMM registers (OSXSAVE, then XCR0).
+// the operating system saves the YMM registers (OSXSAVE, then XCR0), and
+// for AVX-512 the mask and ZMM registers too.
 bool cpuHas(InstructionSet set) {
     int leaf1[4];
     __cpuid(leaf1, 1);
@@ -35,13 +36,18 @@ bool cpuHas(InstructionSet set) {
     if (leaf0[0] < 7) return false;
     int leaf7[4];
     __cpuidex(leaf7, 7, 0);
-    return (leaf7[1] & (1 << 5)) != 0;
+    const bool avx2 = (leaf7[1] & (1 << 5)) != 0;
+    if (set == InstructionSet::avx2) return avx2;
+    const bool avx512 = (leaf7[1] & (1 << 16)) != 0 && (leaf7[1] & (1 << 30)) != 0 && (leaf7[2] & (1 << 1)) != 0;
+    return avx2 && avx512 && (_xgetbv(0) & 0xE6) == 0xE6;
 }
 #elif TIC_X86_KERNELS
 bool cpuHas(InstructionSet set) {
     __builtin_cpu_init();
     if (set == InstructionSet::ssse3) return __builtin_cpu_supports("ssse3");
-    return __builtin_cpu_supports("avx2");
+    if (set == InstructionSet::avx2) return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
 }
 #endif
 
@@ -67,7 +73,8 @@ bool cpuReallyRuns(InstructionSet set) {
 #if TIC_X86_KERNELS
     case InstructionSet::sse2: return true;
     case InstructionSet::ssse3:
-    case InstructionSet::avx2: return cpuHas(set);
+    case InstructionSet::avx2:
+    case InstructionSet::avx512: return cpuHas(set);
 #else
     default: return false;
 #endif

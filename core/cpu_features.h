@@ -5,11 +5,12 @@
 #pragma once
 #include <cstdint>
 
-enum class InstructionSet : uint8_t { reference, sse2, ssse3, avx2 };
-constexpr int kInstructionSetCount = 4;
+// avx512 is AVX-512 F, BW and VBMI (byte permutes across a register).
+enum class InstructionSet : uint8_t { reference, sse2, ssse3, avx2, avx512 };
+constexpr int kInstructionSetCount = static_cast<int>(InstructionSet::avx512) + 1;
 
 // The x86-64 fast paths are compiled only there; elsewhere every kernel is
-// its reference. SSE2 is the x86-64 baseline; SSSE3 and AVX2 functions carry
+// its reference. SSE2 is the x86-64 baseline; SSSE3, AVX2 and AVX-512 functions carry
 // their own target, so the rest of the program stays baseline code.
 #if defined(__x86_64__) || defined(_M_X64)
 #define TIC_X86_KERNELS 1
@@ -26,12 +27,14 @@ constexpr int kInstructionSetCount = 4;
 #if defined(_MSC_VER) && !defined(__clang__)
 #define TIC_TARGET_SSSE3
 #define TIC_TARGET_AVX2
+#define TIC_TARGET_AVX512
 #else
 #define TIC_TARGET_SSSE3 __attribute__((target("ssse3")))
 #define TIC_TARGET_AVX2 __attribute__((target("avx2")))
+#define TIC_TARGET_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
 #endif
 
-// "reference", "sse2", "ssse3", "avx2".
+// "reference", "sse2", "ssse3", "avx2", "avx512".
 const char* instructionSetName(InstructionSet set);
 // false for any other text.
 bool parseInstructionSet(const char* name, InstructionSet& set);

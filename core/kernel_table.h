@@ -33,8 +33,9 @@ struct KernelTable {
     Kernel active;  // the form of the chosen set
     KernelTableLink link;
 
-    explicit KernelTable(Kernel reference, Kernel sse2 = nullptr, Kernel ssse3 = nullptr, Kernel avx2 = nullptr)
-        : forms{reference, sse2, ssse3, avx2}, active(reference), link{this, fillKernelTable<Kernel>, nullptr} {
+    explicit KernelTable(Kernel reference, Kernel sse2 = nullptr, Kernel ssse3 = nullptr, Kernel avx2 = nullptr,
+                         Kernel avx512 = nullptr)
+        : forms{reference, sse2, ssse3, avx2, avx512}, active(reference), link{this, fillKernelTable<Kernel>, nullptr} {
         linkKernelTable(link);
     }
     KernelTable(const KernelTable&) = delete;

@@ -65,6 +65,7 @@ void expandHalfFrameReference(int half);
 void expandHalfFrameSse2(int half);
 void expandHalfFrameSsse3(int half);
 void expandHalfFrameAvx2(int half);
+void expandHalfFrameAvx512(int half);
 using ExpansionKernel = void (*)(int half);
 // The form that runs for a set: its own, or the fastest one below it.
 ExpansionKernel expansionKernel(InstructionSet set);

@@ -94,7 +94,8 @@ void expandHalfFrameReference(int half) {
 
 static KernelTable<ExpansionKernel> expansionKernels{expandHalfFrameReference, TIC_X86_FORM(expandHalfFrameSse2),
                                                      TIC_X86_FORM(expandHalfFrameSsse3),
-                                                     TIC_X86_FORM(expandHalfFrameAvx2)};
+                                                     TIC_X86_FORM(expandHalfFrameAvx2),
+                                                     TIC_X86_FORM(expandHalfFrameAvx512)};
 
 ExpansionKernel expansionKernel(InstructionSet set) { return kernelForSet(expansionKernels, set); }
 

@@ -144,4 +144,86 @@ TIC_TARGET_AVX2 void expandHalfFrameAvx2(int half) {
     }
 }
 
+// AVX-512 (F, BW, VBMI): the palette as three planes of 256 bytes in twelve
+// registers; 64 pixels' red, green and blue come from two 128-byte lookups
+// each, and two byte permutes per 64 output bytes interleave and double
+// them: six such stores make an image row of 64 pixels, with no lookup per
+// pixel.
+namespace {
+
+// Where each byte of the six 64-byte stores of 64 pixels comes from: byte o
+// is component (o % 6) % 3 of pixel o / 6. Red and green come from one
+// two-register permute (bit 6 chooses green), blue is merged under a mask.
+struct InterleaveBytes {
+    uint8_t redGreen[6][64];
+    uint8_t blue[6][64];
+    uint64_t blueMask[6];
+};
+
+constexpr InterleaveBytes makeInterleaveBytes() {
+    InterleaveBytes table{};
+    for (int j = 0; j < 6; ++j) {
+        for (int k = 0; k < 64; ++k) {
+            const int o = 64 * j + k, pixel = o / 6, component = o % 6 % 3;
+            table.redGreen[j][k] = static_cast<uint8_t>(pixel | (component == 1 ? 64 : 0));
+            table.blue[j][k] = static_cast<uint8_t>(pixel);
+            if (component == 2) table.blueMask[j] |= uint64_t{1} << k;
+        }
+    }
+    return table;
+}
+
+alignas(64) constexpr InterleaveBytes kInterleave = makeInterleaveBytes();
+
+struct PalettePlanes {
+    __m512i red[4], green[4], blue[4];
+};
+
+TIC_TARGET_AVX512 inline __m512i lookUpPlane(const __m512i (&plane)[4], __m512i indices, __mmask64 high) {
+    const __m512i low = _mm512_permutex2var_epi8(plane[0], indices, plane[1]);
+    const __m512i upper = _mm512_permutex2var_epi8(plane[2], indices, plane[3]);
+    return _mm512_mask_blend_epi8(high, low, upper);
+}
+
+// `count` of the six stores (3 for 32 pixels) into both image rows.
+TIC_TARGET_AVX512 inline void expandPixels64(const PalettePlanes& planes, __m512i indices, uint8_t* upper, uint8_t* lower,
+                                             int count) {
+    const __mmask64 high = _mm512_movepi8_mask(indices);
+    const __m512i red = lookUpPlane(planes.red, indices, high);
+    const __m512i green = lookUpPlane(planes.green, indices, high);
+    const __m512i blue = lookUpPlane(planes.blue, indices, high);
+    for (int j = 0; j < count; ++j) {
+        const __m512i redGreen =
+            _mm512_permutex2var_epi8(red, _mm512_load_si512(kInterleave.redGreen[j]), green);
+        const __m512i bytes = _mm512_mask_permutexvar_epi8(redGreen, kInterleave.blueMask[j],
+                                                           _mm512_load_si512(kInterleave.blue[j]), blue);
+        _mm512_storeu_si512(upper + 64 * j, bytes);
+        _mm512_storeu_si512(lower + 64 * j, bytes);
+    }
+}
+
+}  // namespace
+
+TIC_TARGET_AVX512 void expandHalfFrameAvx512(int half) {
+    alignas(64) uint8_t bytes[3][256];
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) bytes[c][i] = shownIntensity(state.Palette[3 * i + c]);
+    PalettePlanes planes;
+    for (int q = 0; q < 4; ++q) {
+        planes.red[q] = _mm512_load_si512(bytes[0] + 64 * q);
+        planes.green[q] = _mm512_load_si512(bytes[1] + 64 * q);
+        planes.blue[q] = _mm512_load_si512(bytes[2] + 64 * q);
+    }
+    static_assert(kHalfFrameColumns == 2 * 64 + 32);
+    const uint8_t* source = state.FrameBuffer + half * kHalfFrameColumns;
+    uint8_t* upper = halfImageTopRow(half);
+    for (int y = 0; y < kFrameHeight; ++y, source += kFrameWidth, upper -= 2 * kHalfImageRowBytes) {
+        uint8_t* const lower = upper - kHalfImageRowBytes;
+        expandPixels64(planes, _mm512_loadu_si512(source), upper, lower, 6);
+        expandPixels64(planes, _mm512_loadu_si512(source + 64), upper + 6 * 64, lower + 6 * 64, 6);
+        // The last 32 pixels: a masked load reads nothing past the row's half.
+        expandPixels64(planes, _mm512_maskz_loadu_epi8(0xFFFFFFFFu, source + 128), upper + 6 * 128, lower + 6 * 128, 3);
+    }
+}
+
 #endif

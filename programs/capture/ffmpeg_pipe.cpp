@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <initializer_list>
 
 #include "programs/capture/ffmpeg_pipe.h"
+#include "programs/capture/y4m.h"
 
 namespace {
 constexpr int kPipeBytes = 1 << 20;  // the most an unprivileged process may ask for, by default
@@ -120,6 +122,36 @@ bool writeToFfmpeg(const uint8_t* bytes, uint64_t count) {
         if (written <= 0) return false;
         bytes += written;
         count -= static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+bool writeRowsToFfmpeg(const PlaneRow* rows, int count) {
+    constexpr int kPiecesPerWrite = 1024;  // IOV_MAX on Linux
+    iovec pieces[kPiecesPerWrite];
+    int next = 0;
+    while (next < count) {
+        int used = 0;
+        for (; next < count && used < kPiecesPerWrite; ++next) {
+            uint8_t* bytes = const_cast<uint8_t*>(rows[next].bytes);  // writev only reads
+            if (used > 0 && static_cast<uint8_t*>(pieces[used - 1].iov_base) + pieces[used - 1].iov_len == bytes)
+                pieces[used - 1].iov_len += rows[next].count;
+            else
+                pieces[used++] = iovec{bytes, rows[next].count};
+        }
+        // A partial write leaves the rest of its pieces for the next one.
+        iovec* piece = pieces;
+        while (used > 0) {
+            const ssize_t written = writev(ffmpegInput.load(), piece, used);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) return false;
+            size_t left = static_cast<size_t>(written);
+            while (used > 0 && left >= piece->iov_len) left -= piece->iov_len, ++piece, --used;
+            if (used > 0) {
+                piece->iov_base = static_cast<uint8_t*>(piece->iov_base) + left;
+                piece->iov_len -= left;
+            }
+        }
     }
     return true;
 }

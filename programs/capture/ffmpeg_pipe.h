@@ -10,6 +10,10 @@ bool programOnPath(const char* name);
 // reason ("ffmpeg failed with exit code 1"), for a line naming the video.
 bool startFfmpeg(const char* const* arguments, char* error, int errorSize);
 bool writeToFfmpeg(const uint8_t* bytes, uint64_t count);
+// The rows one after another, as few writes as the system allows (rows
+// that follow each other in memory go as one).
+struct PlaneRow;
+bool writeRowsToFfmpeg(const PlaneRow* rows, int count);
 // Closes the pipe and waits; false (with the reason) unless ffmpeg exited 0.
 bool finishFfmpeg(char* error, int errorSize);
 // Kills ffmpeg and waits for it. Safe in a signal handler.

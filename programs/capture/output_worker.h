@@ -26,8 +26,10 @@ struct OutputJob {
     uint32_t framesOfHeld;
     bool holdImage;
     uint8_t image[kClientImageBytes];  // what the window showed (when a PNG of it or the video needs it)
-    // A present's PNG from its frame and palette instead of the image.
+    // A present's PNG, and its video frame in 4:2:0, from its frame and
+    // palette instead of the image.
     bool indexedPng;
+    bool videoFromFrame;
     uint8_t frame[kFrameBytes];
     uint8_t palette[kPaletteBytes];
 };

@@ -237,11 +237,17 @@ OutputResult writeJob(const OutputJob& job) {
                          : writePng(path, picture, size.width, size.height, pngScratch, reason, sizeof reason);
         if (!handed) return failWith(reason);
     }
-    if (job.videoFrames > 0 && !writeVideoFrame(job.image, job.videoFrames, reason, sizeof reason))
-        return failWith(reason);
+    if (job.videoFrames > 0) {
+        if (job.videoFromFrame) holdVideoFrameOf(job.frame, job.palette);
+        else holdVideoFrame(job.image);
+        if (!repeatHeldVideoFrame(job.videoFrames, reason, sizeof reason)) return failWith(reason);
+    }
     if (job.framesOfHeld > 0 && !repeatHeldVideoFrame(job.framesOfHeld, reason, sizeof reason))
         return failWith(reason);
-    if (job.holdImage) holdVideoFrame(job.image);
+    if (job.holdImage) {
+        if (job.videoFromFrame) holdVideoFrameOf(job.frame, job.palette);
+        else holdVideoFrame(job.image);
+    }
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
 }
@@ -298,11 +304,13 @@ OutputJob* jobFor(OutputJob::Kind kind, bool png, uint32_t videoFrames, bool fil
     // image shows as they stand; only the window image is costly to copy,
     // and it is rendered only here.
     job->indexedPng = png && kind == OutputJob::Kind::present;
-    if (job->indexedPng) {
+    const bool filming = videoFrames > 0 || hold;
+    job->videoFromFrame = filming && kind == OutputJob::Kind::present && videoTakesFrames();
+    if (job->indexedPng || job->videoFromFrame) {
         std::memcpy(job->frame, state.FrameBuffer, kFrameBytes);
         std::memcpy(job->palette, state.Palette, kPaletteBytes);
     }
-    if ((png && !job->indexedPng) || videoFrames > 0 || hold) headlessCopyWindowImage(job->image);
+    if ((png && !job->indexedPng) || (filming && !job->videoFromFrame)) headlessCopyWindowImage(job->image);
     return job;
 }
 
@@ -321,6 +329,7 @@ void submitKeptPng() {
     job->framesOfHeld = 0;
     job->holdImage = false;
     job->indexedPng = false;
+    job->videoFromFrame = false;
     std::memcpy(job->image, keptImage.data(), sizeof job->image);
     submitOutputJob();
 }

@@ -32,6 +32,9 @@ YuvMatrix matrix;
 // "FRAME\n" and the planes of the frame being written, made once when the
 // video is opened.
 std::vector<uint8_t> y4mFrame;
+// ffmpeg's 4:2:0 formats: where the held frame's rows are, a repeated row
+// written from the row it repeats, not copied first.
+std::vector<PlaneRow> heldRows;
 
 bool endsWith(const char* text, const char* suffix) {
     const size_t length = std::strlen(text), suffixLength = std::strlen(suffix);
@@ -171,6 +174,14 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
     try {
         if (format != VideoFormat::mkv) {
             y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height), 0);
+            heldRows.assign(static_cast<size_t>(y4mRowCount(size.height)), PlaneRow{nullptr, 0});
+            // Until a frame is held, each row is its own place (zeros).
+            const uint8_t* at = y4mFrame.data() + kY4mFrameMarkerBytes;
+            for (int i = 0; i < y4mRowCount(size.height); ++i) {
+                const auto count = static_cast<uint32_t>(i < size.height ? size.width : size.width / 2);
+                heldRows[static_cast<size_t>(i)] = PlaneRow{at, count};
+                at += count;
+            }
             std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
         } else {
             heldRgb.assign(size.imageBytes(), 0);
@@ -205,27 +216,31 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
 void holdVideoFrame(const uint8_t* window) {
     if (openFormat == VideoFormat::mkv)
         scaleWindowImage(window, frameSize, heldRgb.data());
-    else
+    else if (openFormat == VideoFormat::y4m)  // through stdio's buffer, which copies anyway
         convertWindowToY4mPlanes(window, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix);
+    else
+        convertWindowToY4mRows(window, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix, heldRows.data());
 }
 
+void holdVideoFrameOf(const uint8_t* frame, const uint8_t* palette) {
+    convertFrameToY4mRows(frame, palette, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix,
+                          openFormat == VideoFormat::y4m ? nullptr : heldRows.data());
+}
+
+bool videoTakesFrames() { return videoOpen && openFormat != VideoFormat::mkv; }
+
 bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
-    // What the encoder takes: "FRAME\n" and the planes for .y4m, the planes
-    // alone for ffmpeg's 4:2:0 formats, RGB for .mkv.
-    const bool y4m = openFormat == VideoFormat::y4m;
-    const uint8_t* bytes = openFormat == VideoFormat::mkv ? heldRgb.data()
-                           : y4m                          ? y4mFrame.data()
-                                                          : y4mFrame.data() + kY4mFrameMarkerBytes;
-    const size_t count = openFormat == VideoFormat::mkv ? heldRgb.size()
-                         : y4m                          ? y4mFrame.size()
-                                                        : y4mFrame.size() - kY4mFrameMarkerBytes;
+    // What the encoder takes: "FRAME\n" and the planes for .y4m, the planes'
+    // rows alone for ffmpeg's 4:2:0 formats, RGB for .mkv.
+    const bool y4m = openFormat == VideoFormat::y4m, mkv = openFormat == VideoFormat::mkv;
     for (uint32_t i = 0; i < repeat; ++i) {
-        if (y4m && std::fwrite(bytes, count, 1, y4mFile) != 1) {
+        if (y4m && std::fwrite(y4mFrame.data(), y4mFrame.size(), 1, y4mFile) != 1) {
             std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s",
                           videoFile.finalPath, std::strerror(errno));
             return false;
         }
-        if (!y4m && !writeToFfmpeg(bytes, count)) {
+        if (!y4m && !(mkv ? writeToFfmpeg(heldRgb.data(), heldRgb.size())
+                          : writeRowsToFfmpeg(heldRows.data(), static_cast<int>(heldRows.size())))) {
             // ffmpeg has stopped reading; how it ended says why.
             if (finishFfmpeg(error, errorSize))
                 std::snprintf(error, static_cast<size_t>(errorSize), "ffmpeg stopped taking frames");
@@ -235,11 +250,6 @@ bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize) {
         ++framesWritten;
     }
     return true;
-}
-
-bool writeVideoFrame(const uint8_t* window, uint32_t repeat, char* error, int errorSize) {
-    holdVideoFrame(window);
-    return repeatHeldVideoFrame(repeat, error, errorSize);
 }
 
 bool closeVideo(char* error, int errorSize) {

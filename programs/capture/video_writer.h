@@ -27,13 +27,17 @@ const char* videoFormatExtension(VideoFormat format);  // ".mp4"
 // Frames are of the given size (even width and height: the formats are 4:2:0).
 bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
                int errorSize);
-// Appends the window image (kClientImageBytes, RGB, top row first), at the
-// video's size, as repeat frames.
-bool writeVideoFrame(const uint8_t* window, uint32_t repeat, char* error, int errorSize);
-// --refresh: the picture shown is held (converted) until it is known how
-// many refreshes it stays; holdVideoFrame replaces it, repeatHeldVideoFrame
-// writes it that many times.
+// A picture is held (converted, at the video's size) and then written as
+// many frames as it stays: as many ticks, or with --refresh as many
+// refreshes, known only when the next one shows. holdVideoFrame holds the
+// window image (kClientImageBytes, RGB, top row first), repeatHeldVideoFrame
+// writes what is held that many times.
 void holdVideoFrame(const uint8_t* window);
+// A present's frame held from its frame and palette, which its window image
+// shows: the same frame, made by lookup. Only where videoTakesFrames.
+void holdVideoFrameOf(const uint8_t* frame, const uint8_t* palette);
+// Whether the open video is 4:2:0 planes, which holdVideoFrameOf makes.
+bool videoTakesFrames();
 bool repeatHeldVideoFrame(uint32_t repeat, char* error, int errorSize);
 // Flushes and closes the file, or waits for ffmpeg to finish, then renames
 // the complete video into place.

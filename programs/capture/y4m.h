@@ -45,3 +45,20 @@ struct ScaledPlanesPlan;  // what a size maps where, made once per size
 const ScaledPlanesPlan* planScaledPlanes(const OutputSize& size);  // null when the memory cannot be had
 void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
                               YuvMatrix matrix);
+// The same frame as rows, without the copies: where each row of the Y, Cb
+// and Cr planes is, in that order (y4mRowCount of them); a row that repeats
+// the one above it is that row again and its own place in `planes` is left
+// as it was. The bytes of the rows in order are those of the planes.
+struct PlaneRow {
+    const uint8_t* bytes;
+    uint32_t count;
+};
+constexpr int y4mRowCount(int height) { return height + height / 2 * 2; }
+void convertWindowToY4mRows(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes, YuvMatrix matrix,
+                            PlaneRow* rows);
+// The same rows of a present from its frame and palette, which the window
+// image shows (each frame pixel a 2 x 2 block of its colour as shown):
+// the palette's 256 colours are converted once, then each pixel is a
+// lookup. rows null: the planes complete, repeats copied.
+void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const ScaledPlanesPlan& plan,
+                           uint8_t* planes, YuvMatrix matrix, PlaneRow* rows);

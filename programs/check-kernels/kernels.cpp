@@ -310,6 +310,12 @@ void runMemsetUnit(InstructionSet) {
     std::memset(state.PresentImage, value++, kPresentImageBytes);
 }
 
+// The expansion's floor: a copy of as many bytes into the PresentImage.
+void runMemcpyUnit(InstructionSet) {
+    static uint8_t source[kPresentImageBytes];
+    std::memcpy(state.PresentImage, source, kPresentImageBytes);
+}
+
 void setupExpansion() {
     resetStateForTest();
     buildFirePalette();
@@ -359,6 +365,8 @@ void runTexture(InstructionSet set) {
 
 const TimingCase kTimingCases[] = {
     {"memset-unit", "M: memset of the 768,000-byte PresentImage", nullptr, false, setupMemsetUnit, runMemsetUnit},
+    {"memcpy", "C: memcpy of 768,000 bytes into the PresentImage", nullptr, false, setupMemsetUnit,
+     runMemcpyUnit},
     {"expansion", "expansion: both halves, fire palette, random frame", "expansion", true, setupExpansion, runExpansion},
     {"fire", "scene 1: stepFire, burning field", nullptr, false, setupFire, runFire},
     {"zoom-first", "scene 2: renderEscapeFractal, first frame (190, initial rectangle)", "escape-fractal", true, setupFirstZoomFrame, runEscapeFractal},

@@ -50,13 +50,13 @@ void usage(std::FILE* out) {
         "usage: tic-check-kernels [options]\n"
         "Checks every fast path against its reference on random inputs and on the states\n"
         "of a whole headless run, for every instruction set this machine runs.\n"
-        "  --set NAME    only this set (sse2, ssse3, avx2); repeatable\n"
+        "  --set NAME    only this set (sse2, ssse3, avx2, avx512); repeatable\n"
         "  --seed N      seed of the random inputs (default 1)\n"
         "  --every N     check the demo's state at every N-th present (default 4; 0: none)\n"
         "  --time        time each kernel under the reference and each set against M instead\n"
         "  --rounds N    rounds of timing (default 15)\n"
         "  --tsv FILE    with --time, also write the figures as tab-separated lines\n"
-        "  --case TEXT   with --time, only the cases whose name holds TEXT (and M)\n"
+        "  --case TEXT   with --time, only the cases whose name holds TEXT (and M and C)\n"
         "  --list        print the sets this machine runs, the reference first, and exit\n"
         "Exit code 0 when every form gives the reference's bytes, 1 when one does not, 2 for\n"
         "a bad command line.\n",
@@ -83,7 +83,7 @@ bool parseOptions(int argc, char** argv) {
         } else if (std::strcmp(option, "--set") == 0) {
             InstructionSet set;
             if (!parseInstructionSet(value, set) || set == InstructionSet::reference) {
-                std::fprintf(stderr, "tic-check-kernels: --set expects sse2, ssse3 or avx2\n");
+                std::fprintf(stderr, "tic-check-kernels: --set expects sse2, ssse3, avx2 or avx512\n");
                 return false;
             }
             if (!cpuRunsInstructionSet(set)) {

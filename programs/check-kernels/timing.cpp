@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 // not count; a state some calls change (the fire) is put back every batch.
 constexpr double kBatchMicroseconds = 400.0;
 constexpr int kLargestBatch = 16;
+constexpr int kUnitCaseCount = 2;
 
 struct Measurement {
     int caseIndex;
@@ -67,8 +68,9 @@ int runTiming(const std::vector<InstructionSet>& sets, int rounds, const char* t
 
     std::vector<Measurement> measurements;
     for (int c = 0; c < kTimingCaseCount; ++c) {
-        // Case 0 is M, the memset unit of every other.
-        if (c > 0 && only != nullptr && std::strstr(kTimingCases[c].name, only) == nullptr) continue;
+        // Case 0 is M, the memset unit of every other, case 1 C, the memcpy
+        // the expansion is held to: both are timed whatever --case says.
+        if (c > kUnitCaseCount - 1 && only != nullptr && std::strstr(kTimingCases[c].name, only) == nullptr) continue;
         if (!kTimingCases[c].perSet) {
             measurements.push_back({c, InstructionSet::reference, 1, {}});
             continue;

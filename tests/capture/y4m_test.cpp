@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/work_arena.h"
+#include "host/host.h"
 #include "platform/headless/headless.h"
 #include "programs/capture/frame_rate.h"
 #include "programs/capture/output_size.h"
@@ -114,6 +116,7 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
         std::vector<uint8_t> expected(planeBytes), got(planeBytes);
         const ScaledPlanesPlan* plan = planScaledPlanes(size);
         ASSERT_NE(plan, nullptr);
+        std::vector<PlaneRow> rows(static_cast<size_t>(y4mRowCount(size.height)));
         for (const std::vector<uint8_t>* window : {&blocks, &noise})
             for (const YuvMatrix matrix : {YuvMatrix::bt601, YuvMatrix::bt709}) {
                 scaleWindowImage(window->data(), size, scaledRgb.data());
@@ -123,7 +126,67 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
                 ASSERT_TRUE(got == expected) << size.width << "x" << size.height << " scale " << size.scale
                                              << (window == &blocks ? " blocks" : " noise")
                                              << (matrix == YuvMatrix::bt709 ? " bt709" : " bt601");
+                // As rows, repeats not copied: the rows one after another
+                // are the same bytes.
+                std::memset(got.data(), 0x5a, got.size());
+                convertWindowToY4mRows(window->data(), *plan, got.data(), matrix, rows.data());
+                std::vector<uint8_t> joined;
+                for (const PlaneRow& row : rows) joined.insert(joined.end(), row.bytes, row.bytes + row.count);
+                ASSERT_TRUE(joined == expected) << "rows at " << size.width << "x" << size.height
+                                                << (window == &blocks ? " blocks" : " noise");
             }
+    }
+}
+
+// A present's planes from its frame and palette are those of the window
+// image that shows them, at every size, repeats copied or given as rows.
+TEST(Y4m, PlanesFromTheFrameAndPaletteAreThoseOfItsWindowImage) {
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint8_t>(seed >> 24);
+    };
+    std::vector<uint8_t> frame(kFrameBytes), palette(kPaletteBytes), window(kClientImageBytes);
+    for (uint8_t& index : frame) index = next();
+    // Components above 63 too: the shown intensity is taken in 8 bits.
+    for (uint8_t& component : palette) component = next();
+    for (int y = 0; y < kClientHeight; ++y)
+        for (int x = 0; x < kClientWidth; ++x)
+            for (int k = 0; k < 3; ++k)
+                window[static_cast<size_t>((y * kClientWidth + x) * 3 + k)] =
+                    shownIntensity(palette[3u * frame[static_cast<size_t>(y / 2 * kFrameWidth + x / 2)] + static_cast<size_t>(k)]);
+    std::vector<OutputSize> sizes;
+    for (int scale = 1; scale <= kMaxScale; ++scale) {
+        const std::string text = std::to_string(scale);
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForScale(text.c_str(), size));
+        sizes.push_back(size);
+    }
+    for (const char* canvas : {"1920x1080", "3840x2160", "1000x700", "1282x802", "962x604"}) {
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForCanvas(canvas, size)) << canvas;
+        sizes.push_back(size);
+    }
+    for (const OutputSize& size : sizes) {
+        if (size.width % 2 != 0 || size.height % 2 != 0) continue;
+        const size_t planeBytes = y4mPlaneBytes(size.width, size.height);
+        std::vector<uint8_t> expected(planeBytes), got(planeBytes);
+        std::vector<PlaneRow> rows(static_cast<size_t>(y4mRowCount(size.height)));
+        const ScaledPlanesPlan* plan = planScaledPlanes(size);
+        ASSERT_NE(plan, nullptr);
+        for (const YuvMatrix matrix : {YuvMatrix::bt601, YuvMatrix::bt709}) {
+            const std::string where = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                      (matrix == YuvMatrix::bt709 ? " bt709" : " bt601");
+            convertWindowToY4mPlanes(window.data(), *plan, expected.data(), matrix);
+            std::memset(got.data(), 0x5a, got.size());
+            convertFrameToY4mRows(frame.data(), palette.data(), *plan, got.data(), matrix, nullptr);
+            ASSERT_TRUE(got == expected) << where;
+            std::memset(got.data(), 0x5a, got.size());
+            convertFrameToY4mRows(frame.data(), palette.data(), *plan, got.data(), matrix, rows.data());
+            std::vector<uint8_t> joined;
+            for (const PlaneRow& row : rows) joined.insert(joined.end(), row.bytes, row.bytes + row.count);
+            ASSERT_TRUE(joined == expected) << "rows at " << where;
+        }
     }
 }
 

@@ -54,7 +54,7 @@ TEST(InstructionSetNames, EveryNameParsesBackToItsSetAndNothingElseParses) {
         ASSERT_TRUE(parseInstructionSet(instructionSetName(set), parsed)) << instructionSetName(set);
         EXPECT_EQ(parsed, set);
     }
-    for (const char* bad : {"", "SSE2", "avx", "avx2 ", "none", "reference2"}) {
+    for (const char* bad : {"", "SSE2", "avx", "avx2 ", "avx512f", "none", "reference2"}) {
         InstructionSet parsed = InstructionSet::ssse3;
         EXPECT_FALSE(parseInstructionSet(bad, parsed)) << '"' << bad << '"';
         EXPECT_EQ(parsed, InstructionSet::ssse3) << "a failed parse changed the set";
@@ -133,6 +133,7 @@ TEST_F(IsaVariable, ARefusedValueIsShownWithTheSetsThisCpuRuns) {
     } cases[] = {
         {"avx2", "TIC_ISA=\"avx2\" names a set this CPU does not run; it runs reference, sse2"},
         {"ssse3", "TIC_ISA=\"ssse3\" names a set this CPU does not run; it runs reference, sse2"},
+        {"avx512", "TIC_ISA=\"avx512\" names a set this CPU does not run; it runs reference, sse2"},
         {"fastest", "TIC_ISA=\"fastest\" names no instruction set; this CPU runs reference, sse2"},
         {"AVX2", "TIC_ISA=\"AVX2\" names no instruction set; this CPU runs reference, sse2"},
         {"sse2 ", "TIC_ISA=\"sse2 \" names no instruction set; this CPU runs reference, sse2"},
