@@ -9,6 +9,7 @@
 //   walk                 cards, then Enter through every scene, end card, exit 0
 //   esc                  Esc in the first scene: end card, exit 0 about 4 s later
 //   close                close request in the first scene: exit 0, no end card
+//   altf4                Alt+F4 in the first scene: as the close request
 //   close-during CARD    close request while CARD (group, presents or end) is
 //                        shown: the card is held its time, nothing follows it, exit 0
 //   pause SECONDS        Space in the first scene: the picture holds for
@@ -39,6 +40,17 @@
 //                        (Wine's OpenGL windows), not the window itself
 //   --focus              give the window the input focus before every key
 //                        (Wine does not take it by itself)
+//   --cards gdi          the cards' texts are the system's (the Windows build
+//                        draws them with GDI), not our font: a card is known
+//                        by the grey of its texts in the boxes around their
+//                        places, on the picture at its scale
+//   --size WxH           the client area is W x H (default 640x400)
+//   --window-at X,Y      the window is at (X, Y) on the screen when it appears
+//   --window-size WxH    the window, frame and all, is W x H when it appears
+//   --icon PNG           the window's _NET_WM_ICON holds the PNG's picture at
+//                        its size (repeatable): the program's icon, not a default
+//   --shot-scale N       the screenshot S writes is at N x (the program's
+//                        --shot-scale N): so is the replay's PNG it must equal
 //   --replay CAPTURE LOG after an exit with code 0, CAPTURE (tic-capture)
 //                        replays LOG, the run log the program recorded
 //                        (pass it --record LOG), and every frame screenshot
@@ -46,6 +58,10 @@
 //                        scale and place, the screenshots' presents in order
 // And without a program:
 //   tic-x11-driver xwd2png IN.xwd OUT.png
+//   tic-x11-driver classify-gdi IN.xwd
+//                        names what a screenshot of the Windows build's client
+//                        area shows, by --cards gdi: background, black, group,
+//                        presents, end or frame
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -148,11 +164,84 @@ void stopDemo(int signal) {
 struct Options {
     bool clientIsChild = false;
     bool focusBeforeKeys = false;
+    bool gdiCards = false;
+    int clientWidth = kClientWidth, clientHeight = kClientHeight;
+    bool checkPosition = false, checkSize = false;
+    int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
+    std::vector<std::string> icons;
+    int shotScale = 0;  // 0: the programs' default
     std::string replayCapture, replayLog;  // --replay
 };
 Options options;
 // The window screenshots are taken of: the window, or its client-area child.
 unsigned long clientWindow = 0;
+
+// Each PNG's picture is one image of the window's _NET_WM_ICON: where the
+// PNG is opaque, the colours within a few levels (the system may turn the
+// icon's bitmaps into its own).
+bool iconShows(const std::vector<unsigned long>& words, const std::string& path, std::string& sizes) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgba;
+    if (png_image_begin_read_from_file(&png, path.c_str())) {
+        png.format = PNG_FORMAT_RGBA;
+        rgba.resize(PNG_IMAGE_SIZE(png));
+        if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) rgba.clear();
+    }
+    png_image_free(&png);
+    if (rgba.empty()) fail("%s: not a PNG", path.c_str());
+    bool found = false;
+    for (size_t at = 0; at + 2 <= words.size();) {
+        const unsigned long width = words[at], height = words[at + 1];
+        const size_t pixels = static_cast<size_t>(width * height);
+        if (at + 2 + pixels > words.size()) break;
+        sizes.append(" ").append(std::to_string(width)).append("x").append(std::to_string(height));
+        if (width == png.width && height == png.height) {
+            size_t opaque = 0, close = 0;
+            for (size_t p = 0; p < pixels; ++p) {
+                const uint8_t* want = &rgba[p * 4];
+                if (want[3] != 255) continue;
+                ++opaque;
+                const unsigned long argb = words[at + 2 + p];
+                const int got[3] = {static_cast<int>((argb >> 16) & 0xff), static_cast<int>((argb >> 8) & 0xff),
+                                    static_cast<int>(argb & 0xff)};
+                bool near = true;
+                for (int c = 0; c < 3; ++c) near = near && std::abs(got[c] - want[c]) <= 8;
+                close += near;
+            }
+            found = found || (opaque > 0 && close * 100 >= opaque * 95);
+        }
+        at += 2 + pixels;
+    }
+    return found;
+}
+
+// What --window-at, --window-size and --icon ask of the window as it appears.
+void checkWindowAsOpened() {
+    if (options.checkPosition || options.checkSize) {
+        int x = 0, y = 0, width = 0, height = 0;
+        if (!windowGeometry(demo.window, x, y, width, height)) fail("the window went before its geometry was read");
+        note("the window is %dx%d at (%d, %d)", width, height, x, y);
+        if (options.checkPosition && (x != options.windowX || y != options.windowY))
+            fail("the window is at (%d, %d), not (%d, %d)", x, y, options.windowX, options.windowY);
+        if (options.checkSize && (width != options.windowWidth || height != options.windowHeight))
+            fail("the window is %dx%d, not %dx%d", width, height, options.windowWidth, options.windowHeight);
+    }
+    if (options.icons.empty()) return;
+    // The system sets the icon just after it maps the window.
+    std::vector<unsigned long> words;
+    const double began = secondsNow();
+    while ((words = windowIcon(demo.window)).empty()) {
+        if (pollExit()) fail("the program ended before its window had an icon");
+        if (secondsNow() - began > kWindowTimeout) fail("the window has no _NET_WM_ICON");
+        usleep(20000);
+    }
+    for (const std::string& path : options.icons) {
+        std::string sizes;
+        if (!iconShows(words, path, sizes)) fail("%s is not in the window's _NET_WM_ICON (images:%s)", path.c_str(), sizes.c_str());
+        note("%s is in the window's _NET_WM_ICON (images:%s)", path.c_str(), sizes.c_str());
+    }
+}
 
 void startDemo(const std::vector<std::string>& program) {
     signal(SIGTERM, stopDemo);
@@ -177,10 +266,17 @@ void startDemo(const std::vector<std::string>& program) {
         note("window 0x%lx \"%s\", client area 0x%lx", demo.window, state.WindowTitle, clientWindow);
     else
         note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
+    checkWindowAsOpened();
 }
+
+// Once the program has been asked to end (or shows the end card), its window
+// may go through other sizes as it goes (Wine shrinks the client area by a
+// pixel first): such a screenshot is of the window going, not a picture.
+bool endAsked = false;
 
 // A key to the window, as a user's key press reaches it.
 bool pressKey(const char* key) {
+    if (std::strcmp(key, "Escape") == 0 || std::strcmp(key, "alt+F4") == 0) endAsked = true;
     if (options.focusBeforeKeys && !focusWindow(demo.window)) return false;
     return sendKey(demo.window, key);
 }
@@ -234,10 +330,62 @@ struct Observation {
 // Whether the window may have other sizes than the default (the screens mode).
 bool anySize = false;
 
+bool allBlack(const Screenshot& image) {
+    for (uint8_t level : image.rgb)
+        if (level != 0) return false;
+    return true;
+}
+
+// The texts the Windows build draws with GDI, in the system's font: their
+// boxes on the 640 x 400 picture, wide enough for any font of about our size.
+struct PictureBox {
+    int x0, y0, x1, y1;
+};
+constexpr PictureBox kGdiGroupBox{260, 140, 400, 180};
+constexpr PictureBox kGdiPresentsBox{270, 195, 400, 230};
+constexpr PictureBox kGdiEndBox{0, 0, kClientWidth, 40};
+
+bool isCardGrey(const uint8_t* p) { return p[0] == kCardTextGrey && p[1] == kCardTextGrey && p[2] == kCardTextGrey; }
+
+// A card is grey text on black: the group name alone, then "presents" below
+// it, or the end card's lines at the top left with nothing in the middle;
+// every grey pixel must lie in the card's boxes. A uniform picture is the
+// class background (not black) or a cleared window (black: no card).
+Picture classifyGdiText(const Screenshot& image) {
+    bool greyscale = true, uniform = true;
+    int grey = 0;
+    const uint8_t* first = image.pixel(0, 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixel(x, y);
+            greyscale = greyscale && p[0] == p[1] && p[1] == p[2];
+            uniform = uniform && std::memcmp(p, first, 3) == 0;
+            grey += isCardGrey(p);
+        }
+    if (uniform) return first[0] == 0 && first[1] == 0 && first[2] == 0 ? Picture::other : Picture::background;
+    const PicturePlace place = expectedPlace(image.width, image.height);
+    if (!greyscale || place.scale < 1) return Picture::other;
+    const auto greyIn = [&](const PictureBox& box) {
+        int count = 0;
+        for (int y = place.y + box.y0 * place.height / kClientHeight; y < place.y + box.y1 * place.height / kClientHeight; ++y)
+            for (int x = place.x + box.x0 * place.width / kClientWidth; x < place.x + box.x1 * place.width / kClientWidth; ++x)
+                count += isCardGrey(image.pixel(x, y));
+        return count;
+    };
+    const int group = greyIn(kGdiGroupBox), presents = greyIn(kGdiPresentsBox), end = greyIn(kGdiEndBox);
+    if (end > 0 && group == 0 && presents == 0 && end == grey) return Picture::endCard;
+    if (group > 0 && presents > 0 && group + presents == grey) return Picture::presentsCard;
+    if (group > 0 && group == grey) return Picture::groupCard;
+    return Picture::other;
+}
+
 Picture classify(const Screenshot& image) {
-    if (anySize && (image.width != kClientWidth || image.height != kClientHeight)) return Picture::other;
-    if (image.width != kClientWidth || image.height != kClientHeight)
-        fail("the window is %dx%d, not %dx%d", image.width, image.height, kClientWidth, kClientHeight);
+    const int width = options.clientWidth, height = options.clientHeight;
+    if (anySize && (image.width != width || image.height != height)) return Picture::other;
+    if (image.width != width || image.height != height)
+        fail("the window is %dx%d, not %dx%d", image.width, image.height, width, height);
+    if (options.gdiCards) return classifyGdiText(image);
+    if (image.width != kClientWidth || image.height != kClientHeight) return Picture::other;
     if (image.rgb == expected->background.rgb) return Picture::background;
     if (image.rgb == expected->groupCard.rgb) return Picture::groupCard;
     if (image.rgb == expected->presentsCard.rgb) return Picture::presentsCard;
@@ -286,6 +434,9 @@ void keepForReplay(const Observation& observation);
 bool observe(Observation& observation) {
     std::string error;
     if (!takeScreenshot(clientWindow, observation.image, error)) return false;
+    if (endAsked && !anySize &&
+        (observation.image.width != options.clientWidth || observation.image.height != options.clientHeight))
+        return false;
     observation.hash = imageHash(observation.image);
     observation.picture = classify(observation.image);
     observation.time = secondsNow();
@@ -343,6 +494,7 @@ Observation watchTitleCards() {
 // The end card stays until the program exits with code 0; returns the time
 // from the end card's first sighting to the exit.
 double watchEndCard(const Observation& endCard) {
+    endAsked = true;
     Observation observation;
     while (!pollExit()) {
         if (secondsNow() - endCard.time > kExitTimeout) fail("the program did not exit after the end card");
@@ -454,14 +606,20 @@ int escape() {
     return 0;
 }
 
-int closeWindow() {
+// By the window manager's close request, or by Alt+F4 (which the system
+// turns into the same close).
+int closeWindow(bool byAltF4) {
     Observation current = watchTitleCards();
     if (current.picture != Picture::endCard) current = waitForChange(current.hash, "a second frame");
     current = watchScene(current, 2 * kSceneWatchSeconds);
     if (current.picture == Picture::endCard) fail("the end card came before the window could be closed");
-    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    if (byAltF4) {
+        if (!pressKey("alt+F4")) fail("xdotool could not send Alt+F4");
+    } else if (endAsked = true, !sendDeleteWindow(demo.window)) {
+        fail("cannot send WM_DELETE_WINDOW");
+    }
     const double sent = secondsNow();
-    note("WM_DELETE_WINDOW sent");
+    note(byAltF4 ? "Alt+F4" : "WM_DELETE_WINDOW sent");
     Observation observation;
     uint64_t last = current.hash;
     int pictures = 0;
@@ -516,6 +674,7 @@ int closeDuringCard(const std::string& card) {
         fail("no card called \"%s\" (group, presents or end)", card.c_str());
     }
     note("%s is on screen", pictureName(shown.picture));
+    endAsked = true;
     if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
     const double sent = secondsNow();
     note("WM_DELETE_WINDOW sent");
@@ -565,8 +724,10 @@ void checkScreenshot() {
         fail("S wrote no tic-present-NNNNN-scene-S.png into the current folder");
     const std::string folder = "replayed";
     std::filesystem::create_directory(folder);
-    if (runProgram({options.replayCapture, "--quiet", "--replay", options.replayLog, "--png", folder, "--png-at",
-                    std::to_string(present)}) != 0)
+    std::vector<std::string> replay = {options.replayCapture, "--quiet", "--replay", options.replayLog, "--png", folder,
+                                       "--png-at", std::to_string(present)};
+    if (options.shotScale != 0) replay.insert(replay.end(), {"--scale", std::to_string(options.shotScale)});
+    if (runProgram(replay) != 0)
         fail("tic-capture cannot replay the log with --png-at %u", present);
     char name[64];
     std::snprintf(name, sizeof name, "%s/present-%05u.png", folder.c_str(), present);
@@ -650,17 +811,42 @@ int snapshot(double milliseconds, const char* path) {
     return demo.exitCode == 0 ? 0 : 1;
 }
 
-int xwdToPng(const char* in, const char* out) {
+// A screenshot file as xwd wrote it; false (with a line saying why) when
+// it cannot be read.
+bool readXwdFile(const char* in, Screenshot& image) {
     std::FILE* file = std::fopen(in, "rb");
-    if (file == nullptr) fail("cannot read %s", in);
+    if (file == nullptr) {
+        std::fprintf(stderr, "tic-x11-driver: cannot read %s\n", in);
+        return false;
+    }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
     std::fclose(file);
-    Screenshot image;
     std::string error;
-    if (!parseXwd(bytes, image, error)) fail("%s: %s", in, error.c_str());
+    if (parseXwd(bytes, image, error)) return true;
+    std::fprintf(stderr, "tic-x11-driver: %s: %s\n", in, error.c_str());
+    return false;
+}
+
+int classifyGdiFile(const char* in) {
+    Screenshot image;
+    if (!readXwdFile(in, image)) return 1;
+    const Picture picture = classifyGdiText(image);
+    const char* name = "frame";
+    if (allBlack(image)) name = "black";
+    else if (picture == Picture::background) name = "background";
+    else if (picture == Picture::groupCard) name = "group";
+    else if (picture == Picture::presentsCard) name = "presents";
+    else if (picture == Picture::endCard) name = "end";
+    std::printf("%s\n", name);
+    return 0;
+}
+
+int xwdToPng(const char* in, const char* out) {
+    Screenshot image;
+    if (!readXwdFile(in, image)) fail("cannot read %s", in);
     if (!savePng(image, out)) fail("cannot write %s", out);
     return 0;
 }
@@ -729,6 +915,7 @@ void keepForReplay(const Observation& observation) {
         return;
     }
     lastHash = observation.hash;
+    if (options.gdiCards && allBlack(image)) return;
     if (image.width == kClientWidth && image.height == kClientHeight &&
         (image.rgb == expected->creditLineAlone.rgb || image.rgb == expected->groupCard.rgb ||
          image.rgb == blank(0).rgb))
@@ -1212,12 +1399,27 @@ int saver(int width, int height, const std::vector<std::string>& program) {
 
 void stopWindowManagerAtExit() { stopWindowManager(); }
 
+// A whole number from 0 to 99999, the whole word.
+bool readNumber(const std::string& word, int& value) {
+    if (word.empty() || word.size() > 5 || word.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::atoi(word.c_str());
+    return true;
+}
+
+// "AxB" (or "A,B"): two whole numbers.
+bool readPair(const std::string& word, char between, int& first, int& second) {
+    const size_t at = word.find(between);
+    return at != std::string::npos && readNumber(word.substr(0, at), first) && readNumber(word.substr(at + 1), second);
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: tic-x11-driver [--client child] [--focus] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
-                 "       modes: walk, esc, close, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
+                 "usage: tic-x11-driver [--client child] [--focus] [--cards gdi] [--size WxH] [--window-at X,Y] [--window-size WxH]\n"
+                 "                      [--icon PNG]... [--shot-scale N] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
+                 "       modes: walk, esc, close, altf4, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
                  "              screens [WM], fullscreen WM, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
-                 "       tic-x11-driver xwd2png IN.xwd OUT.png\n");
+                 "       tic-x11-driver xwd2png IN.xwd OUT.png\n"
+                 "       tic-x11-driver classify-gdi IN.xwd\n");
     return 2;
 }
 
@@ -1227,6 +1429,7 @@ int main(int argc, char** argv) {
     startTime = secondsNow();
     std::vector<std::string> words(argv + 1, argv + argc);
     if (words.size() == 3 && words[0] == "xwd2png") return xwdToPng(words[1].c_str(), words[2].c_str());
+    if (words.size() == 2 && words[0] == "classify-gdi") return classifyGdiFile(words[1].c_str());
     size_t at = 0;
     for (; at < words.size() && words[at].rfind("--", 0) == 0 && words[at] != "--"; ++at) {
         if (words[at] == "--focus") {
@@ -1237,6 +1440,26 @@ int main(int argc, char** argv) {
             at += 2;
         } else if (words[at] == "--client" && at + 1 < words.size() && words[at + 1] == "child") {
             options.clientIsChild = true;
+            ++at;
+        } else if (words[at] == "--cards" && at + 1 < words.size() && words[at + 1] == "gdi") {
+            options.gdiCards = true;
+            ++at;
+        } else if (words[at] == "--size" && at + 1 < words.size() &&
+                   readPair(words[at + 1], 'x', options.clientWidth, options.clientHeight)) {
+            ++at;
+        } else if (words[at] == "--window-at" && at + 1 < words.size() &&
+                   readPair(words[at + 1], ',', options.windowX, options.windowY)) {
+            options.checkPosition = true;
+            ++at;
+        } else if (words[at] == "--window-size" && at + 1 < words.size() &&
+                   readPair(words[at + 1], 'x', options.windowWidth, options.windowHeight)) {
+            options.checkSize = true;
+            ++at;
+        } else if (words[at] == "--icon" && at + 1 < words.size()) {
+            options.icons.push_back(words[at + 1]);
+            ++at;
+        } else if (words[at] == "--shot-scale" && at + 1 < words.size() && readNumber(words[at + 1], options.shotScale) &&
+                   options.shotScale >= 1) {
             ++at;
         } else {
             std::fprintf(stderr, "tic-x11-driver: unknown option %s\n", words[at].c_str());
@@ -1253,7 +1476,8 @@ int main(int argc, char** argv) {
     const std::string& name = mode[0];
     if (name == "walk" && mode.size() == 1) return startDemo(program), withReplay(walk());
     if (name == "esc" && mode.size() == 1) return startDemo(program), withReplay(escape(), "esc");
-    if (name == "close" && mode.size() == 1) return startDemo(program), withReplay(closeWindow(), "close");
+    if (name == "close" && mode.size() == 1) return startDemo(program), withReplay(closeWindow(false), "close");
+    if (name == "altf4" && mode.size() == 1) return startDemo(program), withReplay(closeWindow(true), "close");
     if (name == "close-during" && mode.size() == 2) return startDemo(program), withReplay(closeDuringCard(mode[1]));
     if (name == "screens" && mode.size() <= 2) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));

@@ -258,6 +258,33 @@ bool maximizeWindow(unsigned long window) {
                              SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
+bool windowGeometry(unsigned long window, int& x, int& y, int& width, int& height) {
+    Window root = 0, child = 0;
+    int localX = 0, localY = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display(), window, &root, &localX, &localY, &w, &h, &border, &depth)) return false;
+    if (!XTranslateCoordinates(display(), window, root, 0, 0, &x, &y, &child)) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+std::vector<unsigned long> windowIcon(unsigned long window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const Atom property = XInternAtom(display(), "_NET_WM_ICON", False);
+    const bool got = XGetWindowProperty(display(), window, property, 0, 1 << 22, False, XA_CARDINAL, &type, &format,
+                                        &count, &after, &data) == Success &&
+                     type == XA_CARDINAL && format == 32;
+    // Format 32 comes as longs.
+    std::vector<unsigned long> words;
+    if (got) words.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+    if (data != nullptr) XFree(data);
+    return words;
+}
+
 int runProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));

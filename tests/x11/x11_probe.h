@@ -70,6 +70,14 @@ bool sizeHints(unsigned long window, SizeHints& hints);
 // client message adding both maximised states.
 bool maximizeWindow(unsigned long window);
 
+// Where the window is on the screen (its top left, in root coordinates) and
+// its size; false when it is gone.
+bool windowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+
+// The window's _NET_WM_ICON: per image its width, its height, then its ARGB
+// pixels; empty when it has none.
+std::vector<unsigned long> windowIcon(unsigned long window);
+
 // Runs a program with the given arguments and waits for it; its exit code,
 // or -1 when it could not be run or died of a signal.
 int runProgram(const std::vector<std::string>& arguments);
