@@ -179,6 +179,8 @@ struct PictureLayout {
     int32_t scale;  // N; 0 when shrunk below 1x
     bool fillsDrawable;
 };
+// The default window's: the picture is the client area.
+inline constexpr PictureLayout kWholeClientLayout = {0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
 
 // The swap interval: the driver's default, or vertical sync off or on.
 enum class SwapInterval : int8_t { driverDefault = -1, off = 0, on = 1 };
@@ -187,7 +189,7 @@ enum class PictureFailure : uint8_t { none, format, context, current };
 
 // Opens the picture on the window (during its create message): its drawing
 // surface and what draws into it, at the given swap interval where the
-// display lets it be chosen. The layout starts as the default window's.
+// display lets it be chosen. The layout starts as kWholeClientLayout.
 PictureFailure platformOpenPicture(PlatformWindow window, SwapInterval interval);
 // Lets go of what platformOpenPicture took (the window is being destroyed).
 void platformClosePicture(PlatformWindow window);
