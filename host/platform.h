@@ -198,8 +198,9 @@ void platformPlacePicture(const PictureLayout& layout);
 // Black over the whole drawable, picture and border, in the buffer being drawn.
 void platformClearPicture();
 // The four quadrants of a PresentImage at the layout's place, in the buffer
-// being drawn; the image is read before the call returns or, by a backend
-// that draws late, not rewritten before the next picture call.
+// being drawn. The host leaves the image as it is until it draws the next
+// one, so a backend may read it later (to render lazily, or to show again
+// what the window shows).
 void platformDrawPicture(const uint8_t* presentImage);
 // Shows the buffer drawn (a swap): a present happened. What is drawn next
 // starts on a buffer whose contents are undefined.
