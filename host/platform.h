@@ -185,6 +185,8 @@ struct PictureLayout {
     int32_t scale;  // N; 0 when shrunk below 1x
     bool fillsDrawable;
 };
+// The default window's: the picture is the client area.
+inline constexpr PictureLayout kWholeClientLayout = {0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
 
 // The swap interval: the driver's default, or vertical sync off or on.
 enum class SwapInterval : int8_t { driverDefault = -1, off = 0, on = 1 };
@@ -193,7 +195,7 @@ enum class PictureFailure : uint8_t { none, format, context, current };
 
 // Opens the picture on the window (during its create message): its drawing
 // surface and what draws into it, at the given swap interval where the
-// display lets it be chosen. The layout starts as the default window's.
+// display lets it be chosen. The layout starts as kWholeClientLayout.
 PictureFailure platformOpenPicture(PlatformWindow window, SwapInterval interval);
 // Lets go of what platformOpenPicture took (the window is being destroyed).
 void platformClosePicture(PlatformWindow window);
@@ -202,8 +204,9 @@ void platformPlacePicture(const PictureLayout& layout);
 // Black over the whole drawable, picture and border, in the buffer being drawn.
 void platformClearPicture();
 // The four quadrants of a PresentImage at the layout's place, in the buffer
-// being drawn; the image is read before the call returns or, by a backend
-// that draws late, not rewritten before the next picture call.
+// being drawn. The host leaves the image as it is until it draws the next
+// one, so a backend may read it later (to render lazily, or to show again
+// what the window shows).
 void platformDrawPicture(const uint8_t* presentImage);
 // Shows the buffer drawn (a swap): a present happened. What is drawn next
 // starts on a buffer whose contents are undefined.

@@ -54,7 +54,7 @@ static void openPicture(PlatformWindow window) {
     const PictureFailure failure = platformOpenPicture(window, swapInterval);
     if (failure != PictureFailure::none) failStartup(kPictureFailureLines[static_cast<uint8_t>(failure)]);
     state.pictureOpen = true;
-    shownLayout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};  // the picture's start
+    shownLayout = kWholeClientLayout;  // the picture's start
     frameShown = false;
     shownCard = Card::none;
     pictureWiped = false;
@@ -97,7 +97,7 @@ static void resetViewport(PlatformWindow window) {
     platformClearPicture();
 }
 
-static void releaseRenderingContext(PlatformWindow window) {
+static void closePicture(PlatformWindow window) {
     // pictureOpen keeps its value: nothing reads it after the window is gone.
     platformClosePicture(window);
     platformRestoreDisplayMode();
@@ -227,7 +227,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         }
         return platformDefaultProcedure(window, message, wParam, lParam);
     case msgDestroy:
-        releaseRenderingContext(window);
+        closePicture(window);
         platformPostQuit(0);
         return 0;
     case msgActivateApp:

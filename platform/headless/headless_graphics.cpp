@@ -185,7 +185,7 @@ PictureFailure platformOpenPicture(PlatformWindow, SwapInterval interval) {
     if (headlessConfig.failure == HeadlessFailure::context) return PictureFailure::context;
     pictureOpen = true;
     swapInterval = interval;
-    layout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
+    layout = kWholeClientLayout;
     return PictureFailure::none;
 }
 

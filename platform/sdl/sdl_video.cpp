@@ -210,9 +210,8 @@ uint8_t* shown() {
     shownCopied = true;
     softFill(ShownImage, 0);
     if (shownPicture != nullptr) {
-        const PictureLayout whole{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
         for (int q = 0; q < 4; ++q)
-            softDrawPixels(softQuadrantPlace(whole, q), ShownImage, RowOrder::bottomFirst, kQuadrantWidth,
+            softDrawPixels(softQuadrantPlace(kWholeClientLayout, q), ShownImage, RowOrder::bottomFirst, kQuadrantWidth,
                            kQuadrantHeight, shownPicture + q * kPictureQuadrantBytes);
     }
     return ShownImage;

@@ -113,7 +113,7 @@ void emulatedFillClientArea(uint32_t color) {
 // browser paces its own drawing.
 PictureFailure platformOpenPicture(PlatformWindow, SwapInterval) {
     pictureOpen = true;
-    layout = PictureLayout{0, 0, kClientWidth, kClientHeight, 1, 1, 2, true};
+    layout = kWholeClientLayout;
     return PictureFailure::none;
 }
 
