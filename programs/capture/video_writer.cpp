@@ -264,7 +264,7 @@ bool closeVideo(char* error, int errorSize) {
     return completeOutputFile(videoFile, error, errorSize);
 }
 
-void abandonVideoNow() { stopFfmpegNow(); }
+void abandonVideoNow() { stopFfmpegNow(true); }
 
 void abandonVideo() {
     if (!videoOpen) return;
