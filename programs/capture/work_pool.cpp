@@ -74,6 +74,10 @@ void work(WorkPool* poolPointer) {
         const uint32_t count = pool.prepareBatch != nullptr && waiting < pool.batch ? waiting : pool.batch;
         const uint32_t first = pool.taken % pool.slots;
         pool.taken.fetch_add(count);
+        // Another batch waits: a sleeping thread takes it, woken here
+        // rather than by the submitter, which wakes one only when none is
+        // awake.
+        if (jobsToTake(pool) && pool.idleThreads.load() != 0) pool.jobWaiting.notify_one();
         held.unlock();
         const OutputResult result = pool.prepareBatch != nullptr ? pool.prepareBatch(first, count)
                                     : pool.prepare != nullptr    ? pool.prepare(first)
@@ -170,10 +174,16 @@ int32_t claimWorkSlot(WorkPool& pool) {
 void submitWork(WorkPool& pool) {
     const uint32_t next = pool.handedOver.load(std::memory_order_relaxed);
     pool.busy[next % pool.slots].store(true, std::memory_order_relaxed);
-    // Sequentially consistent, before the count of idle threads is read. A
-    // taken count read late is low: a wake-up too many, never one too few.
+    // Sequentially consistent, before the count of idle threads is read.
+    // One job (a PNG) is long: a sleeping thread is woken for it. Batches
+    // are short: a thread still awake takes the next when it looks again,
+    // and wakes another if a second waits; only when all sleep is one woken
+    // here, for a whole batch. A taken count read late is low: a wake-up
+    // too many, never one too few.
     const uint32_t waiting = pool.handedOver.fetch_add(1) + 1 - pool.taken.load();
-    if (pool.idleThreads.load() != 0 && waiting >= pool.batch) {
+    const uint32_t idle = pool.idleThreads.load();
+    if (pool.prepareBatch == nullptr ? idle != 0
+                                     : idle == static_cast<uint32_t>(pool.threadCount) && waiting >= pool.batch) {
         std::lock_guard<std::mutex> held(pool.lock);
         pool.jobWaiting.notify_one();
     }
