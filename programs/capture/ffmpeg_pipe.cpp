@@ -163,7 +163,7 @@ bool finishFfmpeg(char* error, int errorSize) {
     return waitForFfmpeg(error, errorSize);
 }
 
-void stopFfmpegNow() {
+void stopFfmpegNow(bool keepPipe) {
     // Killed before its input closes, so that it cannot take the end of the
     // input for the end of the video and finish the file.
     const pid_t pid = ffmpegPid.exchange(-1);
@@ -172,6 +172,7 @@ void stopFfmpegNow() {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+    if (keepPipe) return;
     const int input = ffmpegInput.exchange(-1);
     if (input >= 0) close(input);
 }

@@ -16,5 +16,7 @@ struct PlaneRow;
 bool writeRowsToFfmpeg(const PlaneRow* rows, int count);
 // Closes the pipe and waits; false (with the reason) unless ffmpeg exited 0.
 bool finishFfmpeg(char* error, int errorSize);
-// Kills ffmpeg and waits for it. Safe in a signal handler.
-void stopFfmpegNow();
+// Kills ffmpeg and waits for it, then closes the pipe. Safe in a signal
+// handler when keepPipe: the output worker may be writing into the pipe
+// then, and the process ends with the signal, which closes it.
+void stopFfmpegNow(bool keepPipe = false);

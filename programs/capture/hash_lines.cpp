@@ -1,24 +1,29 @@
 #include "programs/capture/hash_lines.h"
 
+#include <cstddef>
+
 #include <exception>
 #include <vector>
 
 namespace {
 
-// 16 slots of 64,768 bytes, about 1 MB: every thread has a present in hand
-// while the main thread fills the next. With pictures (768,000 bytes at
+// 32 slots of 64,768 bytes, about 2 MB: every thread has a few presents in
+// hand while the main thread fills the next. With pictures (768,000 bytes at
 // the window's size) 8, about 6.5 MB.
 constexpr uint32_t kSlots = WorkPool::kMostSlots;
 constexpr uint32_t kPictureSlots = 8;
 
 WorkPool pool;
 HashJob slots[kSlots];
+uint32_t slotsInUse = kSlots;
 std::vector<uint8_t> pictures;  // taken at the start
-void (*prepareJob)(HashJob&);
+void (*prepareJobs)(HashJob* const*, int);
 OutputResult (*printJob)(const HashJob&);
 
-OutputResult prepareSlot(uint32_t slot) {
-    prepareJob(slots[slot]);
+OutputResult prepareSlots(uint32_t first, uint32_t count) {
+    HashJob* jobs[kHashBatch];
+    for (uint32_t i = 0; i < count; ++i) jobs[i] = &slots[(first + i) % slotsInUse];
+    prepareJobs(jobs, static_cast<int>(count));
     return OutputResult::written;
 }
 
@@ -26,11 +31,11 @@ OutputResult printSlot(uint32_t slot) { return printJob(slots[slot]); }
 
 }  // namespace
 
-bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob* const* jobs, int count),
                     OutputResult (*print)(const HashJob& job)) {
-    prepareJob = prepare;
+    prepareJobs = prepare;
     printJob = print;
-    const uint32_t slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
+    slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
     try {
         pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
     } catch (const std::exception&) {
@@ -39,7 +44,7 @@ bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob&
     for (uint32_t i = 0; i < kSlots; ++i)
         slots[i].picture =
             pictureBytes != 0 && i < slotsInUse ? &pictures[static_cast<size_t>(i) * pictureBytes] : nullptr;
-    return startWorkPool(pool, threads, slotsInUse, prepareSlot, printSlot);
+    return startBatchedWorkPool(pool, threads, slotsInUse, prepareSlots, kHashBatch, printSlot);
 }
 
 bool hashLinesRunning() { return workPoolRunning(pool); }

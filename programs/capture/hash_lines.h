@@ -7,7 +7,10 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "core/fnv1a.h"
 #include "programs/capture/work_pool.h"
+
+constexpr int kHashBatch = 2 * kFnvLanes;
 
 struct HashJob {
     uint32_t present;
@@ -20,13 +23,15 @@ struct HashJob {
     uint8_t* picture;  // pictureBytes of startHashLines; null when none
 };
 
-// Starts the threads: prepare runs on any of them, in any order; print
-// runs on one at a time, in the order the jobs were handed over. With
+// Starts the threads: prepare runs on any of them, in any order, on up to
+// kHashBatch jobs at once (the frames hashed side by side, faster than one
+// by one); print runs on one at a time, in the order the jobs were handed
+// over. With
 // pictureBytes, each slot has a picture of that size too (and the ring
 // fewer slots, as pictures are large). Call while the main thread is the
 // only one (ffmpeg is forked before). False, with nothing running, when
 // the memory or the threads cannot be had.
-bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob& job),
+bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob* const* jobs, int count),
                     OutputResult (*print)(const HashJob& job));
 bool hashLinesRunning();
 // A free slot to fill, waiting for one while all are in use; null when a

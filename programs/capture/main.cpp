@@ -43,10 +43,14 @@ unsigned openClosedStandardStreams() {
 // Interrupted (Ctrl-C, kill): ffmpeg stopped and the temporary files
 // removed, then ended by the signal as if we had not caught it.
 void onInterrupt(int signalNumber) {
+    // Kept for whatever the signal interrupted, should the raised signal be
+    // delivered only once this returns (as under the thread sanitizer).
+    const int interruptedErrno = errno;
     abandonVideoNow();
     discardOutputFilesNow();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
+    errno = interruptedErrno;
 }
 
 void catchInterruptions() {

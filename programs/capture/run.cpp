@@ -179,12 +179,22 @@ void queueEventsFor(uint32_t present) {
 
 // --- on the hash threads ---
 
-void hashJob(HashJob& job) {
+// The frames and palettes side by side: the same hashes as one by one.
+void hashJobs(HashJob* const* jobs, int count) {
     if (options->hashes) {
-        job.frameHash = fnv1a64(job.frame, kFrameBytes);
-        job.paletteHash = fnv1a64(job.palette, kPaletteBytes);
+        const uint8_t* frames[kHashBatch] = {};
+        const uint8_t* palettes[kHashBatch] = {};
+        uint64_t frameHashes[kHashBatch], paletteHashes[kHashBatch];
+        for (int i = 0; i < count; ++i) frames[i] = jobs[i]->frame, palettes[i] = jobs[i]->palette;
+        for (int at = 0; at < count; at += kFnvLanes) {
+            const int lanes = count - at < kFnvLanes ? count - at : kFnvLanes;
+            fnv1a64Lanes(frames + at, lanes, kFrameBytes, frameHashes + at);
+            fnv1a64Lanes(palettes + at, lanes, kPaletteBytes, paletteHashes + at);
+        }
+        for (int i = 0; i < count; ++i) jobs[i]->frameHash = frameHashes[i], jobs[i]->paletteHash = paletteHashes[i];
     }
-    if (job.picture != nullptr) job.pictureHash = fnv1a64Words(job.picture, kPresentImageBytes);
+    for (int i = 0; i < count; ++i)
+        if (jobs[i]->picture != nullptr) jobs[i]->pictureHash = fnv1a64Words(jobs[i]->picture, kPresentImageBytes);
 }
 
 OutputResult writeHashLine(const HashJob& job) {
@@ -600,7 +610,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     if (captureOptions.linesOut() &&
         !startHashLines(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
                                                         : defaultWorkThreads(),
-                       captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJob, writeHashLine))
+                       captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJobs, writeHashLine))
         failCapture("tic-capture: cannot start the hash lines' threads: not enough memory");
     runDemo();
 }

@@ -274,7 +274,7 @@ bool closeVideo(char* error, int errorSize) {
     return completeOutputFile(videoFile, error, errorSize);
 }
 
-void abandonVideoNow() { stopFfmpegNow(); }
+void abandonVideoNow() { stopFfmpegNow(true); }
 
 void abandonVideo() {
     if (!videoOpen) return;

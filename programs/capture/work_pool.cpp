@@ -32,7 +32,7 @@ void freeSlot(WorkPool& pool, uint32_t slot) {
 void commitPrepared(WorkPool& pool, std::unique_lock<std::mutex>& held) {
     if (pool.committing) return;
     pool.committing = true;
-    while (!pool.dropping && pool.committed != pool.taken && pool.prepared[pool.committed % pool.slots]) {
+    while (!pool.dropping && pool.committed != pool.taken.load() && pool.prepared[pool.committed % pool.slots]) {
         const uint32_t slot = pool.committed % pool.slots;
         pool.prepared[slot] = false;
         held.unlock();
@@ -48,6 +48,13 @@ void commitPrepared(WorkPool& pool, std::unique_lock<std::mutex>& held) {
     pool.committing = false;
 }
 
+// Holding the lock: a whole batch waits, or any job while the submitter
+// waits for a slot.
+bool jobsToTake(const WorkPool& pool) {
+    const uint32_t waiting = pool.handedOver.load() - pool.taken.load();
+    return waiting >= pool.batch || (waiting > 0 && pool.submitterWaits);
+}
+
 void work(WorkPool* poolPointer) {
     WorkPool& pool = *poolPointer;
     std::unique_lock<std::mutex> held(pool.lock);
@@ -57,32 +64,59 @@ void work(WorkPool* poolPointer) {
         // and wakes it, or is seen to have handed the job over.
         for (;;) {
             pool.idleThreads.fetch_add(1);
-            if (pool.taken != pool.handedOver.load() || pool.stopping || pool.dropping) break;
+            if (jobsToTake(pool) || pool.stopping || pool.dropping) break;
             pool.jobWaiting.wait(held);
             pool.idleThreads.fetch_sub(1);
         }
         pool.idleThreads.fetch_sub(1);
         if (pool.dropping || pool.taken == pool.handedOver.load()) return;  // dropped, or all are taken
-        const uint32_t slot = pool.taken++ % pool.slots;
+        const uint32_t waiting = pool.handedOver.load() - pool.taken.load();
+        const uint32_t count = pool.prepareBatch != nullptr && waiting < pool.batch ? waiting : pool.batch;
+        const uint32_t first = pool.taken % pool.slots;
+        pool.taken.fetch_add(count);
+        // Another batch waits: a sleeping thread takes it, woken here
+        // rather than by the submitter, which wakes one only when none is
+        // awake.
+        if (jobsToTake(pool) && pool.idleThreads.load() != 0) pool.jobWaiting.notify_one();
         held.unlock();
-        const OutputResult result = pool.prepare != nullptr ? pool.prepare(slot) : OutputResult::written;
+        const OutputResult result = pool.prepareBatch != nullptr ? pool.prepareBatch(first, count)
+                                    : pool.prepare != nullptr    ? pool.prepare(first)
+                                                                 : OutputResult::written;
         held.lock();
         if (result != OutputResult::written) {
-            noteFailure(pool, result, slot);
+            noteFailure(pool, result, first);
             return;
         }
-        if (pool.commit == nullptr) {
-            freeSlot(pool, slot);
-        } else {
-            pool.prepared[slot] = true;
-            commitPrepared(pool, held);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t slot = (first + i) % pool.slots;
+            if (pool.commit == nullptr)
+                freeSlot(pool, slot);
+            else
+                pool.prepared[slot] = true;
         }
+        if (pool.commit != nullptr) commitPrepared(pool, held);
     }
 }
+
+bool startThreads(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit);
 
 }  // namespace
 
 bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit) {
+    pool.prepareBatch = nullptr;
+    pool.batch = 1;
+    return startThreads(pool, threads, slots, prepare, commit);
+}
+
+bool startBatchedWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::BatchStep prepare, uint32_t batch,
+                          WorkPool::Step commit) {
+    pool.prepareBatch = prepare;
+    pool.batch = batch < 1 ? 1 : (batch > slots ? slots : batch);
+    return startThreads(pool, threads, slots, nullptr, commit);
+}
+
+namespace {
+bool startThreads(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit) {
     if (threads > WorkPool::kMostThreads) threads = WorkPool::kMostThreads;
     if (threads < 1) threads = 1;
     if (slots > WorkPool::kMostSlots) slots = WorkPool::kMostSlots;
@@ -95,7 +129,8 @@ bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step p
     pool.dropping = false;
     for (std::atomic<bool>& flag : pool.busy) flag = false;
     for (bool& flag : pool.prepared) flag = false;
-    pool.taken = pool.committed = 0;
+    pool.taken = 0;
+    pool.committed = 0;
     pool.committing = pool.stopping = pool.submitterWaits = false;
     pool.firstFailure = OutputResult::written;
     pool.failedSlot = 0;
@@ -117,6 +152,7 @@ bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step p
     if (!started) endWorkPool(pool, false);
     return started;
 }
+}  // namespace
 
 bool workPoolRunning(const WorkPool& pool) { return pool.threadCount > 0; }
 
@@ -126,6 +162,8 @@ int32_t claimWorkSlot(WorkPool& pool) {
     if (!free()) {
         std::unique_lock<std::mutex> held(pool.lock);
         pool.submitterWaits = true;
+        // Less than a batch may be waiting, for which no thread was woken.
+        if (pool.idleThreads.load() != 0 && pool.handedOver.load() != pool.taken.load()) pool.jobWaiting.notify_one();
         pool.slotFree.wait(held, free);
         pool.submitterWaits = false;
     }
@@ -136,8 +174,16 @@ int32_t claimWorkSlot(WorkPool& pool) {
 void submitWork(WorkPool& pool) {
     const uint32_t next = pool.handedOver.load(std::memory_order_relaxed);
     pool.busy[next % pool.slots].store(true, std::memory_order_relaxed);
-    pool.handedOver.fetch_add(1);  // sequentially consistent, before the count of idle threads is read
-    if (pool.idleThreads.load() != 0) {
+    // Sequentially consistent, before the count of idle threads is read.
+    // One job (a PNG) is long: a sleeping thread is woken for it. Batches
+    // are short: a thread still awake takes the next when it looks again,
+    // and wakes another if a second waits; only when all sleep is one woken
+    // here, for a whole batch. A taken count read late is low: a wake-up
+    // too many, never one too few.
+    const uint32_t waiting = pool.handedOver.fetch_add(1) + 1 - pool.taken.load();
+    const uint32_t idle = pool.idleThreads.load();
+    if (pool.prepareBatch == nullptr ? idle != 0
+                                     : idle == static_cast<uint32_t>(pool.threadCount) && waiting >= pool.batch) {
         std::lock_guard<std::mutex> held(pool.lock);
         pool.jobWaiting.notify_one();
     }

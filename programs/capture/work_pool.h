@@ -24,12 +24,20 @@ enum class OutputResult : uint8_t { written, failed, readerGone };
 
 struct WorkPool {
     static constexpr int kMostThreads = 8;
-    static constexpr uint32_t kMostSlots = 16;
+    static constexpr uint32_t kMostSlots = 64;
     // A step on a slot's contents, by the slot's number.
     using Step = OutputResult (*)(uint32_t slot);
+    // Prepares count slots at once: first, then those after it round the
+    // ring (a step that does several side by side faster than one by one).
+    using BatchStep = OutputResult (*)(uint32_t first, uint32_t count);
 
     Step prepare = nullptr;  // null: nothing to do but commit
     Step commit = nullptr;  // null: no ordered step
+    // With it, in place of prepare: a thread takes batch jobs at once, and
+    // is woken for that many; fewer only when the submitter waits for a
+    // slot or the pool is ending.
+    BatchStep prepareBatch = nullptr;
+    uint32_t batch = 1;
     uint32_t slots = 0;
     int threadCount = 0;
     std::thread threads[kMostThreads];
@@ -44,8 +52,11 @@ struct WorkPool {
     std::atomic<bool> busy[kMostSlots] = {};
     std::atomic<uint32_t> idleThreads{0};  // waiting on jobWaiting, or about to
     std::atomic<bool> dropping{false};     // a step failed, or the rest need not be done
+    // Written under the lock; the submitter reads it without, to tell
+    // whether a whole batch waits.
+    std::atomic<uint32_t> taken{0};
     // Under the lock.
-    uint32_t taken = 0, committed = 0;
+    uint32_t committed = 0;
     bool prepared[kMostSlots] = {};
     bool committing = false, stopping = false, submitterWaits = false;
     OutputResult firstFailure = OutputResult::written;
@@ -57,6 +68,9 @@ struct WorkPool {
 // handled on the main thread. Call while the pool is not running. False,
 // with nothing running, when a thread cannot be had.
 bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit);
+// The same with a batch step (and a commit step or none).
+bool startBatchedWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::BatchStep prepare, uint32_t batch,
+                          WorkPool::Step commit);
 bool workPoolRunning(const WorkPool& pool);
 // The number of a free slot to fill, waiting for one while all are in
 // use; -1 once a step has failed.

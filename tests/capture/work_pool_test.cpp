@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kJobs = 400;
+constexpr uint32_t kJobs = 401;  // not a whole number of batches
 
 // What the steps see, by slot: the job the submitter put there.
 WorkPool pool;
@@ -38,6 +38,16 @@ OutputResult commit(uint32_t slot) {
     return slotJob[slot] == failAtJob ? OutputResult::failed : OutputResult::written;
 }
 
+uint32_t batchLimit = 1;
+std::atomic<uint32_t> oversizedBatches;
+
+// The slots from first round the ring, as a batched pool hands them out.
+OutputResult prepareBatch(uint32_t first, uint32_t count) {
+    if (count == 0 || count > batchLimit) oversizedBatches.fetch_add(1);
+    for (uint32_t i = 0; i < count; ++i) prepare((first + i) % pool.slots);
+    return OutputResult::written;
+}
+
 // Without a commit the slot is free once prepared.
 OutputResult prepareAlone(uint32_t slot) {
     const OutputResult result = prepare(slot);
@@ -51,6 +61,7 @@ void reset() {
     commitOrder.clear();
     commitOrder.reserve(kJobs);
     failAtJob = UINT32_MAX;
+    oversizedBatches = 0;
 }
 
 // Hands jobs 0 .. count-1 over; the number handed over before a claim failed.
@@ -64,21 +75,44 @@ uint32_t submitJobs(uint32_t count) {
     return count;
 }
 
-const struct {
+// batch 0: one slot at a time (startWorkPool); otherwise the most a thread
+// takes at once (startBatchedWorkPool).
+struct Shape {
     int threads;
-    uint32_t slots;
-} kShapes[] = {{1, 1}, {1, 4}, {2, 3}, {4, 16}, {8, 8}, {8, 16}};
+    uint32_t slots, batch;
+};
+const Shape kShapes[] = {{1, 1, 0}, {1, 4, 0}, {2, 3, 0}, {4, 16, 0}, {8, 8, 0}, {8, 16, 0},
+               {1, 16, 16}, {2, 8, 3}, {4, 64, 16}, {8, 64, 8}};
+
+bool start(const Shape& shape, WorkPool::Step commitStep) {
+    batchLimit = shape.batch;
+    return shape.batch == 0 ? startWorkPool(pool, shape.threads, shape.slots, prepare, commitStep)
+                            : startBatchedWorkPool(pool, shape.threads, shape.slots, prepareBatch, shape.batch,
+                                                   commitStep);
+}
 
 TEST(WorkPool, CommitsInTheOrderHandedOverWhateverOrderThePreparingEnds) {
     for (const auto& shape : kShapes) {
         reset();
-        ASSERT_TRUE(startWorkPool(pool, shape.threads, shape.slots, prepare, commit));
+        ASSERT_TRUE(start(shape, commit));
         EXPECT_EQ(submitJobs(kJobs), kJobs);
         EXPECT_EQ(endWorkPool(pool, true), OutputResult::written);
         EXPECT_FALSE(workPoolRunning(pool));
         ASSERT_EQ(commitOrder.size(), kJobs) << shape.threads << " threads, " << shape.slots << " slots";
         for (uint32_t i = 0; i < kJobs; ++i) ASSERT_EQ(commitOrder[i], i) << shape.threads << " threads";
         EXPECT_EQ(reusedWhileInUse, 0u) << shape.threads << " threads, " << shape.slots << " slots";
+        EXPECT_EQ(oversizedBatches, 0u) << shape.batch;
+    }
+}
+
+// Fewer jobs than a batch, and the pool ending: none is left behind.
+TEST(WorkPool, JobsShortOfABatchAreDoneAtTheEnd) {
+    for (const auto& shape : kShapes) {
+        reset();
+        ASSERT_TRUE(start(shape, commit));
+        EXPECT_EQ(submitJobs(3), 3u);
+        EXPECT_EQ(endWorkPool(pool, true), OutputResult::written);
+        EXPECT_EQ(commitOrder, (std::vector<uint32_t>{0, 1, 2})) << shape.threads << " threads, " << shape.batch;
     }
 }
 
@@ -99,7 +133,7 @@ TEST(WorkPool, AFailedCommitStopsTheRestAndIsReported) {
     for (const auto& shape : kShapes) {
         reset();
         failAtJob = 50;
-        ASSERT_TRUE(startWorkPool(pool, shape.threads, shape.slots, prepare, commit));
+        ASSERT_TRUE(start(shape, commit));
         const uint32_t handed = submitJobs(kJobs);
         EXPECT_LT(handed, kJobs) << "claims go on after a failure";
         EXPECT_EQ(endWorkPool(pool, true), OutputResult::failed);
