@@ -146,12 +146,15 @@ const char* parseVideo(Given& given) {
     return nullptr;
 }
 
+// --scale and --shot-scale: a frame pixel as N x N pixels.
+constexpr const char* kScales = "expects a whole number from 1 to 12 (2 is the window's 640 x 400)";
+
 // --scale and --size name the same thing two ways: one of them, once.
 const char* parseSize(Given& given, const char* option, bool scale) {
     CaptureOptions& options = given.options;
     if (options.sizeOption != nullptr) return "only one of --scale and --size, once";
     if (scale && !outputSizeForScale(given.value, options.outputSize))
-        return "expects a whole number from 1 to 12 (2 is the window's 640 x 400)";
+        return kScales;
     if (!scale && !outputSizeForCanvas(given.value, options.outputSize))
         return "expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320";
     options.sizeOption = option;
@@ -160,7 +163,6 @@ const char* parseSize(Given& given, const char* option, bool scale) {
 
 constexpr const char* kThreadCount = "expects a number of threads from 1 to 8";
 constexpr const char* kFileName = "expects a file name";
-constexpr const char* kShotScales = "expects a whole number from 1 to 12 (2 is the window's 640 x 400)";
 
 const CaptureOption kOptions[] = {
     {"--video", "FILE", ValueKind::word, 0, 0, kFileName, 0, Section::pictures, parseVideo,
@@ -245,7 +247,7 @@ const CaptureOption kOptions[] = {
      "returns; N = 0 queues it at start; repeatable, at most %d times;\n"
      "space and p pause and resume (a pause left with no key to come\n"
      "ends the run, exit code 1)\n"},
-    {"--shot-scale", "N", ValueKind::whole, 1, static_cast<uint32_t>(kLargestShotScale), kShotScales, 0,
+    {"--shot-scale", "N", ValueKind::whole, 1, static_cast<uint32_t>(kLargestShotScale), kScales, 0,
      Section::keys,
      [](Given& given) -> const char* {
          given.options.shotScale = static_cast<int32_t>(given.number);
