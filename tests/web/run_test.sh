@@ -27,7 +27,7 @@ check() {  # check WHAT EXPECTED-EXIT ARGS...
   fi
 }
 served() { grep -qx "node programs/web/serve.mjs $*" "$fake/calls"; }
-built() { grep -q "^cmake -S . -B $1 " "$fake/calls"; }
+built() { grep -Eq "^cmake --preset [a-z0-9-]+ -B $1( |\$)" "$fake/calls"; }
 check 'grep -q "^usage: scripts/run" "$fake/out"' 0 --help
 check 'grep -q "^usage: scripts/run" "$fake/out" && [ ! -e "$fake/calls" ]' 2 --bogus
 check 'grep -q "one build folder only" "$fake/out" && [ ! -e "$fake/calls" ]' 2 a b
