@@ -15,6 +15,7 @@ for ms in 0 100; do
     "$source/tests/run/whole_run_hashes.txt")
   [ -n "$want" ] || { echo "no committed digest for --frame-ms $ms"; exit 1; }
   n=0
+  before=$bad bad=0
   for capture in "$@"; do
     n=$((n + 1))
     out=$work/$n-$ms.txt
@@ -28,6 +29,7 @@ for ms in 0 100; do
       bad=1
     fi
   done
-  echo "--frame-ms $ms: $(grep -c '^present' "$work/1-$ms.txt" || true) presents, the committed run from all $# builds"
+  [ $bad = 1 ] || echo "--frame-ms $ms: $(grep -c '^present' "$work/1-$ms.txt") presents, the committed run from all $# builds"
+  [ "$before" = 0 ] || bad=1
 done
 exit $bad
