@@ -24,7 +24,7 @@ run_script() {
   cat "$fake/calls" 2>/dev/null || echo '(none)'
 }
 served() { grep -qx "node programs/web/serve.mjs $*" "$fake/calls"; }
-built() { grep -q "^cmake -S . -B $1 " "$fake/calls"; }
+built() { grep -Eq "^cmake --preset [a-z0-9-]+ -B $1( |\$)" "$fake/calls"; }
 nothing_called() { [ ! -e "$fake/calls" ]; }
 
 @test "--help: the usage line, exit 0" {
