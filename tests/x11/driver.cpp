@@ -39,7 +39,8 @@
 //   --client child       the client area is the window's first child window
 //                        (Wine's OpenGL windows), not the window itself
 //   --focus              give the window the input focus before every key
-//                        (Wine does not take it by itself)
+//                        (Wine does not take it by itself) and press it on
+//                        the keyboard (XTEST), not as an event sent to the window
 //   --cards gdi          the cards' texts are the system's (the Windows build
 //                        draws them with GDI), not our font: a card is known
 //                        by the grey of its texts in the boxes around their
@@ -277,8 +278,12 @@ bool endAsked = false;
 // A key to the window, as a user's key press reaches it.
 bool pressKey(const char* key) {
     if (std::strcmp(key, "Escape") == 0 || std::strcmp(key, "alt+F4") == 0) endAsked = true;
-    if (options.focusBeforeKeys && !focusWindow(demo.window)) return false;
-    return sendKey(demo.window, key);
+    if (!options.focusBeforeKeys) return sendKey(demo.window, key);
+    // Through the keyboard itself, to the window given the focus: Wine keeps
+    // its own state of the keys, and a release sent to a window that has
+    // gone (Alt+F4 closes it between the press and the release) leaves the
+    // key down there for the next program, which then gets keys and closes.
+    return focusWindow(demo.window) && sendKeyToFocus(key);
 }
 
 // --- what the screen may show ---
