@@ -25,6 +25,18 @@
 //                        shows the largest whole multiple, a fixed one keeps
 //                        W x H; close
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
+//   fullscreen-f11       a program started full screen with no window manager
+//                        (tic-demo.exe --fullscreen under Wine): frames at
+//                        the screen's scale, then F11: the window of --size,
+//                        --window-at and --window-size, frames at its scale;
+//                        close
+//   screensaver key|click|move
+//                        the Windows build's tic-saver.scr /s under Wine, the
+//                        pointer at (960, 540) as it starts: frames after the
+//                        cards' time at their scale, a jiggle of the mouse by
+//                        a few pixels that does not end it, then a key, a
+//                        click or a move to (1400, 800) that does: exit 0, no
+//                        end card, a looping run's log ending in a close
 //   screens [WM]         in the first scene: the window resized to 1280x800,
 //                        800x600 and 300x180, then (with the window manager
 //                        WM started, which full screen needs) Alt+Enter and
@@ -217,6 +229,9 @@ bool iconShows(const std::vector<unsigned long>& words, const std::string& path,
     return found;
 }
 
+// Set by a mode that opens the window elsewhere and checks it later.
+bool windowCheckedLater = false;
+
 // What --window-at, --window-size and --icon ask of the window as it appears.
 void checkWindowAsOpened() {
     if (options.checkPosition || options.checkSize) {
@@ -267,7 +282,7 @@ void startDemo(const std::vector<std::string>& program) {
         note("window 0x%lx \"%s\", client area 0x%lx", demo.window, state.WindowTitle, clientWindow);
     else
         note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
-    checkWindowAsOpened();
+    if (!windowCheckedLater) checkWindowAsOpened();
 }
 
 // Once the program has been asked to end (or shows the end card), its window
@@ -1224,6 +1239,41 @@ int startedFullScreen() {
     return 0;
 }
 
+// Started full screen with no window manager (the Windows build's
+// --fullscreen under Wine): frames fill the screen at its scale; F11 brings
+// back the window of --size, at --window-at and of --window-size, with
+// frames at its scale; a close request ends the run with exit code 0.
+int fullScreenThenWindowed() {
+    anySize = true;
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    stage = "started full screen";
+    newView(root.width, root.height);
+    waitForFrameAt(root.width, root.height, "a full-screen frame");
+    note("full screen %dx%d: a frame at scale %d", root.width, root.height, expectedPlace(root.width, root.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
+    stage = "windowed after F11";
+    newView(options.clientWidth, options.clientHeight);
+    if (!pressKey("F11")) fail("xdotool could not send F11");
+    note("F11");
+    waitForFrameAt(options.clientWidth, options.clientHeight, "the window after F11");
+    note("%dx%d: a frame at scale %d", options.clientWidth, options.clientHeight,
+         expectedPlace(options.clientWidth, options.clientHeight).scale);
+    checkWindowAsOpened();
+    watchFrames(kWatchSeconds, options.clientWidth, options.clientHeight);
+    endAsked = true;
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
 int screens(const std::string& windowManagerCommand) {
     anySize = true;
     Observation current = watchTitleCards();
@@ -1402,6 +1452,66 @@ int saver(int width, int height, const std::vector<std::string>& program) {
     return 0;
 }
 
+// The Windows build's screensaver (tic-saver.scr /s) under Wine: full screen
+// over the screen (--size and --window-at say where), a looping run; frames
+// at their scale; a jiggle of the mouse by a few pixels goes by, then a key,
+// a click or a real move of the mouse ends it: exit 0, no end card, the log
+// ending in a close.
+constexpr double kTitleCardsSeconds = 6.5;  // two cards of 3 s, and a little
+
+int screensaverEndedBy(const std::string& ending) {
+    if (ending != "key" && ending != "click" && ending != "move") fail("no ending called \"%s\" (key, click or move)", ending.c_str());
+    if (options.replayLog.empty()) fail("the screensaver mode needs --replay: the log says the run loops");
+    stage = "the screensaver";
+    // Under Wine the switch to full screen may wipe a card: the frames after
+    // the cards' time are checked, not the cards.
+    while (secondsNow() - startTime < kTitleCardsSeconds) {
+        if (pollExit()) fail("the program ended during the title cards");
+        usleep(20000);
+    }
+    Observation frame;
+    const double began = secondsNow();
+    std::string why = "no frame";
+    for (;;) {
+        if (pollExit()) fail("the program ended before its first frame");
+        if (secondsNow() - began > kWindowTimeout) fail("no frame after the title cards (%s)", why.c_str());
+        if (observe(frame) && frame.picture == Picture::other && !allBlack(frame.image) &&
+            frameShownRight(frame.image, why))
+            break;
+        usleep(20000);
+    }
+    const PicturePlace place = expectedPlace(frame.image.width, frame.image.height);
+    note("%dx%d: a frame at scale %d at (%d, %d)", frame.image.width, frame.image.height, place.scale, place.x, place.y);
+    watchFrames(kWatchSeconds, options.clientWidth, options.clientHeight);
+    if (runProgram({"xdotool", "mousemove", "963", "541"}) != 0) fail("xdotool could not move the mouse");
+    note("the mouse jiggled by 3 and 1 pixels");
+    stage = "after a jiggle of the mouse";
+    watchFrames(1.0, options.clientWidth, options.clientHeight);
+    endAsked = true;
+    const bool sent = ending == "key"     ? pressKey("space")
+                      : ending == "click" ? runProgram({"xdotool", "click", "1"}) == 0
+                                          : runProgram({"xdotool", "mousemove", "1400", "800"}) == 0;
+    if (!sent) fail("xdotool could not make the %s", ending.c_str());
+    note("a %s", ending.c_str());
+    const double at = secondsNow();
+    Observation observation;
+    while (!pollExit()) {
+        if (secondsNow() - at > 10) fail("the screensaver did not end within 10 s of the %s", ending.c_str());
+        if (observe(observation) && observation.picture == Picture::endCard) fail("the end card appeared after the %s", ending.c_str());
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the %s, expected 0", demo.exitCode, ending.c_str());
+    note("exit 0, %.2f s after the %s, no end card", demo.exitTime - at, ending.c_str());
+    // A looping run says so in the log's first line, and starts at no scene.
+    std::ifstream log(options.replayLog);
+    std::string line;
+    std::getline(log, line);
+    if (line != kRunLogHeader2) fail("the run log begins \"%s\": not a looping run", line.c_str());
+    while (std::getline(log, line))
+        if (line.rfind(kRunLogSceneWord, 0) == 0) fail("the run log has \"%s\": not a run of the whole sequence", line.c_str());
+    return 0;
+}
+
 void stopWindowManagerAtExit() { stopWindowManager(); }
 
 // A whole number from 0 to 99999, the whole word.
@@ -1422,7 +1532,7 @@ int usage() {
                  "usage: tic-x11-driver [--client child] [--focus] [--cards gdi] [--size WxH] [--window-at X,Y] [--window-size WxH]\n"
                  "                      [--icon PNG]... [--shot-scale N] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
                  "       modes: walk, esc, close, altf4, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
-                 "              screens [WM], fullscreen WM, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
+                 "              screens [WM], fullscreen WM, fullscreen-f11, screensaver key|click|move, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n"
                  "       tic-x11-driver classify-gdi IN.xwd\n");
     return 2;
@@ -1488,6 +1598,15 @@ int main(int argc, char** argv) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
         stopWindowManager();
         return code;
+    }
+    if (name == "screensaver" && mode.size() == 2) {
+        // Where the pointer is when the saver starts is where it counts from.
+        if (runProgram({"xdotool", "mousemove", "960", "540"}) != 0) fail("xdotool could not move the mouse");
+        return startDemo(program), withReplay(screensaverEndedBy(mode[1]), "close");
+    }
+    if (name == "fullscreen-f11" && mode.size() == 1) {
+        windowCheckedLater = true;
+        return startDemo(program), withReplay(fullScreenThenWindowed(), "close");
     }
     if (name == "fullscreen" && mode.size() == 2) {
         startWindowManager(mode[1]);
