@@ -25,6 +25,14 @@
 //                        shows the largest whole multiple, a fixed one keeps
 //                        W x H; close
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
+//   wine-views WINE RESIZER
+//                        the Windows build under Wine in its first scene:
+//                        resized by RESIZER (tic-wine-resize.exe, run by
+//                        WINE), Alt+Enter, F11, then RESIZER --dpi 192 (a move
+//                        to a monitor of 200 %): each picture at its scale and
+//                        place, the window back at (16, 16) after F11 and at
+//                        the suggested (40, 30) after the move, no key taken
+//                        for Enter, the scene going on; close
 //   fullscreen-f11       a program started full screen with no window manager
 //                        (tic-demo.exe --fullscreen under Wine): frames at
 //                        the screen's scale, then F11: the window of --size,
@@ -1239,6 +1247,96 @@ int startedFullScreen() {
     return 0;
 }
 
+// The client area's size once it is no longer `from` (a resize or a switch
+// of full screen has happened).
+Observation waitForNewSize(int fromWidth, int fromHeight, const char* what) {
+    const double began = secondsNow();
+    Observation observation;
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", what);
+        if (secondsNow() - began > kWindowTimeout) fail("the client area stayed %dx%d (%s)", fromWidth, fromHeight, what);
+        if (observe(observation) && (observation.image.width != fromWidth || observation.image.height != fromHeight))
+            return observation;
+        usleep(20000);
+    }
+}
+
+void expectWindowAt(int x, int y, const char* what) {
+    int atX = 0, atY = 0, width = 0, height = 0;
+    if (!windowGeometry(demo.window, atX, atY, width, height)) fail("the window went (%s)", what);
+    if (atX != x || atY != y) fail("%s: the window is at (%d, %d), not (%d, %d)", what, atX, atY, x, y);
+}
+
+// The Windows build under Wine with no window manager, in its first scene:
+// resized from outside (RESIZER, a Windows program run by WINE, calls
+// SetWindowPos), full screen by Alt+Enter and back by F11 to the same size
+// at (16, 16), then moved to a monitor of 200 % (RESIZER --dpi 192: the
+// WM_DPICHANGED of a window of 800 x 600 client at (40, 30)): each picture
+// at its scale and place, no key taken for Enter, the scene going on.
+int wineViews(const std::string& wine, const std::string& resizer) {
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::other) fail("%s in place of the first frame", pictureName(current.picture));
+    anySize = true;
+    watchFrames(kWatchSeconds, kClientWidth, kClientHeight);
+    stage = "resized";
+    newView(0, 0);
+    if (runProgram({wine, resizer, "1000", "700"}) != 0) fail("%s could not resize the window", resizer.c_str());
+    const Observation resized = waitForNewSize(kClientWidth, kClientHeight, "the resize");
+    const int windowedWidth = resized.image.width, windowedHeight = resized.image.height;
+    stage = "resized to " + std::to_string(windowedWidth) + "x" + std::to_string(windowedHeight);
+    newView(windowedWidth, windowedHeight);
+    waitForFrameAt(windowedWidth, windowedHeight, "the resized window");
+    note("resized: %dx%d, a frame at scale %d", windowedWidth, windowedHeight, expectedPlace(windowedWidth, windowedHeight).scale);
+    watchFrames(kWatchSeconds, windowedWidth, windowedHeight);
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    stage = "full screen after Alt+Enter";
+    newView(root.width, root.height);
+    if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
+    note("Alt+Enter");
+    waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
+    note("full screen %dx%d: a frame at scale %d", root.width, root.height, expectedPlace(root.width, root.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
+    stage = "back from full screen after F11";
+    newView(windowedWidth, windowedHeight);
+    if (!pressKey("F11")) fail("xdotool could not send F11");
+    note("F11");
+    waitForFrameAt(windowedWidth, windowedHeight, "the window back from full screen");
+    expectWindowAt(16, 16, "back from full screen");
+    note("back to %dx%d at (16, 16)", windowedWidth, windowedHeight);
+    watchFrames(kWatchSeconds, windowedWidth, windowedHeight);
+    const size_t afterKeys = keptShots.size() - 1;
+    stage = "moved to a monitor of 200 %";
+    newView(800, 600);
+    if (runProgram({wine, resizer, "--dpi", "192", "40", "30", "846", "655"}) != 0)
+        fail("%s could not send WM_DPICHANGED", resizer.c_str());
+    waitForFrameAt(800, 600, "the window after WM_DPICHANGED");
+    expectWindowAt(40, 30, "after WM_DPICHANGED");
+    note("WM_DPICHANGED: 800x600 at (40, 30), the suggested rectangle");
+    watchFrames(kWatchSeconds, 800, 600);
+    endAsked = true;
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    if (options.replayLog.empty()) return 0;
+    for (const std::string& line : runLogLines())
+        if (line.rfind("enter", 0) == 0) fail("the run log has \"%s\": Alt+Enter or F11 was taken for Enter", line.c_str());
+    const Replayed replayed = checkAgainstReplay();
+    size_t present = 0;
+    for (size_t k = afterKeys; present == 0 && k < keptShots.size(); --k) present = keptShots[k].present;
+    if (present == 0) fail("no picture after F11 equals a replayed frame");
+    const int scene = replayed.scenes[present - 1];
+    if (scene != 1) fail("the last picture after F11 is present %zu, of scene %d: the first scene ended before the keys were done", present, scene);
+    note("no enter line in the log; present %zu, the last picture after F11, is in scene 1", present);
+    return 0;
+}
+
 // Started full screen with no window manager (the Windows build's
 // --fullscreen under Wine): frames fill the screen at its scale; F11 brings
 // back the window of --size, at --window-at and of --window-size, with
@@ -1532,7 +1630,8 @@ int usage() {
                  "usage: tic-x11-driver [--client child] [--focus] [--cards gdi] [--size WxH] [--window-at X,Y] [--window-size WxH]\n"
                  "                      [--icon PNG]... [--shot-scale N] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
                  "       modes: walk, esc, close, altf4, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
-                 "              screens [WM], fullscreen WM, fullscreen-f11, screensaver key|click|move, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
+                 "              screens [WM], fullscreen WM, fullscreen-f11, screensaver key|click|move,\n"
+                 "              wine-views WINE RESIZER, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n"
                  "       tic-x11-driver classify-gdi IN.xwd\n");
     return 2;
@@ -1604,6 +1703,7 @@ int main(int argc, char** argv) {
         if (runProgram({"xdotool", "mousemove", "960", "540"}) != 0) fail("xdotool could not move the mouse");
         return startDemo(program), withReplay(screensaverEndedBy(mode[1]), "close");
     }
+    if (name == "wine-views" && mode.size() == 3) return startDemo(program), wineViews(mode[1], mode[2]);
     if (name == "fullscreen-f11" && mode.size() == 1) {
         windowCheckedLater = true;
         return startDemo(program), withReplay(fullScreenThenWindowed(), "close");
