@@ -1277,9 +1277,12 @@ int wineViews(const std::string& wine, const std::string& resizer) {
     Observation current = watchTitleCards();
     if (current.picture != Picture::other) fail("%s in place of the first frame", pictureName(current.picture));
     anySize = true;
+    // A view of its own: the pictures of other sizes on the way to the
+    // resized window (what X leaves there) are not kept.
+    stage = "the first scene";
+    newView(kClientWidth, kClientHeight);
     watchFrames(kWatchSeconds, kClientWidth, kClientHeight);
-    stage = "resized";
-    newView(0, 0);
+    stage = "resizing";
     if (runProgram({wine, resizer, "1000", "700"}) != 0) fail("%s could not resize the window", resizer.c_str());
     const Observation resized = waitForNewSize(kClientWidth, kClientHeight, "the resize");
     const int windowedWidth = resized.image.width, windowedHeight = resized.image.height;
