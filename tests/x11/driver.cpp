@@ -25,6 +25,26 @@
 //                        shows the largest whole multiple, a fixed one keeps
 //                        W x H; close
 //   snapshot MS OUT.png  a PNG of the window MS ms into the first scene
+//   wine-views WINE RESIZER
+//                        the Windows build under Wine in its first scene:
+//                        resized by RESIZER (tic-wine-resize.exe, run by
+//                        WINE), Alt+Enter, F11, then RESIZER --dpi 192 (a move
+//                        to a monitor of 200 %): each picture at its scale and
+//                        place, the window back at (16, 16) after F11 and at
+//                        the suggested (40, 30) after the move, no key taken
+//                        for Enter, the scene going on; close
+//   fullscreen-f11       a program started full screen with no window manager
+//                        (tic-demo.exe --fullscreen under Wine): frames at
+//                        the screen's scale, then F11: the window of --size,
+//                        --window-at and --window-size, frames at its scale;
+//                        close
+//   screensaver key|click|move
+//                        the Windows build's tic-saver.scr /s under Wine, the
+//                        pointer at (960, 540) as it starts: frames after the
+//                        cards' time at their scale, a jiggle of the mouse by
+//                        a few pixels that does not end it, then a key, a
+//                        click or a move to (1400, 800) that does: exit 0, no
+//                        end card, a looping run's log ending in a close
 //   screens [WM]         in the first scene: the window resized to 1280x800,
 //                        800x600 and 300x180, then (with the window manager
 //                        WM started, which full screen needs) Alt+Enter and
@@ -39,7 +59,8 @@
 //   --client child       the client area is the window's first child window
 //                        (Wine's OpenGL windows), not the window itself
 //   --focus              give the window the input focus before every key
-//                        (Wine does not take it by itself)
+//                        (Wine does not take it by itself) and press it on
+//                        the keyboard (XTEST), not as an event sent to the window
 //   --cards gdi          the cards' texts are the system's (the Windows build
 //                        draws them with GDI), not our font: a card is known
 //                        by the grey of its texts in the boxes around their
@@ -216,6 +237,9 @@ bool iconShows(const std::vector<unsigned long>& words, const std::string& path,
     return found;
 }
 
+// Set by a mode that opens the window elsewhere and checks it later.
+bool windowCheckedLater = false;
+
 // What --window-at, --window-size and --icon ask of the window as it appears.
 void checkWindowAsOpened() {
     if (options.checkPosition || options.checkSize) {
@@ -266,7 +290,7 @@ void startDemo(const std::vector<std::string>& program) {
         note("window 0x%lx \"%s\", client area 0x%lx", demo.window, state.WindowTitle, clientWindow);
     else
         note("window 0x%lx \"%s\"", demo.window, state.WindowTitle);
-    checkWindowAsOpened();
+    if (!windowCheckedLater) checkWindowAsOpened();
 }
 
 // Once the program has been asked to end (or shows the end card), its window
@@ -277,8 +301,12 @@ bool endAsked = false;
 // A key to the window, as a user's key press reaches it.
 bool pressKey(const char* key) {
     if (std::strcmp(key, "Escape") == 0 || std::strcmp(key, "alt+F4") == 0) endAsked = true;
-    if (options.focusBeforeKeys && !focusWindow(demo.window)) return false;
-    return sendKey(demo.window, key);
+    if (!options.focusBeforeKeys) return sendKey(demo.window, key);
+    // Through the keyboard itself, to the window given the focus: Wine keeps
+    // its own state of the keys, and a release sent to a window that has
+    // gone (Alt+F4 closes it between the press and the release) leaves the
+    // key down there for the next program, which then gets keys and closes.
+    return focusWindow(demo.window) && sendKeyToFocus(key);
 }
 
 // --- what the screen may show ---
@@ -1219,6 +1247,134 @@ int startedFullScreen() {
     return 0;
 }
 
+// The client area's size once it is no longer `from` (a resize or a switch
+// of full screen has happened).
+Observation waitForNewSize(int fromWidth, int fromHeight, const char* what) {
+    const double began = secondsNow();
+    Observation observation;
+    for (;;) {
+        if (pollExit()) fail("the program ended while waiting for %s", what);
+        if (secondsNow() - began > kWindowTimeout) fail("the client area stayed %dx%d (%s)", fromWidth, fromHeight, what);
+        if (observe(observation) && (observation.image.width != fromWidth || observation.image.height != fromHeight))
+            return observation;
+        usleep(20000);
+    }
+}
+
+void expectWindowAt(int x, int y, const char* what) {
+    int atX = 0, atY = 0, width = 0, height = 0;
+    if (!windowGeometry(demo.window, atX, atY, width, height)) fail("the window went (%s)", what);
+    if (atX != x || atY != y) fail("%s: the window is at (%d, %d), not (%d, %d)", what, atX, atY, x, y);
+}
+
+// The Windows build under Wine with no window manager, in its first scene:
+// resized from outside (RESIZER, a Windows program run by WINE, calls
+// SetWindowPos), full screen by Alt+Enter and back by F11 to the same size
+// at (16, 16), then moved to a monitor of 200 % (RESIZER --dpi 192: the
+// WM_DPICHANGED of a window of 800 x 600 client at (40, 30)): each picture
+// at its scale and place, no key taken for Enter, the scene going on.
+int wineViews(const std::string& wine, const std::string& resizer) {
+    Observation current = watchTitleCards();
+    if (current.picture != Picture::other) fail("%s in place of the first frame", pictureName(current.picture));
+    anySize = true;
+    // A view of its own: the pictures of other sizes on the way to the
+    // resized window (what X leaves there) are not kept.
+    stage = "the first scene";
+    newView(kClientWidth, kClientHeight);
+    watchFrames(kWatchSeconds, kClientWidth, kClientHeight);
+    stage = "resizing";
+    if (runProgram({wine, resizer, "1000", "700"}) != 0) fail("%s could not resize the window", resizer.c_str());
+    const Observation resized = waitForNewSize(kClientWidth, kClientHeight, "the resize");
+    const int windowedWidth = resized.image.width, windowedHeight = resized.image.height;
+    stage = "resized to " + std::to_string(windowedWidth) + "x" + std::to_string(windowedHeight);
+    newView(windowedWidth, windowedHeight);
+    waitForFrameAt(windowedWidth, windowedHeight, "the resized window");
+    note("resized: %dx%d, a frame at scale %d", windowedWidth, windowedHeight, expectedPlace(windowedWidth, windowedHeight).scale);
+    watchFrames(kWatchSeconds, windowedWidth, windowedHeight);
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    stage = "full screen after Alt+Enter";
+    newView(root.width, root.height);
+    if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
+    note("Alt+Enter");
+    waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
+    note("full screen %dx%d: a frame at scale %d", root.width, root.height, expectedPlace(root.width, root.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
+    stage = "back from full screen after F11";
+    newView(windowedWidth, windowedHeight);
+    if (!pressKey("F11")) fail("xdotool could not send F11");
+    note("F11");
+    waitForFrameAt(windowedWidth, windowedHeight, "the window back from full screen");
+    expectWindowAt(16, 16, "back from full screen");
+    note("back to %dx%d at (16, 16)", windowedWidth, windowedHeight);
+    watchFrames(kWatchSeconds, windowedWidth, windowedHeight);
+    const size_t afterKeys = keptShots.size() - 1;
+    stage = "moved to a monitor of 200 %";
+    newView(800, 600);
+    if (runProgram({wine, resizer, "--dpi", "192", "40", "30", "846", "655"}) != 0)
+        fail("%s could not send WM_DPICHANGED", resizer.c_str());
+    waitForFrameAt(800, 600, "the window after WM_DPICHANGED");
+    expectWindowAt(40, 30, "after WM_DPICHANGED");
+    note("WM_DPICHANGED: 800x600 at (40, 30), the suggested rectangle");
+    watchFrames(kWatchSeconds, 800, 600);
+    endAsked = true;
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    if (options.replayLog.empty()) return 0;
+    for (const std::string& line : runLogLines())
+        if (line.rfind("enter", 0) == 0) fail("the run log has \"%s\": Alt+Enter or F11 was taken for Enter", line.c_str());
+    const Replayed replayed = checkAgainstReplay();
+    size_t present = 0;
+    for (size_t k = afterKeys; present == 0 && k < keptShots.size(); --k) present = keptShots[k].present;
+    if (present == 0) fail("no picture after F11 equals a replayed frame");
+    const int scene = replayed.scenes[present - 1];
+    if (scene != 1) fail("the last picture after F11 is present %zu, of scene %d: the first scene ended before the keys were done", present, scene);
+    note("no enter line in the log; present %zu, the last picture after F11, is in scene 1", present);
+    return 0;
+}
+
+// Started full screen with no window manager (the Windows build's
+// --fullscreen under Wine): frames fill the screen at its scale; F11 brings
+// back the window of --size, at --window-at and of --window-size, with
+// frames at its scale; a close request ends the run with exit code 0.
+int fullScreenThenWindowed() {
+    anySize = true;
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    stage = "started full screen";
+    newView(root.width, root.height);
+    waitForFrameAt(root.width, root.height, "a full-screen frame");
+    note("full screen %dx%d: a frame at scale %d", root.width, root.height, expectedPlace(root.width, root.height).scale);
+    watchFrames(kWatchSeconds, root.width, root.height);
+    stage = "windowed after F11";
+    newView(options.clientWidth, options.clientHeight);
+    if (!pressKey("F11")) fail("xdotool could not send F11");
+    note("F11");
+    waitForFrameAt(options.clientWidth, options.clientHeight, "the window after F11");
+    note("%dx%d: a frame at scale %d", options.clientWidth, options.clientHeight,
+         expectedPlace(options.clientWidth, options.clientHeight).scale);
+    checkWindowAsOpened();
+    watchFrames(kWatchSeconds, options.clientWidth, options.clientHeight);
+    endAsked = true;
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+    return 0;
+}
+
 int screens(const std::string& windowManagerCommand) {
     anySize = true;
     Observation current = watchTitleCards();
@@ -1397,6 +1553,66 @@ int saver(int width, int height, const std::vector<std::string>& program) {
     return 0;
 }
 
+// The Windows build's screensaver (tic-saver.scr /s) under Wine: full screen
+// over the screen (--size and --window-at say where), a looping run; frames
+// at their scale; a jiggle of the mouse by a few pixels goes by, then a key,
+// a click or a real move of the mouse ends it: exit 0, no end card, the log
+// ending in a close.
+constexpr double kTitleCardsSeconds = 6.5;  // two cards of 3 s, and a little
+
+int screensaverEndedBy(const std::string& ending) {
+    if (ending != "key" && ending != "click" && ending != "move") fail("no ending called \"%s\" (key, click or move)", ending.c_str());
+    if (options.replayLog.empty()) fail("the screensaver mode needs --replay: the log says the run loops");
+    stage = "the screensaver";
+    // Under Wine the switch to full screen may wipe a card: the frames after
+    // the cards' time are checked, not the cards.
+    while (secondsNow() - startTime < kTitleCardsSeconds) {
+        if (pollExit()) fail("the program ended during the title cards");
+        usleep(20000);
+    }
+    Observation frame;
+    const double began = secondsNow();
+    std::string why = "no frame";
+    for (;;) {
+        if (pollExit()) fail("the program ended before its first frame");
+        if (secondsNow() - began > kWindowTimeout) fail("no frame after the title cards (%s)", why.c_str());
+        if (observe(frame) && frame.picture == Picture::other && !allBlack(frame.image) &&
+            frameShownRight(frame.image, why))
+            break;
+        usleep(20000);
+    }
+    const PicturePlace place = expectedPlace(frame.image.width, frame.image.height);
+    note("%dx%d: a frame at scale %d at (%d, %d)", frame.image.width, frame.image.height, place.scale, place.x, place.y);
+    watchFrames(kWatchSeconds, options.clientWidth, options.clientHeight);
+    if (runProgram({"xdotool", "mousemove", "963", "541"}) != 0) fail("xdotool could not move the mouse");
+    note("the mouse jiggled by 3 and 1 pixels");
+    stage = "after a jiggle of the mouse";
+    watchFrames(1.0, options.clientWidth, options.clientHeight);
+    endAsked = true;
+    const bool sent = ending == "key"     ? pressKey("space")
+                      : ending == "click" ? runProgram({"xdotool", "click", "1"}) == 0
+                                          : runProgram({"xdotool", "mousemove", "1400", "800"}) == 0;
+    if (!sent) fail("xdotool could not make the %s", ending.c_str());
+    note("a %s", ending.c_str());
+    const double at = secondsNow();
+    Observation observation;
+    while (!pollExit()) {
+        if (secondsNow() - at > 10) fail("the screensaver did not end within 10 s of the %s", ending.c_str());
+        if (observe(observation) && observation.picture == Picture::endCard) fail("the end card appeared after the %s", ending.c_str());
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the %s, expected 0", demo.exitCode, ending.c_str());
+    note("exit 0, %.2f s after the %s, no end card", demo.exitTime - at, ending.c_str());
+    // A looping run says so in the log's first line, and starts at no scene.
+    std::ifstream log(options.replayLog);
+    std::string line;
+    std::getline(log, line);
+    if (line != kRunLogHeader2) fail("the run log begins \"%s\": not a looping run", line.c_str());
+    while (std::getline(log, line))
+        if (line.rfind(kRunLogSceneWord, 0) == 0) fail("the run log has \"%s\": not a run of the whole sequence", line.c_str());
+    return 0;
+}
+
 void stopWindowManagerAtExit() { stopWindowManager(); }
 
 // A whole number from 0 to 99999, the whole word.
@@ -1417,7 +1633,8 @@ int usage() {
                  "usage: tic-x11-driver [--client child] [--focus] [--cards gdi] [--size WxH] [--window-at X,Y] [--window-size WxH]\n"
                  "                      [--icon PNG]... [--shot-scale N] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
                  "       modes: walk, esc, close, altf4, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
-                 "              screens [WM], fullscreen WM, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
+                 "              screens [WM], fullscreen WM, fullscreen-f11, screensaver key|click|move,\n"
+                 "              wine-views WINE RESIZER, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n"
                  "       tic-x11-driver classify-gdi IN.xwd\n");
     return 2;
@@ -1483,6 +1700,16 @@ int main(int argc, char** argv) {
         const int code = (startDemo(program), screens(mode.size() == 2 ? mode[1] : ""));
         stopWindowManager();
         return code;
+    }
+    if (name == "screensaver" && mode.size() == 2) {
+        // Where the pointer is when the saver starts is where it counts from.
+        if (runProgram({"xdotool", "mousemove", "960", "540"}) != 0) fail("xdotool could not move the mouse");
+        return startDemo(program), withReplay(screensaverEndedBy(mode[1]), "close");
+    }
+    if (name == "wine-views" && mode.size() == 3) return startDemo(program), wineViews(mode[1], mode[2]);
+    if (name == "fullscreen-f11" && mode.size() == 1) {
+        windowCheckedLater = true;
+        return startDemo(program), withReplay(fullScreenThenWindowed(), "close");
     }
     if (name == "fullscreen" && mode.size() == 2) {
         startWindowManager(mode[1]);

@@ -228,6 +228,8 @@ bool sendDeleteWindow(unsigned long window) {
                              NoEventMask);
 }
 
+bool sendKeyToFocus(const char* key) { return runProgram({"xdotool", "key", key}) == 0; }
+
 bool sendKey(unsigned long window, const char* key) {
     char id[32];
     std::snprintf(id, sizeof id, "%lu", window);

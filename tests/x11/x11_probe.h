@@ -51,6 +51,10 @@ bool focusWindow(unsigned long window);
 // WM_DELETE_WINDOW client message.
 bool sendDeleteWindow(unsigned long window);
 
+// `xdotool key KEY`: the key pressed and released on the keyboard (the X
+// server's own state goes down and up), to the window with the focus.
+bool sendKeyToFocus(const char* key);
+
 // `xdotool key --window WINDOW KEY`; true when xdotool succeeded.
 bool sendKey(unsigned long window, const char* key);
 
