@@ -61,14 +61,19 @@ for _ in $(seq 100); do
 done
 echo "xscreensaver $(asNobody xscreensaver-command -version 2>&1 | awk '{ print $NF }') running as nobody, its hack: ${visual}tic-saver"
 asNobody xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate failed"
-# The process of that name (read without a command per process: the
-# machine may run many).
+# The process of that name that this test's XScreenSaver started (its
+# environment holds this test's HOME: other tests may run a tic-saver at the
+# same time), read without a command per process: the machine may run many.
 processNamed() {  # name: its pid, or nothing
   local process comm
   for process in /proc/[0-9]*; do
     comm=
     read -r comm 2>/dev/null <"$process/comm" || continue
-    if [ "$comm" = "$1" ]; then echo "${process#/proc/}"; return; fi
+    [ "$comm" = "$1" ] || continue
+    if tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qxF "HOME=$home"; then
+      echo "${process#/proc/}"
+      return
+    fi
   done
 }
 hack=
