@@ -26,6 +26,7 @@ PIXELFORMATDESCRIPTOR pixelFormat() {
 }
 
 // Fixed OpenGL state, set once, in this order.
+// clang-format off
 constexpr GLenum kDisabledCapabilities[] = {
     GL_DEPTH_TEST, GL_ALPHA_TEST, GL_BLEND,        GL_DITHER,     GL_FOG,
     GL_LIGHTING,   GL_LOGIC_OP,   GL_STENCIL_TEST, GL_TEXTURE_1D, GL_TEXTURE_2D,
@@ -34,6 +35,7 @@ constexpr GLint kPixelTransfers[][2] = {
     {GL_MAP_COLOR, 0},   {GL_RED_SCALE, 1},  {GL_RED_BIAS, 0},    {GL_GREEN_SCALE, 1}, {GL_GREEN_BIAS, 0},
     {GL_BLUE_SCALE, 1},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_SCALE, 1}, {GL_ALPHA_BIAS, 0},
 };
+// clang-format on
 // Each quadrant's lower left corner, in normalized device coordinates (the
 // matrices stay the identity): lower left, upper left, lower right, upper right.
 constexpr GLint kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};

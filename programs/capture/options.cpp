@@ -164,6 +164,8 @@ const char* parseSize(Given& given, const char* option, bool scale) {
 constexpr const char* kThreadCount = "expects a number of threads from 1 to 8";
 constexpr const char* kFileName = "expects a file name";
 
+// One row an option, laid out by hand: the help text reads as it prints.
+// clang-format off
 const CaptureOption kOptions[] = {
     {"--video", "FILE", ValueKind::word, 0, 0, kFileName, 0, Section::pictures, parseVideo,
      "write the run as a video at 62.5 frames per second (or --refresh's\n"
@@ -291,6 +293,7 @@ const CaptureOption kOptions[] = {
      },
      "make WHAT unobtainable (arena, window, pixel-format, context)\n"},
 };
+// clang-format on
 constexpr int kOptionCount = static_cast<int>(sizeof kOptions / sizeof kOptions[0]);
 
 // Each section's heading, and what follows its options.

@@ -363,6 +363,8 @@ void runTexture(InstructionSet set) {
 
 }  // namespace
 
+// One row a case, laid out by hand.
+// clang-format off
 const TimingCase kTimingCases[] = {
     {"memset-unit", "M: memset of the 768,000-byte PresentImage", nullptr, false, setupMemsetUnit, runMemsetUnit},
     {"memcpy", "C: memcpy of 768,000 bytes into the PresentImage", nullptr, false, setupMemsetUnit,
@@ -382,4 +384,5 @@ const TimingCase kTimingCases[] = {
     {"ripples", "scene 6: renderRipples, rings (100 steps in)", "ripples", true, setupRipples, runRipples},
     {"texture", "start-up: computeFractalTextureHalf, both halves", "fractal-texture", true, setupMemsetUnit, runTexture},
 };
+// clang-format on
 const int kTimingCaseCount = sizeof kTimingCases / sizeof kTimingCases[0];
