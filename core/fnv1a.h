@@ -42,13 +42,13 @@ inline void fnv1a64SideBySide(const uint8_t* const* inputs, size_t count, uint64
 // lanes from 1 to kFnvLanes.
 inline void fnv1a64Lanes(const uint8_t* const* inputs, int lanes, size_t count, uint64_t* hashes) {
     switch (lanes) {
-        case 1: hashes[0] = fnv1a64(inputs[0], count); break;
-        case 2: fnv1a64SideBySide<2>(inputs, count, hashes); break;
-        case 3: fnv1a64SideBySide<3>(inputs, count, hashes); break;
-        case 4: fnv1a64SideBySide<4>(inputs, count, hashes); break;
-        case 5: fnv1a64SideBySide<5>(inputs, count, hashes); break;
-        case 6: fnv1a64SideBySide<6>(inputs, count, hashes); break;
-        case 7: fnv1a64SideBySide<7>(inputs, count, hashes); break;
-        default: fnv1a64SideBySide<kFnvLanes>(inputs, count, hashes); break;
+    case 1: hashes[0] = fnv1a64(inputs[0], count); break;
+    case 2: fnv1a64SideBySide<2>(inputs, count, hashes); break;
+    case 3: fnv1a64SideBySide<3>(inputs, count, hashes); break;
+    case 4: fnv1a64SideBySide<4>(inputs, count, hashes); break;
+    case 5: fnv1a64SideBySide<5>(inputs, count, hashes); break;
+    case 6: fnv1a64SideBySide<6>(inputs, count, hashes); break;
+    case 7: fnv1a64SideBySide<7>(inputs, count, hashes); break;
+    default: fnv1a64SideBySide<kFnvLanes>(inputs, count, hashes); break;
     }
 }

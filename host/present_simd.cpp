@@ -186,15 +186,14 @@ TIC_TARGET_AVX512 inline __m512i lookUpPlane(const __m512i (&plane)[4], __m512i 
 }
 
 // `count` of the six stores (3 for 32 pixels) into both image rows.
-TIC_TARGET_AVX512 inline void expandPixels64(const PalettePlanes& planes, __m512i indices, uint8_t* upper, uint8_t* lower,
-                                             int count) {
+TIC_TARGET_AVX512 inline void expandPixels64(const PalettePlanes& planes, __m512i indices, uint8_t* upper,
+                                             uint8_t* lower, int count) {
     const __mmask64 high = _mm512_movepi8_mask(indices);
     const __m512i red = lookUpPlane(planes.red, indices, high);
     const __m512i green = lookUpPlane(planes.green, indices, high);
     const __m512i blue = lookUpPlane(planes.blue, indices, high);
     for (int j = 0; j < count; ++j) {
-        const __m512i redGreen =
-            _mm512_permutex2var_epi8(red, _mm512_load_si512(kInterleave.redGreen[j]), green);
+        const __m512i redGreen = _mm512_permutex2var_epi8(red, _mm512_load_si512(kInterleave.redGreen[j]), green);
         const __m512i bytes = _mm512_mask_permutexvar_epi8(redGreen, kInterleave.blueMask[j],
                                                            _mm512_load_si512(kInterleave.blue[j]), blue);
         _mm512_storeu_si512(upper + 64 * j, bytes);

@@ -196,9 +196,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
     }
     case msgKeyDown:
         // Written before it is handled: Esc's end card pumps again.
-        runLogInput(wParam == keyEscape  ? UserInput::esc
-                    : wParam == keyEnter ? UserInput::enter
-                                         : UserInput::other);
+        runLogInput(wParam == keyEscape ? UserInput::esc : wParam == keyEnter ? UserInput::enter : UserInput::other);
         if (wParam == keyEscape) {
             paused = false;  // the end card is shown, and the demo ends
             showEndCard();
@@ -249,9 +247,7 @@ intptr_t windowProcedure(PlatformWindow window, uint32_t message, uintptr_t wPar
         }
         platformEndPaint(window);
         return 0;
-    case msgClose:
-        runLogInput(UserInput::close);
-        return platformDefaultProcedure(window, message, wParam, lParam);
+    case msgClose: runLogInput(UserInput::close); return platformDefaultProcedure(window, message, wParam, lParam);
     default:
         return platformDefaultProcedure(window, message, wParam, lParam);
     }

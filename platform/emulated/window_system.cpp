@@ -136,7 +136,6 @@ void platformUpdateWindow(PlatformWindow handle) {
     if (isOurs(handle) && window.invalid) send(msgPaint, 0, 0);
 }
 
-
 bool platformPeekMessage(PlatformMessage& message) {
     emulatedPollInput();
     while (posted.pop(message))
@@ -155,7 +154,6 @@ bool platformPeekMessage(PlatformMessage& message) {
     }
     return false;
 }
-
 
 intptr_t platformDispatchMessage(const PlatformMessage& message) {
     if (!isOurs(message.window)) return 0;

@@ -7,7 +7,6 @@
 #include "platform/emulated/window_system.h"
 #include "platform/headless/headless_internal.h"
 
-
 namespace {
 struct TimedEvent {
     uint32_t at;

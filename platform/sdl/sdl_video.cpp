@@ -538,7 +538,8 @@ void platformDrawPicture(const uint8_t* presentImage) {
     if (!contextCurrent) return;
     for (int q = 0; q < 4; ++q) {
         glRasterPos2i(kRasterPositions[q][0], kRasterPositions[q][1]);
-        glDrawPixels(kQuadrantWidth, kQuadrantHeight, GL_RGB, GL_UNSIGNED_BYTE, presentImage + q * kPictureQuadrantBytes);
+        glDrawPixels(kQuadrantWidth, kQuadrantHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                     presentImage + q * kPictureQuadrantBytes);
     }
     backPicture = presentImage;
 }

@@ -43,7 +43,7 @@ constexpr GLint kRasterPositions[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
 // The viewport and the pixel zoom as last set: the host draws the picture
 // into the viewport, and the card text goes to its place on the picture.
 RECT viewport{0, 0, kClientWidth, kClientHeight};  // x, y from the bottom left, width, height
-float zoomX = 1, zoomY = 1;  // as the context starts
+float zoomX = 1, zoomY = 1;                        // as the context starts
 // The card font at the picture's scale, made when the scale changes (a
 // resize, not a frame); null while the picture is the window's 640 x 400.
 HFONT scaledFont = nullptr;
@@ -134,7 +134,8 @@ void platformDrawPicture(const uint8_t* presentImage) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int q = 0; q < 4; ++q) {
         glRasterPos2i(kRasterPositions[q][0], kRasterPositions[q][1]);
-        glDrawPixels(kQuadrantWidth, kQuadrantHeight, GL_RGB, GL_UNSIGNED_BYTE, presentImage + q * kPictureQuadrantBytes);
+        glDrawPixels(kQuadrantWidth, kQuadrantHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                     presentImage + q * kPictureQuadrantBytes);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <mmsystem.h>
 
-
 // VirtualAlloc hands out committed pages already zero-filled.
 void* platformObtainArena(uint32_t size) {
     return VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);

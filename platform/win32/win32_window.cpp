@@ -177,9 +177,9 @@ void setWindowIcons(HWND window, HINSTANCE instance) {
 PlatformWindow platformCreateWindow(const PlatformNewWindow& newWindow) {
     if (win32SaverFullScreen || win32SaverPreviewParent != 0) return win32CreateSaverWindow(newWindow);
     const PlatformNewWindow fitted = fitToDpi(newWindow);
-    const HWND window = CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y,
-                                        fitted.width, fitted.height, nullptr, nullptr,
-                                        GetModuleHandleA(nullptr), nullptr);
+    const HWND window =
+        CreateWindowExA(0, fitted.className, fitted.title, fitted.style, fitted.x, fitted.y, fitted.width,
+                        fitted.height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window != nullptr) setWindowIcons(window, GetModuleHandleA(nullptr));
     return ourWindow(window);
 }

@@ -63,7 +63,7 @@ struct CaptureOptions {
     // The rate of the video's clock that the times are on.
     FrameRate videoRate() const { return refresh.numerator != 0 ? refresh : videoFrameRate(); }
     const char* cardPngDirectory = nullptr;
-    uint32_t pngThreads = 0;  // --png-threads; 0: defaultWorkThreads()
+    uint32_t pngThreads = 0;   // --png-threads; 0: defaultWorkThreads()
     uint32_t hashThreads = 0;  // --hash-threads; 0: defaultWorkThreads()
     const char* videoPath = nullptr;
     VideoFormat videoFormat = VideoFormat::y4m;

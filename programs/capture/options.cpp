@@ -153,8 +153,7 @@ constexpr const char* kScales = "expects a whole number from 1 to 12 (2 is the w
 const char* parseSize(Given& given, const char* option, bool scale) {
     CaptureOptions& options = given.options;
     if (options.sizeOption != nullptr) return "only one of --scale and --size, once";
-    if (scale && !outputSizeForScale(given.value, options.outputSize))
-        return kScales;
+    if (scale && !outputSizeForScale(given.value, options.outputSize)) return kScales;
     if (!scale && !outputSizeForCanvas(given.value, options.outputSize))
         return "expects WIDTHxHEIGHT, at least 320x200 and at most 7680x4320";
     options.sizeOption = option;
@@ -335,13 +334,14 @@ int formatCardPngPath(char* out, int size, const char* folder, uint32_t card) {
 }
 
 void printCaptureHelp(std::FILE* out) {
-    std::fputs("Usage: tic-capture [options]\n"
-               "Plays the whole tic demo on a virtual clock with no display, as fast as the\n"
-               "machine goes, and writes it as a video or as PNG pictures; the same frames\n"
-               "as tic-demo shows, on every run. With no output option it writes nothing.\n"
-               "\n"
-               "Options:\n",
-               out);
+    std::fputs(
+        "Usage: tic-capture [options]\n"
+        "Plays the whole tic demo on a virtual clock with no display, as fast as the\n"
+        "machine goes, and writes it as a video or as PNG pictures; the same frames\n"
+        "as tic-demo shows, on every run. With no output option it writes nothing.\n"
+        "\n"
+        "Options:\n",
+        out);
     for (const auto& section : kSections) {
         std::fputs(section.heading, out);
         for (const CaptureOption& option : kOptions)

@@ -31,12 +31,10 @@ OutputSize size;  // of every picture
 // Written in any order: there is no ordered step.
 OutputResult encodeSlot(uint32_t index) {
     Slot& slot = slots[index];
-    const bool written =
-        slot.indexed
-            ? writeIndexedPng(slot.path, slot.frame, slot.palette, size, slot.scratch, slot.failure,
-                              sizeof slot.failure)
-            : writePng(slot.path, slot.rgb.data(), size.width, size.height, slot.scratch, slot.failure,
-                       sizeof slot.failure);
+    const bool written = slot.indexed ? writeIndexedPng(slot.path, slot.frame, slot.palette, size, slot.scratch,
+                                                        slot.failure, sizeof slot.failure)
+                                      : writePng(slot.path, slot.rgb.data(), size.width, size.height, slot.scratch,
+                                                 slot.failure, sizeof slot.failure);
     return written ? OutputResult::written : OutputResult::failed;
 }
 

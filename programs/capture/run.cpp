@@ -238,9 +238,9 @@ OutputResult writeJob(const OutputJob& job) {
             formatCardPngPath(path, sizeof path, options->cardPngDirectory, job.card);
         bool handed;
         if (job.indexedPng)
-            handed = pngThreadsRunning() ? submitIndexedPng(path, job.frame, job.palette, reason, sizeof reason)
-                                      : writeIndexedPng(path, job.frame, job.palette, size, pngScratch, reason,
-                                                        sizeof reason);
+            handed = pngThreadsRunning()
+                         ? submitIndexedPng(path, job.frame, job.palette, reason, sizeof reason)
+                         : writeIndexedPng(path, job.frame, job.palette, size, pngScratch, reason, sizeof reason);
         else
             handed = pngThreadsRunning()
                          ? submitPng(path, picture, reason, sizeof reason)
@@ -248,15 +248,19 @@ OutputResult writeJob(const OutputJob& job) {
         if (!handed) return failWith(reason);
     }
     if (job.videoFrames > 0) {
-        if (job.videoFromFrame) holdVideoFrameOf(job.frame, job.palette);
-        else holdVideoFrame(job.image);
+        if (job.videoFromFrame)
+            holdVideoFrameOf(job.frame, job.palette);
+        else
+            holdVideoFrame(job.image);
         if (!repeatHeldVideoFrame(job.videoFrames, reason, sizeof reason)) return failWith(reason);
     }
     if (job.framesOfHeld > 0 && !repeatHeldVideoFrame(job.framesOfHeld, reason, sizeof reason))
         return failWith(reason);
     if (job.holdImage) {
-        if (job.videoFromFrame) holdVideoFrameOf(job.frame, job.palette);
-        else holdVideoFrame(job.image);
+        if (job.videoFromFrame)
+            holdVideoFrameOf(job.frame, job.palette);
+        else
+            holdVideoFrame(job.image);
     }
     updateProgress(ProgressState{job.present, job.scene, videoFramesWritten(), options->videoPath != nullptr});
     return OutputResult::written;
@@ -610,7 +614,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     if (captureOptions.linesOut() &&
         !startHashLines(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
                                                         : defaultWorkThreads(),
-                       captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJobs, writeHashLine))
+                        captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJobs, writeHashLine))
         failCapture("tic-capture: cannot start the hash lines' threads: not enough memory");
     runDemo();
 }

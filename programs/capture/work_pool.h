@@ -32,7 +32,7 @@ struct WorkPool {
     using BatchStep = OutputResult (*)(uint32_t first, uint32_t count);
 
     Step prepare = nullptr;  // null: nothing to do but commit
-    Step commit = nullptr;  // null: no ordered step
+    Step commit = nullptr;   // null: no ordered step
     // With it, in place of prepare: a thread takes batch jobs at once, and
     // is woken for that many; fewer only when the submitter waits for a
     // slot or the pool is ending.

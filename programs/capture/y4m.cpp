@@ -47,8 +47,10 @@ inline bool samePixel(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] 
 
 // Row i at `out` is the row above it again: copied, or that row named twice.
 inline void repeatRow(uint8_t* out, size_t count, PlaneRow* rows, size_t i) {
-    if (rows == nullptr) std::memcpy(out, out - count, count);
-    else rows[i] = rows[i - 1];
+    if (rows == nullptr)
+        std::memcpy(out, out - count, count);
+    else
+        rows[i] = rows[i - 1];
 }
 
 // Row i is made at `out`.
@@ -210,8 +212,8 @@ void convertWindow(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t*
 
 }  // namespace
 
-void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const ScaledPlanesPlan& plan,
-                           uint8_t* planes, YuvMatrix matrix, PlaneRow* rows) {
+void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const ScaledPlanesPlan& plan, uint8_t* planes,
+                           YuvMatrix matrix, PlaneRow* rows) {
     const Coefficients& c = coefficientsOf(matrix);
     // Per palette index + 1 (0: the black around the picture): its luma,
     // and its pixel's part of a chroma sample's weighted sum.
@@ -283,8 +285,7 @@ void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const S
     }
 }
 
-void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes,
-                              YuvMatrix matrix) {
+void convertWindowToY4mPlanes(const uint8_t* window, const ScaledPlanesPlan& plan, uint8_t* planes, YuvMatrix matrix) {
     convertWindow(window, plan, planes, matrix, nullptr);
 }
 

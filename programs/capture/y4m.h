@@ -60,5 +60,5 @@ void convertWindowToY4mRows(const uint8_t* window, const ScaledPlanesPlan& plan,
 // image shows (each frame pixel a 2 x 2 block of its colour as shown):
 // the palette's 256 colours are converted once, then each pixel is a
 // lookup. rows null: the planes complete, repeats copied.
-void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const ScaledPlanesPlan& plan,
-                           uint8_t* planes, YuvMatrix matrix, PlaneRow* rows);
+void convertFrameToY4mRows(const uint8_t* frame, const uint8_t* palette, const ScaledPlanesPlan& plan, uint8_t* planes,
+                           YuvMatrix matrix, PlaneRow* rows);

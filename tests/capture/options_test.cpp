@@ -303,22 +303,14 @@ TEST(CaptureOptions, KeyTakesAPresentFromZeroAndAKeyName) {
         uint32_t present;
         UserInput event;
     } kCases[] = {
-        {"0:esc", true, 0, UserInput::esc},
-        {"00:close", true, 0, UserInput::close},
-        {"7:enter", true, 7, UserInput::enter},
-        {"4294967295:other", true, 4294967295u, UserInput::other},
-        {"3:space", true, 3, UserInput::space},
-        {"3:p", true, 3, UserInput::p},
-        {"3:s", true, 3, UserInput::s},
-        {"1:e", false, 0, UserInput::esc},
-        {"1:escape", false, 0, UserInput::esc},
-        {"4294967296:esc", false, 0, UserInput::esc},
-        {"-1:esc", false, 0, UserInput::esc},
-        {"+1:esc", false, 0, UserInput::esc},
-        {" 1:esc", false, 0, UserInput::esc},
-        {"1 :esc", false, 0, UserInput::esc},
-        {"1:ESC", false, 0, UserInput::esc},
-        {"1:esc ", false, 0, UserInput::esc},
+        {"0:esc", true, 0, UserInput::esc},     {"00:close", true, 0, UserInput::close},
+        {"7:enter", true, 7, UserInput::enter}, {"4294967295:other", true, 4294967295u, UserInput::other},
+        {"3:space", true, 3, UserInput::space}, {"3:p", true, 3, UserInput::p},
+        {"3:s", true, 3, UserInput::s},         {"1:e", false, 0, UserInput::esc},
+        {"1:escape", false, 0, UserInput::esc}, {"4294967296:esc", false, 0, UserInput::esc},
+        {"-1:esc", false, 0, UserInput::esc},   {"+1:esc", false, 0, UserInput::esc},
+        {" 1:esc", false, 0, UserInput::esc},   {"1 :esc", false, 0, UserInput::esc},
+        {"1:ESC", false, 0, UserInput::esc},    {"1:esc ", false, 0, UserInput::esc},
         {"1:", false, 0, UserInput::esc},
     };
     for (const auto& c : kCases) {

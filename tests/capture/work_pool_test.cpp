@@ -81,14 +81,14 @@ struct Shape {
     int threads;
     uint32_t slots, batch;
 };
-const Shape kShapes[] = {{1, 1, 0}, {1, 4, 0}, {2, 3, 0}, {4, 16, 0}, {8, 8, 0}, {8, 16, 0},
-               {1, 16, 16}, {2, 8, 3}, {4, 64, 16}, {8, 64, 8}};
+const Shape kShapes[] = {{1, 1, 0},  {1, 4, 0},   {2, 3, 0}, {4, 16, 0},  {8, 8, 0},
+                         {8, 16, 0}, {1, 16, 16}, {2, 8, 3}, {4, 64, 16}, {8, 64, 8}};
 
 bool start(const Shape& shape, WorkPool::Step commitStep) {
     batchLimit = shape.batch;
-    return shape.batch == 0 ? startWorkPool(pool, shape.threads, shape.slots, prepare, commitStep)
-                            : startBatchedWorkPool(pool, shape.threads, shape.slots, prepareBatch, shape.batch,
-                                                   commitStep);
+    return shape.batch == 0
+               ? startWorkPool(pool, shape.threads, shape.slots, prepare, commitStep)
+               : startBatchedWorkPool(pool, shape.threads, shape.slots, prepareBatch, shape.batch, commitStep);
 }
 
 TEST(WorkPool, CommitsInTheOrderHandedOverWhateverOrderThePreparingEnds) {
@@ -157,8 +157,8 @@ TEST(WorkPool, IdleThreadsSleep) {
     EXPECT_EQ(endWorkPool(pool, true), OutputResult::written);
     getrusage(RUSAGE_SELF, &after);
     auto micros = [](const timeval& t) { return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_usec; };
-    const int64_t cpu = micros(after.ru_utime) - micros(before.ru_utime) + micros(after.ru_stime) -
-                        micros(before.ru_stime);
+    const int64_t cpu =
+        micros(after.ru_utime) - micros(before.ru_utime) + micros(after.ru_stime) - micros(before.ru_stime);
     EXPECT_LT(cpu, 100000) << "microseconds of CPU while idle";
 }
 

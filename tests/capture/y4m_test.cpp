@@ -132,8 +132,8 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
                 convertWindowToY4mRows(window->data(), *plan, got.data(), matrix, rows.data());
                 std::vector<uint8_t> joined;
                 for (const PlaneRow& row : rows) joined.insert(joined.end(), row.bytes, row.bytes + row.count);
-                ASSERT_TRUE(joined == expected) << "rows at " << size.width << "x" << size.height
-                                                << (window == &blocks ? " blocks" : " noise");
+                ASSERT_TRUE(joined == expected)
+                    << "rows at " << size.width << "x" << size.height << (window == &blocks ? " blocks" : " noise");
             }
     }
 }
@@ -153,8 +153,8 @@ TEST(Y4m, PlanesFromTheFrameAndPaletteAreThoseOfItsWindowImage) {
     for (int y = 0; y < kClientHeight; ++y)
         for (int x = 0; x < kClientWidth; ++x)
             for (int k = 0; k < 3; ++k)
-                window[static_cast<size_t>((y * kClientWidth + x) * 3 + k)] =
-                    shownIntensity(palette[3u * frame[static_cast<size_t>(y / 2 * kFrameWidth + x / 2)] + static_cast<size_t>(k)]);
+                window[static_cast<size_t>((y * kClientWidth + x) * 3 + k)] = shownIntensity(
+                    palette[3u * frame[static_cast<size_t>(y / 2 * kFrameWidth + x / 2)] + static_cast<size_t>(k)]);
     std::vector<OutputSize> sizes;
     for (int scale = 1; scale <= kMaxScale; ++scale) {
         const std::string text = std::to_string(scale);

@@ -23,8 +23,8 @@ TEST(Fnv1a, SideBySideGivesEachLaneItsOwnHash) {
             uint64_t hashes[kFnvLanes] = {};
             fnv1a64Lanes(inputs, lanes, length, hashes);
             for (int lane = 0; lane < lanes; ++lane)
-                EXPECT_EQ(hashes[lane], fnv1a64(inputs[lane], length)) << lanes << " lanes, lane " << lane
-                                                                       << ", " << length << " bytes";
+                EXPECT_EQ(hashes[lane], fnv1a64(inputs[lane], length))
+                    << lanes << " lanes, lane " << lane << ", " << length << " bytes";
         }
     }
 }

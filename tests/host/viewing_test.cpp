@@ -252,7 +252,10 @@ TEST(PictureLayout, ASizeChangeDrawsTheCardsAgain) {
     } cases[] = {
         {"the group card, then a size change", {}, Card::group, false, {800, 600, 0, 0}},
         {"the presents card, then a size change", {}, Card::presents, false, {800, 600, 0, 0}},
-        {"the presents card, then a pixel more beside the same picture", {{800, 600, 0, 0}}, Card::presents, false,
+        {"the presents card, then a pixel more beside the same picture",
+         {{800, 600, 0, 0}},
+         Card::presents,
+         false,
          {801, 600, 0, 0}},
         {"a size change with the presents card's paint", {}, Card::presents, true, {800, 600, 0, 0}},
         {"a pixel more with the presents card's paint", {{800, 600, 0, 0}}, Card::presents, true, {801, 600, 0, 0}},
@@ -276,7 +279,8 @@ TEST(PictureLayout, ASizeChangeDrawsTheCardsAgain) {
             pumpMessages();
         }
         const uint8_t* image = headlessWindowImage();
-        EXPECT_EQ(hasCardTextIn(image, kGroupNameBox), c.card == Card::group || c.card == Card::presents) << "the group line";
+        EXPECT_EQ(hasCardTextIn(image, kGroupNameBox), c.card == Card::group || c.card == Card::presents)
+            << "the group line";
         EXPECT_EQ(hasCardTextIn(image, kPresentsBox), c.card == Card::presents) << "the presents line";
         EXPECT_EQ(hasCardTextIn(image, kCreditLineBox), c.card == Card::end) << "the credit line";
         EXPECT_EQ(hasCardTextIn(image, kVersionLineBox), c.card == Card::end) << "the version line";

@@ -101,7 +101,8 @@ TEST(WindowImage, WhatANewPictureDoesNotCoverIsBlack) {
         // Halved: each pixel of the upper-left quadrant's top row shows
         // one of its 2 x 2 blocks.
         for (int x = 0; x < 160; ++x)
-            EXPECT_EQ(std::memcmp(&image[(100 * 640 + 160 + x) * 3], &state.PresentImage[kQuadrantBytes + 199 * 960 + 6 * x], 3),
+            EXPECT_EQ(std::memcmp(&image[(100 * 640 + 160 + x) * 3],
+                                  &state.PresentImage[kQuadrantBytes + 199 * 960 + 6 * x], 3),
                       0)
                 << "the picture's top row at " << x;
     }

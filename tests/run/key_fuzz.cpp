@@ -127,8 +127,7 @@ std::string check(const RunScript& script, const std::vector<TraceRecord>& trace
         const bool outsideScenes =
             handled != nullptr && (handled->scene == kTitleCardsScene || handled->scene == kFinalFadeScene);
         // A pause changes no frame: the run without it must be the same.
-        const bool pauseOrShot = e.event == UserInput::space || e.event == UserInput::p ||
-                                 e.event == UserInput::s;
+        const bool pauseOrShot = e.event == UserInput::space || e.event == UserInput::p || e.event == UserInput::s;
         const bool noEffect = e.event == UserInput::other || pauseOrShot || handled == nullptr ||
                               (e.event == UserInput::enter && outsideScenes);
         if (noEffect) removedSome = true;

@@ -132,10 +132,10 @@ TEST(WholeRun, AnEscQueuedAtTheStartShowsOnlyTheEndCard) {
 
 TEST(WholeRun, OtherKeysAndAnEnterDuringTheTitleCardsChangeNothing) {
     int status = 0;
-    EXPECT_TRUE(samePresents(baseline(), run(RunScript{0, HeadlessFailure::none,
-                                                       {{0, UserInput::enter}, {0, UserInput::other},
-                                                        {25, UserInput::other}}},
-                                             status)));
+    EXPECT_TRUE(samePresents(
+        baseline(),
+        run(RunScript{0, HeadlessFailure::none, {{0, UserInput::enter}, {0, UserInput::other}, {25, UserInput::other}}},
+            status)));
     EXPECT_EQ(status, 0);
 }
 

@@ -42,25 +42,16 @@ void runDemoWith(uint32_t eventAt, UserInput event) {
 TEST(CardsInARun, EscDuringTheGroupCardsSleepShowsTheEndCardInsteadOfPresents) {
     // The Esc waits in the queue through the sleep; the presents card's pump
     // meets it before the paint request, so the end card is drawn instead.
-    EXPECT_EXIT(
-        {
-            runDemoWith(1500, UserInput::esc);
-        },
-        testing::ExitedWithCode(0), "code=0 sleeps=2 last=4000 group=0 presents=0 credit=1 version=1 now=70[0-9][0-9]\n");
+    EXPECT_EXIT({ runDemoWith(1500, UserInput::esc); }, testing::ExitedWithCode(0),
+                "code=0 sleeps=2 last=4000 group=0 presents=0 credit=1 version=1 now=70[0-9][0-9]\n");
 }
 
 TEST(CardsInARun, EscAtStartReplacesEvenTheGroupCard) {
-    EXPECT_EXIT(
-        {
-            runDemoWith(0, UserInput::esc);
-        },
-        testing::ExitedWithCode(0), "code=0 sleeps=1 last=4000 group=0 presents=0 credit=1 version=1");
+    EXPECT_EXIT({ runDemoWith(0, UserInput::esc); }, testing::ExitedWithCode(0),
+                "code=0 sleeps=1 last=4000 group=0 presents=0 credit=1 version=1");
 }
 
 TEST(CardsInARun, CloseDuringTheCardsEndsAtOnceWithoutTheEndCard) {
-    EXPECT_EXIT(
-        {
-            runDemoWith(1000, UserInput::close);
-        },
-        testing::ExitedWithCode(0), "code=0 sleeps=1 last=3000 group=1 presents=0 credit=0");
+    EXPECT_EXIT({ runDemoWith(1000, UserInput::close); }, testing::ExitedWithCode(0),
+                "code=0 sleeps=1 last=3000 group=1 presents=0 credit=0");
 }

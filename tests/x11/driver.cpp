@@ -190,7 +190,7 @@ struct Options {
     bool checkPosition = false, checkSize = false;
     int windowX = 0, windowY = 0, windowWidth = 0, windowHeight = 0;
     std::vector<std::string> icons;
-    int shotScale = 0;  // 0: the programs' default
+    int shotScale = 0;                     // 0: the programs' default
     std::string replayCapture, replayLog;  // --replay
 };
 Options options;
@@ -262,7 +262,8 @@ void checkWindowAsOpened() {
     }
     for (const std::string& path : options.icons) {
         std::string sizes;
-        if (!iconShows(words, path, sizes)) fail("%s is not in the window's _NET_WM_ICON (images:%s)", path.c_str(), sizes.c_str());
+        if (!iconShows(words, path, sizes))
+            fail("%s is not in the window's _NET_WM_ICON (images:%s)", path.c_str(), sizes.c_str());
         note("%s is in the window's _NET_WM_ICON (images:%s)", path.c_str(), sizes.c_str());
     }
 }
@@ -395,8 +396,10 @@ Picture classifyGdiText(const Screenshot& image) {
     if (!greyscale || place.scale < 1) return Picture::other;
     const auto greyIn = [&](const PictureBox& box) {
         int count = 0;
-        for (int y = place.y + box.y0 * place.height / kClientHeight; y < place.y + box.y1 * place.height / kClientHeight; ++y)
-            for (int x = place.x + box.x0 * place.width / kClientWidth; x < place.x + box.x1 * place.width / kClientWidth; ++x)
+        for (int y = place.y + box.y0 * place.height / kClientHeight;
+             y < place.y + box.y1 * place.height / kClientHeight; ++y)
+            for (int x = place.x + box.x0 * place.width / kClientWidth;
+                 x < place.x + box.x1 * place.width / kClientWidth; ++x)
                 count += isCardGrey(image.pixel(x, y));
         return count;
     };
@@ -752,11 +755,11 @@ void checkScreenshot() {
         fail("S wrote no tic-present-NNNNN-scene-S.png into the current folder");
     const std::string folder = "replayed";
     std::filesystem::create_directory(folder);
-    std::vector<std::string> replay = {options.replayCapture, "--quiet", "--replay", options.replayLog, "--png", folder,
-                                       "--png-at", std::to_string(present)};
+    std::vector<std::string> replay = {
+        options.replayCapture,  "--quiet", "--replay", options.replayLog, "--png", folder, "--png-at",
+        std::to_string(present)};
     if (options.shotScale != 0) replay.insert(replay.end(), {"--scale", std::to_string(options.shotScale)});
-    if (runProgram(replay) != 0)
-        fail("tic-capture cannot replay the log with --png-at %u", present);
+    if (runProgram(replay) != 0) fail("tic-capture cannot replay the log with --png-at %u", present);
     char name[64];
     std::snprintf(name, sizeof name, "%s/present-%05u.png", folder.c_str(), present);
     int width = 0, height = 0, replayedWidth = 0, replayedHeight = 0;
@@ -863,11 +866,16 @@ int classifyGdiFile(const char* in) {
     if (!readXwdFile(in, image)) return 1;
     const Picture picture = classifyGdiText(image);
     const char* name = "frame";
-    if (allBlack(image)) name = "black";
-    else if (picture == Picture::background) name = "background";
-    else if (picture == Picture::groupCard) name = "group";
-    else if (picture == Picture::presentsCard) name = "presents";
-    else if (picture == Picture::endCard) name = "end";
+    if (allBlack(image))
+        name = "black";
+    else if (picture == Picture::background)
+        name = "background";
+    else if (picture == Picture::groupCard)
+        name = "group";
+    else if (picture == Picture::presentsCard)
+        name = "presents";
+    else if (picture == Picture::endCard)
+        name = "end";
     std::printf("%s\n", name);
     return 0;
 }
@@ -1254,7 +1262,8 @@ Observation waitForNewSize(int fromWidth, int fromHeight, const char* what) {
     Observation observation;
     for (;;) {
         if (pollExit()) fail("the program ended while waiting for %s", what);
-        if (secondsNow() - began > kWindowTimeout) fail("the client area stayed %dx%d (%s)", fromWidth, fromHeight, what);
+        if (secondsNow() - began > kWindowTimeout)
+            fail("the client area stayed %dx%d (%s)", fromWidth, fromHeight, what);
         if (observe(observation) && (observation.image.width != fromWidth || observation.image.height != fromHeight))
             return observation;
         usleep(20000);
@@ -1289,7 +1298,8 @@ int wineViews(const std::string& wine, const std::string& resizer) {
     stage = "resized to " + std::to_string(windowedWidth) + "x" + std::to_string(windowedHeight);
     newView(windowedWidth, windowedHeight);
     waitForFrameAt(windowedWidth, windowedHeight, "the resized window");
-    note("resized: %dx%d, a frame at scale %d", windowedWidth, windowedHeight, expectedPlace(windowedWidth, windowedHeight).scale);
+    note("resized: %dx%d, a frame at scale %d", windowedWidth, windowedHeight,
+         expectedPlace(windowedWidth, windowedHeight).scale);
     watchFrames(kWatchSeconds, windowedWidth, windowedHeight);
     Screenshot root;
     std::string error;
@@ -1299,7 +1309,8 @@ int wineViews(const std::string& wine, const std::string& resizer) {
     if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
     note("Alt+Enter");
     waitForFrameAt(root.width, root.height, "full screen after Alt+Enter");
-    note("full screen %dx%d: a frame at scale %d", root.width, root.height, expectedPlace(root.width, root.height).scale);
+    note("full screen %dx%d: a frame at scale %d", root.width, root.height,
+         expectedPlace(root.width, root.height).scale);
     watchFrames(kWatchSeconds, root.width, root.height);
     stage = "back from full screen after F11";
     newView(windowedWidth, windowedHeight);
@@ -1329,13 +1340,16 @@ int wineViews(const std::string& wine, const std::string& resizer) {
     note("exit 0");
     if (options.replayLog.empty()) return 0;
     for (const std::string& line : runLogLines())
-        if (line.rfind("enter", 0) == 0) fail("the run log has \"%s\": Alt+Enter or F11 was taken for Enter", line.c_str());
+        if (line.rfind("enter", 0) == 0)
+            fail("the run log has \"%s\": Alt+Enter or F11 was taken for Enter", line.c_str());
     const Replayed replayed = checkAgainstReplay();
     size_t present = 0;
     for (size_t k = afterKeys; present == 0 && k < keptShots.size(); --k) present = keptShots[k].present;
     if (present == 0) fail("no picture after F11 equals a replayed frame");
     const int scene = replayed.scenes[present - 1];
-    if (scene != 1) fail("the last picture after F11 is present %zu, of scene %d: the first scene ended before the keys were done", present, scene);
+    if (scene != 1)
+        fail("the last picture after F11 is present %zu, of scene %d: the first scene ended before the keys were done",
+             present, scene);
     note("no enter line in the log; present %zu, the last picture after F11, is in scene 1", present);
     return 0;
 }
@@ -1352,7 +1366,8 @@ int fullScreenThenWindowed() {
     stage = "started full screen";
     newView(root.width, root.height);
     waitForFrameAt(root.width, root.height, "a full-screen frame");
-    note("full screen %dx%d: a frame at scale %d", root.width, root.height, expectedPlace(root.width, root.height).scale);
+    note("full screen %dx%d: a frame at scale %d", root.width, root.height,
+         expectedPlace(root.width, root.height).scale);
     watchFrames(kWatchSeconds, root.width, root.height);
     stage = "windowed after F11";
     newView(options.clientWidth, options.clientHeight);
@@ -1561,7 +1576,8 @@ int saver(int width, int height, const std::vector<std::string>& program) {
 constexpr double kTitleCardsSeconds = 6.5;  // two cards of 3 s, and a little
 
 int screensaverEndedBy(const std::string& ending) {
-    if (ending != "key" && ending != "click" && ending != "move") fail("no ending called \"%s\" (key, click or move)", ending.c_str());
+    if (ending != "key" && ending != "click" && ending != "move")
+        fail("no ending called \"%s\" (key, click or move)", ending.c_str());
     if (options.replayLog.empty()) fail("the screensaver mode needs --replay: the log says the run loops");
     stage = "the screensaver";
     // Under Wine the switch to full screen may wipe a card: the frames after
@@ -1582,7 +1598,8 @@ int screensaverEndedBy(const std::string& ending) {
         usleep(20000);
     }
     const PicturePlace place = expectedPlace(frame.image.width, frame.image.height);
-    note("%dx%d: a frame at scale %d at (%d, %d)", frame.image.width, frame.image.height, place.scale, place.x, place.y);
+    note("%dx%d: a frame at scale %d at (%d, %d)", frame.image.width, frame.image.height, place.scale, place.x,
+         place.y);
     watchFrames(kWatchSeconds, options.clientWidth, options.clientHeight);
     if (runProgram({"xdotool", "mousemove", "963", "541"}) != 0) fail("xdotool could not move the mouse");
     note("the mouse jiggled by 3 and 1 pixels");
@@ -1598,7 +1615,8 @@ int screensaverEndedBy(const std::string& ending) {
     Observation observation;
     while (!pollExit()) {
         if (secondsNow() - at > 10) fail("the screensaver did not end within 10 s of the %s", ending.c_str());
-        if (observe(observation) && observation.picture == Picture::endCard) fail("the end card appeared after the %s", ending.c_str());
+        if (observe(observation) && observation.picture == Picture::endCard)
+            fail("the end card appeared after the %s", ending.c_str());
         usleep(10000);
     }
     if (demo.exitCode != 0) fail("exit code %d after the %s, expected 0", demo.exitCode, ending.c_str());
@@ -1609,7 +1627,8 @@ int screensaverEndedBy(const std::string& ending) {
     std::getline(log, line);
     if (line != kRunLogHeader2) fail("the run log begins \"%s\": not a looping run", line.c_str());
     while (std::getline(log, line))
-        if (line.rfind(kRunLogSceneWord, 0) == 0) fail("the run log has \"%s\": not a run of the whole sequence", line.c_str());
+        if (line.rfind(kRunLogSceneWord, 0) == 0)
+            fail("the run log has \"%s\": not a run of the whole sequence", line.c_str());
     return 0;
 }
 
@@ -1630,9 +1649,12 @@ bool readPair(const std::string& word, char between, int& first, int& second) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: tic-x11-driver [--client child] [--focus] [--cards gdi] [--size WxH] [--window-at X,Y] [--window-size WxH]\n"
-                 "                      [--icon PNG]... [--shot-scale N] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] -- PROGRAM [ARGUMENTS...]\n"
-                 "       modes: walk, esc, close, altf4, close-during group|presents|end, pause SECONDS, snapshot MILLISECONDS OUT.png,\n"
+                 "usage: tic-x11-driver [--client child] [--focus] [--cards gdi] [--size WxH] [--window-at X,Y] "
+                 "[--window-size WxH]\n"
+                 "                      [--icon PNG]... [--shot-scale N] [--replay CAPTURE LOG] MODE [MODE-ARGUMENTS] "
+                 "-- PROGRAM [ARGUMENTS...]\n"
+                 "       modes: walk, esc, close, altf4, close-during group|presents|end, pause SECONDS, snapshot "
+                 "MILLISECONDS OUT.png,\n"
                  "              screens [WM], fullscreen WM, fullscreen-f11, screensaver key|click|move,\n"
                  "              wine-views WINE RESIZER, window WIDTH HEIGHT [resizable] WM, saver WIDTH HEIGHT\n"
                  "       tic-x11-driver xwd2png IN.xwd OUT.png\n"
@@ -1675,8 +1697,8 @@ int main(int argc, char** argv) {
         } else if (words[at] == "--icon" && at + 1 < words.size()) {
             options.icons.push_back(words[at + 1]);
             ++at;
-        } else if (words[at] == "--shot-scale" && at + 1 < words.size() && readNumber(words[at + 1], options.shotScale) &&
-                   options.shotScale >= 1) {
+        } else if (words[at] == "--shot-scale" && at + 1 < words.size() &&
+                   readNumber(words[at + 1], options.shotScale) && options.shotScale >= 1) {
             ++at;
         } else {
             std::fprintf(stderr, "tic-x11-driver: unknown option %s\n", words[at].c_str());
