@@ -33,3 +33,15 @@ function(tic_add_bats name file)
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "${ARG_ENVIRONMENT}")
 endfunction()
+# tic_built_tree(NAME DOC): TIC_NAME_TREE, the cache variable that names a
+# built tree this tree's checks use (another machine's, the web build, ...;
+# empty: the checks that need it are skipped), and tic_NAME_tree, its path
+# made absolute (a relative one is taken from the source folder).
+function(tic_built_tree name doc)
+  set(TIC_${name}_TREE "" CACHE PATH "${doc}")
+  set(path "")
+  if(NOT TIC_${name}_TREE STREQUAL "")
+    get_filename_component(path "${TIC_${name}_TREE}" ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
+  endif()
+  set(tic_${name}_tree "${path}" PARENT_SCOPE)
+endfunction()

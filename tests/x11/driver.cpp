@@ -1276,6 +1276,20 @@ void expectWindowAt(int x, int y, const char* what) {
     if (atX != x || atY != y) fail("%s: the window is at (%d, %d), not (%d, %d)", what, atX, atY, x, y);
 }
 
+// Asks the window to close, as a window manager does, and waits for the
+// program to end with exit code 0.
+void closeAndExpectExitZero() {
+    endAsked = true;
+    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
+    const double sent = secondsNow();
+    while (!pollExit()) {
+        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
+        usleep(10000);
+    }
+    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
+    note("exit 0");
+}
+
 // The Windows build under Wine with no window manager, in its first scene:
 // resized from outside (RESIZER, a Windows program run by WINE, calls
 // SetWindowPos), full screen by Alt+Enter and back by F11 to the same size
@@ -1329,15 +1343,7 @@ int wineViews(const std::string& wine, const std::string& resizer) {
     expectWindowAt(40, 30, "after WM_DPICHANGED");
     note("WM_DPICHANGED: 800x600 at (40, 30), the suggested rectangle");
     watchFrames(kWatchSeconds, 800, 600);
-    endAsked = true;
-    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
-    const double sent = secondsNow();
-    while (!pollExit()) {
-        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
-        usleep(10000);
-    }
-    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
-    note("exit 0");
+    closeAndExpectExitZero();
     if (options.replayLog.empty()) return 0;
     for (const std::string& line : runLogLines())
         if (line.rfind("enter", 0) == 0)
@@ -1378,15 +1384,7 @@ int fullScreenThenWindowed() {
          expectedPlace(options.clientWidth, options.clientHeight).scale);
     checkWindowAsOpened();
     watchFrames(kWatchSeconds, options.clientWidth, options.clientHeight);
-    endAsked = true;
-    if (!sendDeleteWindow(demo.window)) fail("cannot send WM_DELETE_WINDOW");
-    const double sent = secondsNow();
-    while (!pollExit()) {
-        if (secondsNow() - sent > kExitTimeout) fail("the program did not exit after the close request");
-        usleep(10000);
-    }
-    if (demo.exitCode != 0) fail("exit code %d after the close request, expected 0", demo.exitCode);
-    note("exit 0");
+    closeAndExpectExitZero();
     return 0;
 }
 
