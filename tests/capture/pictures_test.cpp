@@ -17,19 +17,17 @@
 #include "programs/capture/output_size.h"
 #include "programs/capture/png_writer.h"
 #include "tests/support/card_text.h"
+#include "tests/support/png_pixels.h"
 #include "tests/capture/run_tool.h"
 
 namespace {
 
-// The PNG's pixels (RGB, of the given size), empty if it cannot be read.
+// The PNG's pixels (RGB, of the given size), empty if it cannot be read or
+// is of another size.
 std::vector<uint8_t> readPng(const std::string& path, uint32_t width = kClientWidth, uint32_t height = kClientHeight) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-    if (!read || image.width != width || image.height != height) return {};
+    int readWidth = 0, readHeight = 0;
+    std::vector<uint8_t> pixels = pngPixels(path, readWidth, readHeight);
+    if (readWidth != static_cast<int>(width) || readHeight != static_cast<int>(height)) return {};
     return pixels;
 }
 

@@ -106,6 +106,7 @@
 #include "host/platform.h"
 #include "core/fnv1a.h"
 #include "programs/capture/png_writer.h"
+#include "tests/support/png_pixels.h"
 #include "sequence/scene_table.h"
 #include "tests/support/card_text.h"
 #include "tests/x11/scaled_picture.h"
@@ -730,20 +731,6 @@ int closeDuringCard(const std::string& card) {
 
 std::vector<std::string> runLogLines();
 
-// A PNG's pixels as RGB; empty when it cannot be read.
-std::vector<uint8_t> pngPixels(const std::string& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    const bool read = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    return read ? pixels : std::vector<uint8_t>{};
-}
-
 // The screenshot that S wrote into the current folder must hold the pixels
 // of the replay's PNG of the present its name gives.
 void checkScreenshot() {
@@ -976,15 +963,19 @@ void keepForReplay(const Observation& observation) {
     keptShots.push_back(std::move(kept));
 }
 
+// The whole screen (the root window), whose size a full-screen window takes.
+Screenshot screenshotOfScreen() {
+    Screenshot root;
+    std::string error;
+    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    return root;
+}
+
+// A replayed 640 x 400 picture; false when it cannot be read or is another size.
 bool readPng(const std::string& path, std::vector<uint8_t>& rgb) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool read = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return read && image.width == kClientWidth && image.height == kClientHeight;
+    int width = 0, height = 0;
+    rgb = pngPixels(path, width, height);
+    return !rgb.empty() && width == kClientWidth && height == kClientHeight;
 }
 
 // Empty when the kept screenshot shows the replayed 640 x 400 picture.
@@ -1239,9 +1230,7 @@ Observation watchFullScreen(const Screenshot& root, const char* what) {
 // hidden, and a close request ends the run with exit code 0.
 int startedFullScreen() {
     anySize = true;
-    Screenshot root;
-    std::string error;
-    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    const Screenshot root = screenshotOfScreen();
     stage = "started full screen";
     newView(root.width, root.height);
     const Observation full = watchFullScreen(root, "a full-screen frame");
@@ -1315,9 +1304,7 @@ int wineViews(const std::string& wine, const std::string& resizer) {
     note("resized: %dx%d, a frame at scale %d", windowedWidth, windowedHeight,
          expectedPlace(windowedWidth, windowedHeight).scale);
     watchFrames(kWatchSeconds, windowedWidth, windowedHeight);
-    Screenshot root;
-    std::string error;
-    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    const Screenshot root = screenshotOfScreen();
     stage = "full screen after Alt+Enter";
     newView(root.width, root.height);
     if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
@@ -1366,9 +1353,7 @@ int wineViews(const std::string& wine, const std::string& resizer) {
 // frames at its scale; a close request ends the run with exit code 0.
 int fullScreenThenWindowed() {
     anySize = true;
-    Screenshot root;
-    std::string error;
-    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    const Screenshot root = screenshotOfScreen();
     stage = "started full screen";
     newView(root.width, root.height);
     waitForFrameAt(root.width, root.height, "a full-screen frame");
@@ -1414,9 +1399,7 @@ int screens(const std::string& windowManagerCommand) {
     stage = "windowed, " + std::to_string(before.image.width) + "x" + std::to_string(before.image.height);
     watchFrames(kWatchSeconds, before.image.width, before.image.height);
     note("before full screen: %dx%d", before.image.width, before.image.height);
-    Screenshot root;
-    std::string error;
-    if (!takeScreenshot(rootWindow(), root, error)) fail("no screenshot of the screen: %s", error.c_str());
+    const Screenshot root = screenshotOfScreen();
     stage = "full screen after Alt+Enter";
     newView(root.width, root.height);
     if (!pressKey("alt+Return")) fail("xdotool could not send Alt+Return");
