@@ -2,21 +2,25 @@
 
 #include <cstddef>
 
-#include <exception>
-#include <vector>
+#include "programs/capture/large_pages.h"
 
 namespace {
 
-// 32 slots of 64,768 bytes, about 2 MB: every thread has a few presents in
-// hand while the main thread fills the next. With pictures (768,000 bytes at
-// the window's size) 8, about 6.5 MB.
+// 64 slots of 64,768 bytes, about 4 MB: every thread has a few batches in
+// hand while the main thread fills the next. With pictures (768,000 bytes
+// at the window's size) 4, about 3.3 MB.
 constexpr uint32_t kSlots = WorkPool::kMostSlots;
-constexpr uint32_t kPictureSlots = 8;
+constexpr uint32_t kPictureSlots = 4;
+// The backlog at which the main thread wakes a thread, when all sleep: most
+// of the ring, leaving it room to go on while the first batches are hashed.
+constexpr uint32_t kWakeBacklog = kSlots * 5 / 8;
 
 WorkPool pool;
-HashJob slots[kSlots];
+HashJob* slots;  // slotsInUse of them, taken at the start
+uint32_t slotsTaken;
+uint8_t* pictures;
+size_t pictureRingBytes;
 uint32_t slotsInUse = kSlots;
-std::vector<uint8_t> pictures;  // taken at the start
 void (*prepareJobs)(HashJob* const*, int);
 OutputResult (*printJob)(const HashJob&);
 
@@ -36,15 +40,20 @@ bool startHashLines(int threads, uint32_t pictureBytes, void (*prepare)(HashJob*
     prepareJobs = prepare;
     printJob = print;
     slotsInUse = pictureBytes != 0 ? kPictureSlots : kSlots;
-    try {
-        pictures.assign(static_cast<size_t>(pictureBytes) * slotsInUse, 0);
-    } catch (const std::exception&) {
-        return false;
-    }
-    for (uint32_t i = 0; i < kSlots; ++i)
-        slots[i].picture =
-            pictureBytes != 0 && i < slotsInUse ? &pictures[static_cast<size_t>(i) * pictureBytes] : nullptr;
-    return startBatchedWorkPool(pool, threads, slotsInUse, prepareSlots, kHashBatch, printSlot);
+    // Only the slots in use: a large page is resident whole once touched.
+    giveBackLargePages(slots, sizeof(HashJob) * slotsTaken);
+    slotsTaken = slotsInUse;
+    slots = static_cast<HashJob*>(takeLargePages(sizeof(HashJob) * slotsTaken));
+    giveBackLargePages(pictures, pictureRingBytes);
+    pictureRingBytes = static_cast<size_t>(pictureBytes) * slotsInUse;
+    pictures = pictureBytes != 0 ? static_cast<uint8_t*>(takeLargePages(pictureRingBytes)) : nullptr;
+    if (slots == nullptr || (pictureBytes != 0 && pictures == nullptr)) return false;
+    for (uint32_t i = 0; i < slotsInUse; ++i)
+        slots[i].picture = pictures != nullptr ? pictures + static_cast<size_t>(i) * pictureBytes : nullptr;
+    // A picture's digest is long enough for each to go to a thread of its own.
+    const uint32_t batch = pictures != nullptr ? 1 : kHashBatch;
+    return startBatchedWorkPool(pool, threads, slotsInUse, prepareSlots, batch, pictures != nullptr ? 1 : kWakeBacklog,
+                                printSlot);
 }
 
 bool hashLinesRunning() { return workPoolRunning(pool); }

@@ -10,7 +10,9 @@
 #include "core/fnv1a.h"
 #include "programs/capture/work_pool.h"
 
-constexpr int kHashBatch = 2 * kFnvLanes;
+constexpr int kHashBatch = kFnvLanes;  // a thread's take: one frame a lane
+// The default's most threads: four keep up with the demo, more only wait.
+constexpr int kDefaultHashThreads = 4;
 
 struct HashJob {
     uint32_t present;

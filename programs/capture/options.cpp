@@ -217,7 +217,7 @@ const CaptureOption kOptions[] = {
     {"--png-threads", "N", ValueKind::whole, 1, WorkPool::kMostThreads, kThreadCount, 0, Section::pictures,
      [](Given& given) -> const char* { given.options.pngThreads = given.number; return nullptr; },
      "encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
-     "at most 4); the files are the same whatever N\n"},
+     "at most 8; one on two cores); the files are the same whatever N\n"},
     {"--scene", "N", ValueKind::whole, 1, kSceneCount, "expects a scene number from 1 to 6", 0, Section::pictures,
      [](Given& given) -> const char* {
          given.options.startScene = static_cast<uint8_t>(given.number);

@@ -7,6 +7,10 @@
 
 #include "programs/capture/output_size.h"
 
+// The default's most threads: zlib's deflate is the run's cost, and eight
+// at the window's size take about 4 MB between them.
+constexpr int kDefaultPngThreads = 8;
+
 // Starts the threads, with a slot each for a picture of the size and what
 // its encoder needs, all taken here. False, with nothing running, when the
 // memory or the threads cannot be had.

@@ -234,8 +234,12 @@ bool encodeIndexed(const uint8_t* frame, const uint8_t* palette, const OutputSiz
         std::memcpy(row, blackRow, width);
         const uint8_t* source = frame + y * kFrameWidth;
         uint8_t* to = row + size.left;
-        for (int x = 0; x < kFrameWidth; ++x, to += size.scale)
-            std::memset(to, newIndex[source[x]], static_cast<size_t>(size.scale));
+        if (size.scale == 2) {  // the window's size: a call a pixel would cost more than deflate's hashing of it
+            for (int x = 0; x < kFrameWidth; ++x, to += 2) to[0] = to[1] = newIndex[source[x]];
+        } else {
+            for (int x = 0; x < kFrameWidth; ++x, to += size.scale)
+                std::memset(to, newIndex[source[x]], static_cast<size_t>(size.scale));
+        }
     }
     const int pictureHeight = kFrameHeight * size.scale;
     return encodeRows(encoding, size.width, size.height, colours, colourCount, true, [&](int y) {

@@ -569,7 +569,8 @@ void takeOutputMemory() {
             refuseForMemory("the scaled picture", size.imageBytes());
         }
     }
-    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultWorkThreads();
+    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads)
+                                                     : defaultWorkThreads(kDefaultPngThreads);
     if (threads > 1) {
         if (!startPngThreads(threads, size)) refuseForMemory("the PNG threads", pngThreadsBytes(threads, size));
     } else if (!preparePngScratch(pngScratch, size.width, size.height)) {
@@ -613,7 +614,7 @@ void runCapture(const CaptureOptions& captureOptions) {
     if ((outputs || progressShown) && !startOutputWorker(writeJob)) failCapture("tic-capture: cannot start the output thread: not enough memory");
     if (captureOptions.linesOut() &&
         !startHashLines(captureOptions.hashThreads != 0 ? static_cast<int>(captureOptions.hashThreads)
-                                                        : defaultWorkThreads(),
+                                                        : defaultWorkThreads(kDefaultHashThreads),
                         captureOptions.pictureHashes ? kPresentImageBytes : 0, hashJobs, writeHashLine))
         failCapture("tic-capture: cannot start the hash lines' threads: not enough memory");
     runDemo();

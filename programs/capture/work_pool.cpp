@@ -104,14 +104,16 @@ bool startThreads(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step pr
 
 bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit) {
     pool.prepareBatch = nullptr;
-    pool.batch = 1;
+    pool.batch = pool.backlog = 1;
     return startThreads(pool, threads, slots, prepare, commit);
 }
 
 bool startBatchedWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::BatchStep prepare, uint32_t batch,
-                          WorkPool::Step commit) {
+                          uint32_t backlog, WorkPool::Step commit) {
     pool.prepareBatch = prepare;
-    pool.batch = batch < 1 ? 1 : (batch > slots ? slots : batch);
+    const uint32_t most = slots < 1 ? 1 : (slots > WorkPool::kMostSlots ? WorkPool::kMostSlots : slots);
+    pool.batch = batch < 1 ? 1 : (batch > most ? most : batch);
+    pool.backlog = backlog < pool.batch ? pool.batch : (backlog > most ? most : backlog);
     return startThreads(pool, threads, slots, nullptr, commit);
 }
 
@@ -130,6 +132,7 @@ bool startThreads(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step pr
     for (std::atomic<bool>& flag : pool.busy) flag = false;
     for (bool& flag : pool.prepared) flag = false;
     pool.taken = 0;
+    pool.takenSeen = 0;
     pool.committed = 0;
     pool.committing = pool.stopping = pool.submitterWaits = false;
     pool.firstFailure = OutputResult::written;
@@ -178,12 +181,19 @@ void submitWork(WorkPool& pool) {
     // One job (a PNG) is long: a sleeping thread is woken for it. Batches
     // are short: a thread still awake takes the next when it looks again,
     // and wakes another if a second waits; only when all sleep is one woken
-    // here, for a whole batch. A taken count read late is low: a wake-up
-    // too many, never one too few.
-    const uint32_t waiting = pool.handedOver.fetch_add(1) + 1 - pool.taken.load();
+    // here, once the backlog waits. A taken count read late is low: a
+    // wake-up too many, never one too few; so while even the last count
+    // seen leaves less than the backlog waiting, no wake-up can be due, and
+    // the counts the threads write are not read (each read is a cache line
+    // taken from another core).
+    const uint32_t handed = pool.handedOver.fetch_add(1) + 1;
+    if (pool.prepareBatch != nullptr) {
+        if (handed - pool.takenSeen < pool.backlog) return;
+        pool.takenSeen = pool.taken.load();
+        if (handed - pool.takenSeen < pool.backlog) return;
+    }
     const uint32_t idle = pool.idleThreads.load();
-    if (pool.prepareBatch == nullptr ? idle != 0
-                                     : idle == static_cast<uint32_t>(pool.threadCount) && waiting >= pool.batch) {
+    if (pool.prepareBatch == nullptr ? idle != 0 : idle == static_cast<uint32_t>(pool.threadCount)) {
         std::lock_guard<std::mutex> held(pool.lock);
         pool.jobWaiting.notify_one();
     }
@@ -211,7 +221,7 @@ int usableCores() {
     return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-int defaultWorkThreads() {
+int defaultWorkThreads(int most) {
     const int cores = usableCores();
-    return cores < 3 ? 1 : (cores - 1 < 4 ? cores - 1 : 4);
+    return cores < 3 ? 1 : (cores - 1 < most ? cores - 1 : most);
 }

@@ -38,6 +38,12 @@ struct WorkPool {
     // slot or the pool is ending.
     BatchStep prepareBatch = nullptr;
     uint32_t batch = 1;
+    // With it: when every thread sleeps, the submitter wakes one only once
+    // this many jobs wait (at least a batch): a wake-up costs the submitter
+    // a system call, and a thread woken for several batches takes them all
+    // and wakes the others itself.
+    uint32_t backlog = 1;
+    uint32_t takenSeen = 0;  // the submitter's last look at taken: never above it
     uint32_t slots = 0;
     int threadCount = 0;
     std::thread threads[kMostThreads];
@@ -68,9 +74,10 @@ struct WorkPool {
 // handled on the main thread. Call while the pool is not running. False,
 // with nothing running, when a thread cannot be had.
 bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit);
-// The same with a batch step (and a commit step or none).
+// The same with a batch step (and a commit step or none), a thread woken
+// by the submitter only once backlog jobs wait.
 bool startBatchedWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::BatchStep prepare, uint32_t batch,
-                          WorkPool::Step commit);
+                          uint32_t backlog, WorkPool::Step commit);
 bool workPoolRunning(const WorkPool& pool);
 // The number of a free slot to fill, waiting for one while all are in
 // use; -1 once a step has failed.
@@ -86,5 +93,5 @@ OutputResult endWorkPool(WorkPool& pool, bool drain);
 // all the machine has; at least 1.
 int usableCores();
 // The threads for a pool when none are asked for: the cores but one, at
-// most 4; one on two cores or fewer.
-int defaultWorkThreads();
+// most `most`; one on two cores or fewer.
+int defaultWorkThreads(int most);

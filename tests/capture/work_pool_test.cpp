@@ -76,19 +76,21 @@ uint32_t submitJobs(uint32_t count) {
 }
 
 // batch 0: one slot at a time (startWorkPool); otherwise the most a thread
-// takes at once (startBatchedWorkPool).
+// takes at once (startBatchedWorkPool), and the backlog at which the
+// submitter wakes one.
 struct Shape {
     int threads;
-    uint32_t slots, batch;
+    uint32_t slots, batch, backlog;
 };
-const Shape kShapes[] = {{1, 1, 0},  {1, 4, 0},   {2, 3, 0}, {4, 16, 0},  {8, 8, 0},
-                         {8, 16, 0}, {1, 16, 16}, {2, 8, 3}, {4, 64, 16}, {8, 64, 8}};
+const Shape kShapes[] = {{1, 1, 0, 0},    {1, 4, 0, 0},    {2, 3, 0, 0},   {4, 16, 0, 0},  {8, 8, 0, 0},
+                         {8, 16, 0, 0},   {1, 16, 16, 16}, {2, 8, 3, 3},   {4, 64, 16, 16}, {8, 64, 8, 8},
+                         {4, 64, 8, 40},  {2, 8, 3, 7},    {1, 16, 4, 16}, {3, 64, 8, 64}};
 
 bool start(const Shape& shape, WorkPool::Step commitStep) {
     batchLimit = shape.batch;
-    return shape.batch == 0
-               ? startWorkPool(pool, shape.threads, shape.slots, prepare, commitStep)
-               : startBatchedWorkPool(pool, shape.threads, shape.slots, prepareBatch, shape.batch, commitStep);
+    return shape.batch == 0 ? startWorkPool(pool, shape.threads, shape.slots, prepare, commitStep)
+                            : startBatchedWorkPool(pool, shape.threads, shape.slots, prepareBatch, shape.batch,
+                                                   shape.backlog, commitStep);
 }
 
 TEST(WorkPool, CommitsInTheOrderHandedOverWhateverOrderThePreparingEnds) {
@@ -144,6 +146,35 @@ TEST(WorkPool, AFailedCommitStopsTheRestAndIsReported) {
     }
 }
 
+// The submitter wakes a thread once the backlog waits, whatever it saw of
+// the threads' progress before, and not only when the pool ends or the ring
+// is full: the jobs are prepared while the pool runs on.
+TEST(WorkPool, AThreadIsWokenOnceTheBacklogWaits) {
+    for (uint32_t round = 0; round < 20; ++round) {
+        reset();
+        batchLimit = 4;
+        ASSERT_TRUE(startBatchedWorkPool(pool, 2, 64, prepareBatch, 4, 12, commit));
+        // Rounds of 12 jobs: each round's wake-up comes from the last one.
+        for (uint32_t wave = 0; wave < 4; ++wave) {
+            for (uint32_t job = 0; job < 12; ++job) {
+                const int32_t slot = claimWorkSlot(pool);
+                ASSERT_GE(slot, 0);
+                slotJob[slot] = wave * 12 + job + 1;  // no job sleeps in prepare
+                submitWork(pool);
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (preparedJobs.load() < 12 * (wave + 1) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (preparedJobs.load() != 12 * (wave + 1)) {
+                endWorkPool(pool, true);
+                FAIL() << "round " << round << ", wave " << wave << ": " << preparedJobs.load() << " jobs prepared";
+            }
+        }
+        EXPECT_EQ(endWorkPool(pool, true), OutputResult::written);
+        EXPECT_EQ(oversizedBatches, 0u);
+    }
+}
+
 // Eight threads with nothing to do for a third of a second: sleeping, they
 // take next to no CPU; spinning, they would take more than two seconds.
 TEST(WorkPool, IdleThreadsSleep) {
@@ -174,7 +205,7 @@ TEST(WorkPool, UsableCoresFollowTheAffinityMask) {
     CPU_SET(first, &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
     const int cores = usableCores();
-    const int threads = defaultWorkThreads();
+    const int threads = defaultWorkThreads(4);
     ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
     EXPECT_EQ(cores, 1);
     EXPECT_EQ(threads, 1);
