@@ -569,8 +569,8 @@ void takeOutputMemory() {
             refuseForMemory("the scaled picture", size.imageBytes());
         }
     }
-    const int threads = options->pngThreads != 0 ? static_cast<int>(options->pngThreads)
-                                                     : defaultWorkThreads(kDefaultPngThreads);
+    const int threads =
+        options->pngThreads != 0 ? static_cast<int>(options->pngThreads) : defaultWorkThreads(kDefaultPngThreads);
     if (threads > 1) {
         if (!startPngThreads(threads, size)) refuseForMemory("the PNG threads", pngThreadsBytes(threads, size));
     } else if (!preparePngScratch(pngScratch, size.width, size.height)) {
