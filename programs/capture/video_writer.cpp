@@ -28,7 +28,7 @@ OutputSize frameSize;
 // What ffmpeg reads: frameSize, or the window's size where ffmpeg scales.
 OutputSize pipedSize;
 FrameRate frameRate;
-std::vector<uint8_t> heldRgb;  // .mkv: the picture held, at the video's size
+std::vector<uint8_t> heldRgb;        // .mkv: the picture held, at the size piped
 const ScaledPlanesPlan* planesPlan;  // 4:2:0: the window image into the planes
 YuvMatrix matrix;
 // "FRAME\n" and the planes of the frame being written, made once when the
@@ -58,15 +58,16 @@ void nameTheVideo(char* error, int errorSize) {
 }
 
 // Where ffmpeg's nearest-neighbour scale and black padding of the window's
-// planes make the very frames the planes at the video's size would be, so
-// that a twentieth of the bytes crosses the pipe at 4K. Luma needs each
-// window pixel to be a whole number of pixels (N even); chroma needs each
-// 2 x 2 block of the video inside one frame pixel or the padding (N and the
-// offsets even). A card's chroma is its window's, all greys: 128 however
-// its pixels are summed. Checked against ffmpeg's scaler at every such N.
+// picture make the very frames the tool would make at the video's size, so
+// that a twentieth of the bytes crosses the pipe at 4K. Each window pixel
+// must be a whole number of pixels (N even). For 4:2:0 each 2 x 2 block of
+// the video must also lie inside one frame pixel or the padding (the
+// offsets even too); a card's chroma is its window's, all greys, 128
+// however its pixels are summed. Checked against ffmpeg's scaler at every
+// such N.
 bool ffmpegScales(VideoFormat format, const OutputSize& size) {
-    return (format == VideoFormat::mp4 || format == VideoFormat::webm) && !size.asWindow() && size.scale % 2 == 0 &&
-           size.left % 2 == 0 && size.top % 2 == 0;
+    if (format == VideoFormat::y4m || size.asWindow() || size.scale % 2 != 0) return false;
+    return format == VideoFormat::mkv || (size.left % 2 == 0 && size.top % 2 == 0);
 }
 
 // "scale=3200:2000:flags=neighbor,pad=3840:2160:320:80", each part only
@@ -217,11 +218,13 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
             }
             std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
         } else {
-            heldRgb.assign(size.imageBytes(), 0);
+            heldRgb.assign(piped.imageBytes(), 0);
         }
     } catch (const std::bad_alloc&) {
-        return noMemoryFor(path, format != VideoFormat::mkv ? kY4mFrameMarkerBytes + y4mPlaneBytes(piped.width, piped.height)
-                                                            : size.imageBytes(), error, errorSize);
+        return noMemoryFor(path,
+                           format != VideoFormat::mkv ? kY4mFrameMarkerBytes + y4mPlaneBytes(piped.width, piped.height)
+                                                      : piped.imageBytes(),
+                           error, errorSize);
     }
     planesPlan = format != VideoFormat::mkv ? planScaledPlanes(piped) : nullptr;
     if (format != VideoFormat::mkv && planesPlan == nullptr)
@@ -248,7 +251,7 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
 
 void holdVideoFrame(const uint8_t* window) {
     if (openFormat == VideoFormat::mkv)
-        scaleWindowImage(window, frameSize, heldRgb.data());
+        scaleWindowImage(window, pipedSize, heldRgb.data());
     else if (openFormat == VideoFormat::y4m)  // through stdio's buffer, which copies anyway
         convertWindowToY4mPlanes(window, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix);
     else

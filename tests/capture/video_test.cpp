@@ -561,7 +561,8 @@ std::string decodingFfmpeg(const TempDir& dir) {
 // At an even scale with even offsets ffmpeg is handed the window's planes
 // and scales and pads them itself; its frames are those the tool writes
 // at that size, byte for byte, over title cards and scenes and with either
-// matrix. Elsewhere it is handed the planes at the video's size.
+// matrix. Elsewhere it is handed the planes at the video's size. .mkv's
+// RGB is scaled by ffmpeg at any even scale.
 TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
     if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "ffmpeg is not installed";
     const struct {
@@ -573,10 +574,14 @@ TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
         {"3840x2160", "v.mp4", "640x400", "scale=3200:2000:flags=neighbor,pad=3840:2160:320:80"},
         {"1280x800", "v.webm", "640x400", "scale=1280:800:flags=neighbor"},
         {"1920x1200", "v.mp4", "640x400", "scale=1920:1200:flags=neighbor"},
-        {"2560x1440", "v.mp4", "2560x1440", ""},  // N 7
+        {"2560x1440", "v.mp4", "2560x1440", ""},              // N 7
         {"640x480", "v.mp4", "640x400", "pad=640:480:0:40"},  // BT.601
-        {"1920x1080", "v.mp4", "1920x1080", ""},   // N 5: a window pixel is 2.5 pixels
-        {"1284x802", "v.webm", "1284x802", ""},    // N 4, but the picture starts on an odd row
+        {"1920x1080", "v.mp4", "1920x1080", ""},              // N 5: a window pixel is 2.5 pixels
+        {"1284x802", "v.webm", "1284x802", ""},               // N 4, but the picture starts on an odd row
+        // RGB has no chroma blocks: any offsets (its frames are checked
+        // against the PNGs in RealFfmpegWritesAnMkvWhoseFramesAreThePngs).
+        {"1284x802", "v.mkv", "640x400", "scale=1280:800:flags=neighbor,pad=1284:802:2:1"},
+        {"1920x1080", "v.mkv", "1920x1080", ""},
     };
     // Both title cards and the first presents (at one refresh a second,
     // a few frames each), and a stretch of scenes later on.
@@ -605,6 +610,7 @@ TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
                     << joined;
             else
                 EXPECT_EQ(joined.find("-vf"), std::string::npos) << joined;
+            if (std::string(size.name) == "v.mkv") continue;
 
             words = stretch;
             for (const std::string& word : {std::string("--quiet"), std::string("--size"), std::string(size.size),
@@ -638,15 +644,22 @@ std::string decodedRgb(const std::string& path, const std::string& select) {
 }
 
 // .mkv is the lossless master: each decoded frame is the PNG of what the
-// window showed then, byte for byte (cards and scene frames, at two sizes).
+// window showed then, byte for byte (cards and scene frames, at sizes the
+// tool scales itself and those ffmpeg scales: an even scale, with odd
+// offsets too).
 TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
     if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-    for (const char* scale : {"2", "3"}) {
-        SCOPED_TRACE(std::string("--scale ") + scale);
+    const struct {
+        const char* option;
+        const char* value;
+    } kSizes[] = {{"--scale", "2"}, {"--scale", "3"}, {"--scale", "4"}, {"--size", "1282x802"}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(std::string(size.option) + " " + size.value);
         TempDir dir;
         const std::string video = dir.file("run.mkv");
-        const ToolRun run = runCaptureTool({"--hashes", "--key", "60:esc", "--video", video, "--scale", scale, "--png",
-                                            dir.path, "--png-at", "5", "--png-at", "60", "--card-png", dir.path});
+        const ToolRun run =
+            runCaptureTool({"--hashes", "--key", "60:esc", "--video", video, size.option, size.value, "--png", dir.path,
+                            "--png-at", "5", "--png-at", "60", "--card-png", dir.path});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         // The frames: the two title cards, then each present for its ticks.
         uint64_t before60 = 0, before5 = 0;
