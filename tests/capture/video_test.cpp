@@ -583,15 +583,18 @@ TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
         {"1284x802", "v.mkv", "640x400", "scale=1280:800:flags=neighbor,pad=1284:802:2:1"},
         {"1920x1080", "v.mkv", "1920x1080", ""},
     };
-    // Both title cards and the first presents (at one refresh a second,
-    // a few frames each), and a stretch of scenes later on.
-    const std::vector<std::string> kStretches[] = {{"--refresh", "1", "--to", "3"}, {"--from", "2000", "--to", "2003"}};
+    // Both title cards and the first presents, the last presents and the
+    // end card (at one refresh a second, a few frames each), and a stretch
+    // of scenes.
+    const std::vector<std::string> kStretches[] = {{"--refresh", "1", "--to", "3"},
+                                                   {"--refresh", "1", "--from", "297"},
+                                                   {"--from", "2000", "--to", "2003"}};
     for (const auto& size : kSizes) {
         SCOPED_TRACE(size.size);
         int width = 0, height = 0;
         ASSERT_EQ(std::sscanf(size.size, "%dx%d", &width, &height), 2);
         for (const std::vector<std::string>& stretch : kStretches) {
-            SCOPED_TRACE(stretch[1]);
+            SCOPED_TRACE(stretch[1] + " " + stretch[3]);
             TempDir dir;
             ToolSetup setup;
             const std::string path = decodingFfmpeg(dir);
