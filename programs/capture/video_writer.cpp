@@ -25,8 +25,10 @@ OutputFile videoFile;  // written under its temporary name until complete
 std::FILE* y4mFile;
 uint64_t framesWritten;
 OutputSize frameSize;
+// What ffmpeg reads: frameSize, or the window's size where ffmpeg scales.
+OutputSize pipedSize;
 FrameRate frameRate;
-std::vector<uint8_t> heldRgb;  // .mkv: the picture held, at the video's size
+std::vector<uint8_t> heldRgb;        // .mkv: the picture held, at the size piped
 const ScaledPlanesPlan* planesPlan;  // 4:2:0: the window image into the planes
 YuvMatrix matrix;
 // "FRAME\n" and the planes of the frame being written, made once when the
@@ -53,6 +55,30 @@ void nameTheVideo(char* error, int errorSize) {
     std::snprintf(reason, sizeof reason, "%s", error);
     std::snprintf(error, static_cast<size_t>(errorSize), "tic-capture: cannot write %s: %s", videoFile.finalPath,
                   reason);
+}
+
+// Where ffmpeg's nearest-neighbour scale and black padding of the window's
+// picture make the very frames the tool would make at the video's size, so
+// that a twentieth of the bytes crosses the pipe at 4K. Each window pixel
+// must be a whole number of pixels (N even). For 4:2:0 each 2 x 2 block of
+// the video must also lie inside one frame pixel or the padding (the
+// offsets even too); a card's chroma is its window's, all greys, 128
+// however its pixels are summed. Checked against ffmpeg's scaler at every
+// such N.
+bool ffmpegScales(VideoFormat format, const OutputSize& size) {
+    if (format == VideoFormat::y4m || size.asWindow() || size.scale % 2 != 0) return false;
+    return format == VideoFormat::mkv || (size.left % 2 == 0 && size.top % 2 == 0);
+}
+
+// "scale=3200:2000:flags=neighbor,pad=3840:2160:320:80", each part only
+// where it does something.
+void formatScaleFilter(char* out, size_t outSize, const OutputSize& size) {
+    const int32_t width = kClientWidth / 2 * size.scale, height = kClientHeight / 2 * size.scale;
+    int length = 0;
+    if (size.scale != 2) length = std::snprintf(out, outSize, "scale=%d:%d:flags=neighbor", width, height);
+    if (width != size.width || height != size.height)
+        std::snprintf(out + length, outSize - static_cast<size_t>(length), "%spad=%d:%d:%d:%d", length > 0 ? "," : "",
+                      size.width, size.height, size.left, size.top);
 }
 
 // One line naming what could not be had.
@@ -84,10 +110,10 @@ bool openY4m(int fd, char* error, int errorSize) {
 // final one starts with '-', which ffmpeg would read as an option); the
 // container is named, as the temporary name's ending does not tell it.
 bool startEncoder(const char* output, VideoFormat format, char* error, int errorSize) {
-    static char size[32], rate[32];
-    std::snprintf(size, sizeof size, "%dx%d", frameSize.width, frameSize.height);
+    static char size[32], rate[32], filter[96];
+    std::snprintf(size, sizeof size, "%dx%d", pipedSize.width, pipedSize.height);
     std::snprintf(rate, sizeof rate, "%u/%u", frameRate.numerator, frameRate.denominator);
-    // 49 for a .webm with its colour tags (the end marker included), the most of any format.
+    // 51 for a scaled .webm with its colour tags (the end marker included), the most of any format.
     const char* arguments[64];
     int n = 0;
     for (const char* argument : {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y", "-f", "rawvideo"})
@@ -109,6 +135,11 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
     for (const char* argument : {"-s", static_cast<const char*>(size), "-framerate", static_cast<const char*>(rate),
                                  "-i", "pipe:0"})
         arguments[n++] = argument;
+    if (pipedSize.width != frameSize.width || pipedSize.height != frameSize.height) {
+        formatScaleFilter(filter, sizeof filter, frameSize);
+        arguments[n++] = "-vf";
+        arguments[n++] = filter;
+    }
     if (format == VideoFormat::mkv) {
         // Lossless: FFV1 on planar RGB, every frame a key frame, so any
         // frame decodes alone to the bytes the window showed.
@@ -168,31 +199,36 @@ bool videoFormatIs420(VideoFormat format) { return format != VideoFormat::mkv; }
 bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
                int errorSize) {
     frameSize = size;
+    pipedSize = ffmpegScales(format, size) ? OutputSize{} : size;
     frameRate = rate;
     matrix = yuvMatrixForHeight(size.height);
-    // Every buffer of the run's frames is taken here, before the run.
+    // Every buffer of the run's frames is taken here, before the run, of
+    // the size that is piped.
+    const OutputSize& piped = pipedSize;
     try {
         if (format != VideoFormat::mkv) {
-            y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height), 0);
-            heldRows.assign(static_cast<size_t>(y4mRowCount(size.height)), PlaneRow{nullptr, 0});
+            y4mFrame.assign(kY4mFrameMarkerBytes + y4mPlaneBytes(piped.width, piped.height), 0);
+            heldRows.assign(static_cast<size_t>(y4mRowCount(piped.height)), PlaneRow{nullptr, 0});
             // Until a frame is held, each row is its own place (zeros).
             const uint8_t* at = y4mFrame.data() + kY4mFrameMarkerBytes;
-            for (int i = 0; i < y4mRowCount(size.height); ++i) {
-                const auto count = static_cast<uint32_t>(i < size.height ? size.width : size.width / 2);
+            for (int i = 0; i < y4mRowCount(piped.height); ++i) {
+                const auto count = static_cast<uint32_t>(i < piped.height ? piped.width : piped.width / 2);
                 heldRows[static_cast<size_t>(i)] = PlaneRow{at, count};
                 at += count;
             }
             std::memcpy(y4mFrame.data(), "FRAME\n", kY4mFrameMarkerBytes);
         } else {
-            heldRgb.assign(size.imageBytes(), 0);
+            heldRgb.assign(piped.imageBytes(), 0);
         }
     } catch (const std::bad_alloc&) {
-        return noMemoryFor(path, format != VideoFormat::mkv ? kY4mFrameMarkerBytes + y4mPlaneBytes(size.width, size.height)
-                                                            : size.imageBytes(), error, errorSize);
+        return noMemoryFor(path,
+                           format != VideoFormat::mkv ? kY4mFrameMarkerBytes + y4mPlaneBytes(piped.width, piped.height)
+                                                      : piped.imageBytes(),
+                           error, errorSize);
     }
-    planesPlan = format != VideoFormat::mkv ? planScaledPlanes(size) : nullptr;
+    planesPlan = format != VideoFormat::mkv ? planScaledPlanes(piped) : nullptr;
     if (format != VideoFormat::mkv && planesPlan == nullptr)
-        return noMemoryFor(path, static_cast<uint64_t>(size.width + size.height) * 2, error, errorSize);
+        return noMemoryFor(path, static_cast<uint64_t>(piped.width + piped.height) * 2, error, errorSize);
     // ffmpeg opens the file itself, by its name.
     const int fd = createOutputFile(videoFile, path, error, errorSize, format == VideoFormat::y4m);
     if (fd < 0) return false;
@@ -215,7 +251,7 @@ bool openVideo(const char* path, VideoFormat format, const OutputSize& size, Fra
 
 void holdVideoFrame(const uint8_t* window) {
     if (openFormat == VideoFormat::mkv)
-        scaleWindowImage(window, frameSize, heldRgb.data());
+        scaleWindowImage(window, pipedSize, heldRgb.data());
     else if (openFormat == VideoFormat::y4m)  // through stdio's buffer, which copies anyway
         convertWindowToY4mPlanes(window, *planesPlan, y4mFrame.data() + kY4mFrameMarkerBytes, matrix);
     else

@@ -2,7 +2,10 @@
 // .y4m (4:2:0, studio range) is written here; .mp4 and .webm (4:2:0) and
 // .mkv (lossless RGB, FFV1) are encoded by the ffmpeg program,
 // fed the planes (or RGB for .mkv) through a pipe. Only the current frame
-// is ever held, in memory taken when the video is opened.
+// is ever held, in memory taken when the video is opened. Where ffmpeg's
+// nearest-neighbour scale gives the same frames (an even scale, and for
+// .mp4 and .webm even offsets), the window's size is piped and ffmpeg
+// scales and pads it.
 #pragma once
 #include <cstdint>
 

@@ -538,6 +538,99 @@ TEST(CaptureVideo, RealFfmpegWritesAnMp4OfTheRightLength) {
     EXPECT_NE(probe.find("nb_read_frames=" + std::to_string(frames) + "\n"), std::string::npos) << probe;
 }
 
+// A stand-in for ffmpeg that runs the real one on what the tool hands it,
+// its input options (up to "-i pipe:0") and its filter, but writes the
+// frames as .y4m to "frames.y4m" beside it instead of encoding them.
+std::string decodingFfmpeg(const TempDir& dir) {
+    writeScript(dir.file("ffmpeg"),
+                "dir=${0%/*}\n"
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$dir/arguments\"\n"
+                "taking=1 isFilter=0 filter=\n"
+                "for a; do\n"
+                "  shift\n"
+                "  [ $taking = 0 ] || set -- \"$@\" \"$a\"\n"
+                "  [ \"$a\" != pipe:0 ] || taking=0\n"
+                "  [ $isFilter = 0 ] || filter=$a\n"
+                "  isFilter=0; [ \"$a\" != -vf ] || isFilter=1\n"
+                "done\n"
+                "[ -z \"$filter\" ] || set -- \"$@\" -vf \"$filter\"\n"
+                "exec /usr/bin/ffmpeg \"$@\" -f yuv4mpegpipe -pix_fmt yuv420p \"$dir/frames.y4m\"\n");
+    return dir.path;
+}
+
+// At an even scale with even offsets ffmpeg is handed the window's planes
+// and scales and pads them itself; its frames are those the tool writes
+// at that size, byte for byte, over title cards and scenes and with either
+// matrix. Elsewhere it is handed the planes at the video's size. .mkv's
+// RGB is scaled by ffmpeg at any even scale.
+TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
+    if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const struct {
+        const char* size;
+        const char* name;
+        const char* piped;   // the -s that ffmpeg is given
+        const char* filter;  // its -vf; empty: none
+    } kSizes[] = {
+        {"3840x2160", "v.mp4", "640x400", "scale=3200:2000:flags=neighbor,pad=3840:2160:320:80"},
+        {"1280x800", "v.webm", "640x400", "scale=1280:800:flags=neighbor"},
+        {"1920x1200", "v.mp4", "640x400", "scale=1920:1200:flags=neighbor"},
+        {"2560x1440", "v.mp4", "2560x1440", ""},              // N 7
+        {"640x480", "v.mp4", "640x400", "pad=640:480:0:40"},  // BT.601
+        {"1920x1080", "v.mp4", "1920x1080", ""},              // N 5: a window pixel is 2.5 pixels
+        {"1284x802", "v.webm", "1284x802", ""},               // N 4, but the picture starts on an odd row
+        // RGB has no chroma blocks: any offsets (its frames are checked
+        // against the PNGs in RealFfmpegWritesAnMkvWhoseFramesAreThePngs).
+        {"1284x802", "v.mkv", "640x400", "scale=1280:800:flags=neighbor,pad=1284:802:2:1"},
+        {"1920x1080", "v.mkv", "1920x1080", ""},
+    };
+    // Both title cards and the first presents, the last presents and the
+    // end card (at one refresh a second, a few frames each), and a stretch
+    // of scenes.
+    const std::vector<std::string> kStretches[] = {{"--refresh", "1", "--to", "3"},
+                                                   {"--refresh", "1", "--from", "297"},
+                                                   {"--from", "2000", "--to", "2003"}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(size.size);
+        int width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(size.size, "%dx%d", &width, &height), 2);
+        for (const std::vector<std::string>& stretch : kStretches) {
+            SCOPED_TRACE(stretch[1] + " " + stretch[3]);
+            TempDir dir;
+            ToolSetup setup;
+            const std::string path = decodingFfmpeg(dir);
+            setup.path = path.c_str();
+            std::vector<std::string> words = stretch;
+            for (const std::string& word : {std::string("--quiet"), std::string("--size"), std::string(size.size),
+                                            std::string("--video"), dir.file(size.name)})
+                words.push_back(word);
+            const ToolRun run = runCaptureTool(words, setup);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            std::string joined;
+            for (const std::string& argument : linesOf(fileText(dir.file("arguments")))) joined += argument + " ";
+            EXPECT_NE(joined.find(std::string("-s ") + size.piped + " "), std::string::npos) << joined;
+            if (*size.filter != '\0')
+                EXPECT_NE(joined.find(std::string("-i pipe:0 -vf ") + size.filter + " -c:v "), std::string::npos)
+                    << joined;
+            else
+                EXPECT_EQ(joined.find("-vf"), std::string::npos) << joined;
+            if (std::string(size.name) == "v.mkv") continue;
+
+            words = stretch;
+            for (const std::string& word : {std::string("--quiet"), std::string("--size"), std::string(size.size),
+                                            std::string("--video"), dir.file("tool.y4m")})
+                words.push_back(word);
+            ASSERT_EQ(runCaptureTool(words).exitCode, 0);
+            const Y4mFile tool = readY4m(dir.file("tool.y4m"), {}, width, height);
+            const Y4mFile scaled = readY4m(dir.file("frames.y4m"), {}, width, height);
+            EXPECT_TRUE(scaled.wellFormed);
+            ASSERT_GE(tool.frameHashes.size(), 4u);
+            EXPECT_EQ(scaled.frameHashes, tool.frameHashes) << "ffmpeg's frames are not the tool's";
+            std::remove(dir.file("tool.y4m").c_str());
+            std::remove(dir.file("frames.y4m").c_str());
+        }
+    }
+}
+
 // The pixels of an image file as RGB, decoded by ffmpeg: the frames of a
 // video that select names (one after another), or a PNG.
 std::string decodedRgb(const std::string& path, const std::string& select) {
@@ -554,15 +647,22 @@ std::string decodedRgb(const std::string& path, const std::string& select) {
 }
 
 // .mkv is the lossless master: each decoded frame is the PNG of what the
-// window showed then, byte for byte (cards and scene frames, at two sizes).
+// window showed then, byte for byte (cards and scene frames, at sizes the
+// tool scales itself and those ffmpeg scales: an even scale, with odd
+// offsets too).
 TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
     if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-    for (const char* scale : {"2", "3"}) {
-        SCOPED_TRACE(std::string("--scale ") + scale);
+    const struct {
+        const char* option;
+        const char* value;
+    } kSizes[] = {{"--scale", "2"}, {"--scale", "3"}, {"--scale", "4"}, {"--size", "1282x802"}};
+    for (const auto& size : kSizes) {
+        SCOPED_TRACE(std::string(size.option) + " " + size.value);
         TempDir dir;
         const std::string video = dir.file("run.mkv");
-        const ToolRun run = runCaptureTool({"--hashes", "--key", "60:esc", "--video", video, "--scale", scale, "--png",
-                                            dir.path, "--png-at", "5", "--png-at", "60", "--card-png", dir.path});
+        const ToolRun run =
+            runCaptureTool({"--hashes", "--key", "60:esc", "--video", video, size.option, size.value, "--png", dir.path,
+                            "--png-at", "5", "--png-at", "60", "--card-png", dir.path});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         // The frames: the two title cards, then each present for its ticks.
         uint64_t before60 = 0, before5 = 0;
