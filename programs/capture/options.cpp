@@ -160,7 +160,7 @@ const char* parseSize(Given& given, const char* option, bool scale) {
     return nullptr;
 }
 
-constexpr const char* kThreadCount = "expects a number of threads from 1 to 8";
+constexpr const char* kThreadCount = "expects a number of threads from 1 to 16";
 constexpr const char* kFileName = "expects a file name";
 
 // One row an option, laid out by hand: the help text reads as it prints.
@@ -216,8 +216,8 @@ const CaptureOption kOptions[] = {
      "that rate, each refresh showing the last picture swapped\n"},
     {"--png-threads", "N", ValueKind::whole, 1, WorkPool::kMostThreads, kThreadCount, 0, Section::pictures,
      [](Given& given) -> const char* { given.options.pngThreads = given.number; return nullptr; },
-     "encode the PNGs on N threads, 1 to 8 (default: the cores but one,\n"
-     "at most 8; one on two cores); the files are the same whatever N\n"},
+     "encode the PNGs on N threads, 1 to 16 (default: the cores but one,\n"
+     "at most 10; one on two cores); the files are the same whatever N\n"},
     {"--scene", "N", ValueKind::whole, 1, kSceneCount, "expects a scene number from 1 to 6", 0, Section::pictures,
      [](Given& given) -> const char* {
          given.options.startScene = static_cast<uint8_t>(given.number);
@@ -275,7 +275,7 @@ const CaptureOption kOptions[] = {
      "the window shows (after its hash line with --hashes), then 'exit C'\n"},
     {"--hash-threads", "N", ValueKind::whole, 1, WorkPool::kMostThreads, kThreadCount, 0, Section::developers,
      [](Given& given) -> const char* { given.options.hashThreads = given.number; return nullptr; },
-     "make the hash lines on N threads, 1 to 8 (default: the cores but\n"
+     "make the hash lines on N threads, 1 to 16 (default: the cores but\n"
      "one, at most 4; one on two cores); the lines are the same whatever N\n"},
     {"--frame-ms", "W", ValueKind::whole, 0, 60000, "expects a number of milliseconds from 0 to 60000", 0,
      Section::developers,

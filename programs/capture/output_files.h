@@ -28,7 +28,7 @@ bool checkOutputFolder(const char* folder, char* error, int errorSize);
 // under. At most kOpenOutputFiles at a time. A name that exists and is not
 // a regular file (a FIFO, a device) is written in place: a rename would
 // replace it with a file, and its reader would get nothing.
-constexpr int kOpenOutputFiles = 12;  // the video, the cards and the PNG threads
+constexpr int kOpenOutputFiles = 20;  // the video, a card, the PNG threads (at most 16) and room
 struct OutputFile {
     char finalPath[kPathBytes];
     char temporaryPath[kPathBytes];  // the name to write; the final one when in place

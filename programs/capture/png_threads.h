@@ -7,9 +7,9 @@
 
 #include "programs/capture/output_size.h"
 
-// The default's most threads: zlib's deflate is the run's cost, and eight
-// at the window's size take about 4 MB between them.
-constexpr int kDefaultPngThreads = 8;
+// The default's most threads: zlib's deflate is the run's cost, and ten at
+// the window's size take about 4 MB between them.
+constexpr int kDefaultPngThreads = 10;
 
 // Starts the threads, with a slot each for a picture of the size and what
 // its encoder needs, all taken here. False, with nothing running, when the

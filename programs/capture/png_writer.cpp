@@ -44,6 +44,7 @@ constexpr size_t kArenaAlignment = 16;
 // zlib's window, hash chains and state and libpng's structures, 280 kB
 // when measured, with room to spare.
 constexpr uint64_t kArenaBaseBytes = 384 * 1024;
+constexpr int kZlibMemoryLevel = 6;  // zlib's default is 8
 
 constexpr size_t kPngBufferBytes = 64 * 1024;
 
@@ -147,6 +148,9 @@ bool encodeRows(Encoding& encoding, int width, int height, const png_color* colo
                      colours != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (colours != nullptr) png_set_PLTE(png, info, colours, colourCount);
+        // A quarter of zlib's default hash table and buffer: 100 kB less a
+        // thread, the files as small (the rows repeat within the window).
+        png_set_compression_mem_level(png, kZlibMemoryLevel);
         // Both for the first row (libpng keeps the row above only then), then one per row.
         // zlib's own strategy, as for rows not filtered (libpng would take
         // "filtered" data for short matches).

@@ -23,7 +23,7 @@
 enum class OutputResult : uint8_t { written, failed, readerGone };
 
 struct WorkPool {
-    static constexpr int kMostThreads = 8;
+    static constexpr int kMostThreads = 16;
     static constexpr uint32_t kMostSlots = 64;
     // A step on a slot's contents, by the slot's number.
     using Step = OutputResult (*)(uint32_t slot);

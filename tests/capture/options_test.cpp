@@ -11,6 +11,7 @@
 namespace {
 
 // Every option, with a value it accepts.
+// clang-format off
 const std::vector<std::vector<std::string>> kEveryOption = {
     {"--hashes"},           {"--picture-hashes"},    {"--frame-ms", "100"},   {"--key", "5:enter"}, {"--png", "/tmp"},
     {"--from", "3"},        {"--to", "9"},           {"--png-at", "4"},    {"--card-png", "/tmp"},
@@ -19,11 +20,12 @@ const std::vector<std::vector<std::string>> kEveryOption = {
     {"--record", "run.txt"}, {"--replay", "run.txt"},
     // The limits themselves.
     {"--frame-ms", "0"},    {"--frame-ms", "60000"}, {"--refresh", "1"},   {"--refresh", "1000"},
-    {"--png-threads", "1"}, {"--png-threads", "8"},  {"--hash-threads", "1"}, {"--scale", "1"},
+    {"--png-threads", "1"}, {"--png-threads", "16"},  {"--hash-threads", "1"}, {"--scale", "1"},
     {"--scale", "12"},      {"--size", "320x200"},   {"--size", "7680x4320"},
     {"--record", "run.txt"}, {"--replay", "run.txt"}, {"--scene", "4"}, {"--loop", "2"},
     {"--shot-scale", "3"},
 };
+// clang-format on
 
 // The options point into the words, which therefore outlive the call.
 bool parse(std::vector<std::string>& words, CaptureOptions& options) {
@@ -195,9 +197,9 @@ TEST(CaptureOptions, BadCommandLinesGetOneLineAndExitCode2) {
         {"--png", "d", "--png-at", "-1"},
         {"--png", "d", "--png-at", "3", "--from", "2"},
         {"--png-threads", "0"},
-        {"--png-threads", "9"},
+        {"--png-threads", "17"},
         {"--hash-threads", "0"},
-        {"--hash-threads", "9"},
+        {"--hash-threads", "17"},
         {"--hash-threads"},
         {"--refresh", "0"},
         {"--refresh", "1001"},
