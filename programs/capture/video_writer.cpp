@@ -57,25 +57,33 @@ void nameTheVideo(char* error, int errorSize) {
                   reason);
 }
 
-// Where ffmpeg's nearest-neighbour scale and black padding of the window's
-// picture make the very frames the tool would make at the video's size, so
-// that a twentieth of the bytes crosses the pipe at 4K. Each window pixel
-// must be a whole number of pixels (N even). For 4:2:0 each 2 x 2 block of
-// the video must also lie inside one frame pixel or the padding (the
-// offsets even too); a card's chroma is its window's, all greys, 128
-// however its pixels are summed. Checked against ffmpeg's scaler at every
-// such N.
-bool ffmpegScales(VideoFormat format, const OutputSize& size) {
-    if (format == VideoFormat::y4m || size.asWindow() || size.scale % 2 != 0) return false;
-    return format == VideoFormat::mkv || (size.left % 2 == 0 && size.top % 2 == 0);
+// What ffmpeg is handed where its nearest-neighbour scale and black padding
+// make the very frames the tool would make at the video's size, so that
+// fewer bytes cross the pipe (a twentieth at 4K): the window's picture
+// where each window pixel is a whole number of pixels (N even), ffmpeg
+// scaling and padding it; else the picture alone, unpadded, ffmpeg padding
+// it. For 4:2:0 each 2 x 2 block of the video must lie inside one frame
+// pixel or the padding for the first, and inside the picture or the
+// padding for both: the offsets even. A card's chroma is its window's, all
+// greys, 128 however its pixels are summed. Checked against ffmpeg's
+// filters at every such size. Otherwise the video's own size.
+OutputSize pipedSizeFor(VideoFormat format, const OutputSize& size) {
+    if (format == VideoFormat::y4m || size.asWindow()) return size;
+    if (format != VideoFormat::mkv && (size.left % 2 != 0 || size.top % 2 != 0)) return size;
+    if (size.scale % 2 == 0) return OutputSize{};
+    OutputSize picture;
+    picture.scale = size.scale;
+    picture.width = kClientWidth / 2 * size.scale;
+    picture.height = kClientHeight / 2 * size.scale;
+    return picture;
 }
 
 // "scale=3200:2000:flags=neighbor,pad=3840:2160:320:80", each part only
-// where it does something.
-void formatScaleFilter(char* out, size_t outSize, const OutputSize& size) {
+// where it does something: the piped size into the video's.
+void formatScaleFilter(char* out, size_t outSize, const OutputSize& piped, const OutputSize& size) {
     const int32_t width = kClientWidth / 2 * size.scale, height = kClientHeight / 2 * size.scale;
     int length = 0;
-    if (size.scale != 2) length = std::snprintf(out, outSize, "scale=%d:%d:flags=neighbor", width, height);
+    if (piped.width != width) length = std::snprintf(out, outSize, "scale=%d:%d:flags=neighbor", width, height);
     if (width != size.width || height != size.height)
         std::snprintf(out + length, outSize - static_cast<size_t>(length), "%spad=%d:%d:%d:%d", length > 0 ? "," : "",
                       size.width, size.height, size.left, size.top);
@@ -136,7 +144,7 @@ bool startEncoder(const char* output, VideoFormat format, char* error, int error
                                  "-i", "pipe:0"})
         arguments[n++] = argument;
     if (pipedSize.width != frameSize.width || pipedSize.height != frameSize.height) {
-        formatScaleFilter(filter, sizeof filter, frameSize);
+        formatScaleFilter(filter, sizeof filter, pipedSize, frameSize);
         arguments[n++] = "-vf";
         arguments[n++] = filter;
     }
@@ -199,7 +207,7 @@ bool videoFormatIs420(VideoFormat format) { return format != VideoFormat::mkv; }
 bool openVideo(const char* path, VideoFormat format, const OutputSize& size, FrameRate rate, char* error,
                int errorSize) {
     frameSize = size;
-    pipedSize = ffmpegScales(format, size) ? OutputSize{} : size;
+    pipedSize = pipedSizeFor(format, size);
     frameRate = rate;
     matrix = yuvMatrixForHeight(size.height);
     // Every buffer of the run's frames is taken here, before the run, of

@@ -559,10 +559,12 @@ std::string decodingFfmpeg(const TempDir& dir) {
 }
 
 // At an even scale with even offsets ffmpeg is handed the window's planes
-// and scales and pads them itself; its frames are those the tool writes
-// at that size, byte for byte, over title cards and scenes and with either
-// matrix. Elsewhere it is handed the planes at the video's size. .mkv's
-// RGB is scaled by ffmpeg at any even scale.
+// and scales and pads them itself; at an odd scale with even offsets it is
+// handed the picture's planes and pads them; its frames are those the tool
+// writes at that size, byte for byte, over title cards and scenes and with
+// either matrix. With an odd offset it is handed the planes at the video's
+// size. .mkv's RGB is scaled by ffmpeg at any even scale and padded at any
+// offsets.
 TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
     if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "ffmpeg is not installed";
     const struct {
@@ -574,14 +576,17 @@ TEST(CaptureVideo, FfmpegScalesTheWindowsPlanesOnlyWhereItGivesTheSameFrames) {
         {"3840x2160", "v.mp4", "640x400", "scale=3200:2000:flags=neighbor,pad=3840:2160:320:80"},
         {"1280x800", "v.webm", "640x400", "scale=1280:800:flags=neighbor"},
         {"1920x1200", "v.mp4", "640x400", "scale=1920:1200:flags=neighbor"},
-        {"2560x1440", "v.mp4", "2560x1440", ""},              // N 7
-        {"640x480", "v.mp4", "640x400", "pad=640:480:0:40"},  // BT.601
-        {"1920x1080", "v.mp4", "1920x1080", ""},              // N 5: a window pixel is 2.5 pixels
-        {"1284x802", "v.webm", "1284x802", ""},               // N 4, but the picture starts on an odd row
+        {"2560x1440", "v.mp4", "2240x1400", "pad=2560:1440:160:20"},  // N 7
+        {"640x480", "v.mp4", "640x400", "pad=640:480:0:40"},          // BT.601
+        {"1920x1080", "v.mp4", "1600x1000", "pad=1920:1080:160:40"},  // N 5: a window pixel is 2.5 pixels
+        {"960x600", "v.webm", "960x600", ""},                         // N 3, nothing around the picture
+        {"1284x802", "v.webm", "1284x802", ""},                       // N 4, but the picture starts on an odd row
+        {"1602x1002", "v.mp4", "1602x1002", ""},                      // N 5, odd offsets
         // RGB has no chroma blocks: any offsets (its frames are checked
         // against the PNGs in RealFfmpegWritesAnMkvWhoseFramesAreThePngs).
         {"1284x802", "v.mkv", "640x400", "scale=1280:800:flags=neighbor,pad=1284:802:2:1"},
-        {"1920x1080", "v.mkv", "1920x1080", ""},
+        {"1920x1080", "v.mkv", "1600x1000", "pad=1920:1080:160:40"},
+        {"1602x1002", "v.mkv", "1600x1000", "pad=1602:1002:1:1"},
     };
     // Both title cards and the first presents, the last presents and the
     // end card (at one refresh a second, a few frames each), and a stretch
@@ -648,14 +653,15 @@ std::string decodedRgb(const std::string& path, const std::string& select) {
 
 // .mkv is the lossless master: each decoded frame is the PNG of what the
 // window showed then, byte for byte (cards and scene frames, at sizes the
-// tool scales itself and those ffmpeg scales: an even scale, with odd
-// offsets too).
+// tool scales itself and those ffmpeg scales or pads: an even scale, with odd
+// offsets too, and an odd one with odd offsets).
 TEST(CaptureVideo, RealFfmpegWritesAnMkvWhoseFramesAreThePngs) {
     if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
     const struct {
         const char* option;
         const char* value;
-    } kSizes[] = {{"--scale", "2"}, {"--scale", "3"}, {"--scale", "4"}, {"--size", "1282x802"}};
+    } kSizes[] = {
+        {"--scale", "2"}, {"--scale", "3"}, {"--scale", "4"}, {"--size", "1282x802"}, {"--size", "1603x1001"}};
     for (const auto& size : kSizes) {
         SCOPED_TRACE(std::string(size.option) + " " + size.value);
         TempDir dir;
