@@ -88,14 +88,36 @@ window=$(tr '\0' '\n' <"/proc/$hack/environ" | sed -n 's/^XSCREENSAVER_WINDOW=//
 [ -n "$window" ] || fail "tic-saver was started without XSCREENSAVER_WINDOW"
 echo "XScreenSaver started tic-saver (pid $hack) in its window $window; it presents"
 sleep 1
-began=$(date +%s.%N)
-asNobody xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate failed"
+deactivate() {
+  began=$(date +%s.%N)
+  asNobody xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate failed"
+}
+since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }'; }
+# The daemon's own word on whether it still blanks the screen.
+blanked() { asNobody xscreensaver-command -time 2>/dev/null | grep -q 'screen blanked since'; }
 stillThere() { local comm=; read -r comm 2>/dev/null <"/proc/$hack/comm"; [ "$comm" = tic-saver ]; }
+first=$(date +%s.%N) again=0 unblanked=
+deactivate
 while stillThere; do
-  awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a > 10) }' && fail "tic-saver still runs 10 s after the deactivation"
-  sleep 0.01
+  # A deactivation the daemon let pass (the screen still blanked two
+  # seconds on, as it can be under load; it unblanks and signals the hack
+  # within about 1.5 s otherwise) is sent again; one it took while the hack
+  # runs on is the hack's fault.
+  if [ -z "$unblanked" ] && awk -v t="$(since "$began")" 'BEGIN { exit !(t > 2) }'; then
+    if blanked; then
+      [ "$again" -lt 5 ] || fail "XScreenSaver still blanks the screen after $again more deactivations ($(since "$first") s)"
+      again=$((again + 1))
+      deactivate
+    else
+      unblanked=1
+    fi
+  fi
+  awk -v t="$(since "$began")" 'BEGIN { exit !(t > 10) }' &&
+    fail "tic-saver still runs 10 s after the deactivation (XScreenSaver's log: $(tail -n 5 "$home/xscreensaver.log"))"
+  sleep 0.05
 done
-took=$(awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+took=$(since "$began")
+[ "$again" = 0 ] || echo "XScreenSaver let $again deactivation(s) pass with the screen blanked; the one it took came $(since "$first") s after the first"
 # XScreenSaver's own part comes first (it unblanks, then signals the hack).
 awk -v t="$took" 'BEGIN { exit !(t <= 3) }' || fail "tic-saver was gone $took s after the deactivation, not within 3 s"
 echo "tic-saver gone $took s after xscreensaver-command -deactivate"
