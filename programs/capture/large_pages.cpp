@@ -12,9 +12,9 @@ size_t roundedUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit *
 
 // The kernel backs only whole aligned 2 MB stretches with large pages: the
 // mapping starts on a boundary (a large page longer than asked, trimmed)
-// and ends on one where that adds little (the hash ring's 4.15 MB become
-// 4 MB in two large pages and 46 kB more); otherwise what is asked beyond
-// the last whole large page stays in small pages.
+// and ends on one where that adds little (the hash ring's 4,148,224 bytes
+// become two large pages, 46 kB more); otherwise what is asked beyond the
+// last whole large page stays in small pages.
 size_t mappedLength(size_t bytes) {
     const size_t whole = roundedUp(bytes, kLargePage);
     return whole - bytes <= bytes / 8 ? whole : roundedUp(bytes, kSmallPage);
@@ -29,8 +29,9 @@ void* takeLargePages(size_t bytes) {
     if (mapped == MAP_FAILED) return nullptr;
     const auto start = reinterpret_cast<uintptr_t>(mapped);
     const uintptr_t aligned = roundedUp(start, kLargePage);
-    if (aligned > start) munmap(mapped, aligned - start);
-    const size_t after = start + length + kLargePage - (aligned + length);
+    // The large page asked for beyond the length, less what went before.
+    const size_t before = aligned - start, after = kLargePage - before;
+    if (before > 0) munmap(mapped, before);
     if (after > 0) munmap(reinterpret_cast<void*>(aligned + length), after);
     void* memory = reinterpret_cast<void*>(aligned);
     // Advice only: without it (no huge pages in this kernel) the memory is the same.

@@ -50,7 +50,8 @@ try {
     }
   }
   if (cpu.length === 2)
-    console.log(`the page's CPU: ${cpu[0].toFixed(1)} s against ${cpu[1].toFixed(1)} s for ${folders[1]}: ` +
+    // Milliseconds: a quiet machine's whole run is about 1.5 s of task time.
+    console.log(`the page's CPU: ${cpu[0].toFixed(3)} s against ${cpu[1].toFixed(3)} s for ${folders[1]}: ` +
                 `${(cpu[0] / cpu[1]).toFixed(2)} x`);
 } finally {
   await browser.close();
