@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,21 @@ TEST(Y4m, PlanesKeepEveryPixelsLumaAndEachBlocksColour) {
     EXPECT_EQ(cr[10 * 320 + 5], 128);
 }
 
+// The sizes of --scale 1 to the most, then of the canvases (--size).
+void everyScaleAnd(std::initializer_list<const char*> canvases, std::vector<OutputSize>& sizes) {
+    for (int scale = 1; scale <= kMaxScale; ++scale) {
+        const std::string text = std::to_string(scale);
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForScale(text.c_str(), size));
+        sizes.push_back(size);
+    }
+    for (const char* canvas : canvases) {
+        OutputSize size;
+        ASSERT_TRUE(outputSizeForCanvas(canvas, size)) << canvas;
+        sizes.push_back(size);
+    }
+}
+
 // The planes made straight from the window image are those of the scaled
 // RGB picture, at every scale and at canvases whose picture lies on odd
 // columns and rows, under both matrices, for a scene's 2 x 2 blocks and
@@ -98,17 +114,8 @@ TEST(Y4m, PlanesFromTheWindowImageAreThoseOfTheScaledPicture) {
         }
     for (uint8_t& byte : noise) byte = next();
     std::vector<OutputSize> sizes;
-    for (int scale = 1; scale <= kMaxScale; ++scale) {
-        const std::string text = std::to_string(scale);
-        OutputSize size;
-        ASSERT_TRUE(outputSizeForScale(text.c_str(), size));
-        sizes.push_back(size);
-    }
-    for (const char* canvas : {"640x400", "1920x1080", "3840x2160", "1000x700", "1282x802", "962x604", "7680x4320"}) {
-        OutputSize size;
-        ASSERT_TRUE(outputSizeForCanvas(canvas, size)) << canvas;
-        sizes.push_back(size);
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        everyScaleAnd({"640x400", "1920x1080", "3840x2160", "1000x700", "1282x802", "962x604", "7680x4320"}, sizes));
     for (const OutputSize& size : sizes) {
         if (size.width % 2 != 0 || size.height % 2 != 0) continue;  // not a 4:2:0 size
         std::vector<uint8_t> scaledRgb(size.imageBytes());
@@ -156,17 +163,7 @@ TEST(Y4m, PlanesFromTheFrameAndPaletteAreThoseOfItsWindowImage) {
                 window[static_cast<size_t>((y * kClientWidth + x) * 3 + k)] = shownIntensity(
                     palette[3u * frame[static_cast<size_t>(y / 2 * kFrameWidth + x / 2)] + static_cast<size_t>(k)]);
     std::vector<OutputSize> sizes;
-    for (int scale = 1; scale <= kMaxScale; ++scale) {
-        const std::string text = std::to_string(scale);
-        OutputSize size;
-        ASSERT_TRUE(outputSizeForScale(text.c_str(), size));
-        sizes.push_back(size);
-    }
-    for (const char* canvas : {"1920x1080", "3840x2160", "1000x700", "1282x802", "962x604"}) {
-        OutputSize size;
-        ASSERT_TRUE(outputSizeForCanvas(canvas, size)) << canvas;
-        sizes.push_back(size);
-    }
+    ASSERT_NO_FATAL_FAILURE(everyScaleAnd({"1920x1080", "3840x2160", "1000x700", "1282x802", "962x604"}, sizes));
     for (const OutputSize& size : sizes) {
         if (size.width % 2 != 0 || size.height % 2 != 0) continue;
         const size_t planeBytes = y4mPlaneBytes(size.width, size.height);
