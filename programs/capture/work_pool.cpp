@@ -100,6 +100,10 @@ void work(WorkPool* poolPointer) {
 
 bool startThreads(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit);
 
+uint32_t slotsWithin(uint32_t slots) {
+    return slots < 1 ? 1 : (slots > WorkPool::kMostSlots ? WorkPool::kMostSlots : slots);
+}
+
 }  // namespace
 
 bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit) {
@@ -111,7 +115,7 @@ bool startWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step p
 bool startBatchedWorkPool(WorkPool& pool, int threads, uint32_t slots, WorkPool::BatchStep prepare, uint32_t batch,
                           uint32_t backlog, WorkPool::Step commit) {
     pool.prepareBatch = prepare;
-    const uint32_t most = slots < 1 ? 1 : (slots > WorkPool::kMostSlots ? WorkPool::kMostSlots : slots);
+    const uint32_t most = slotsWithin(slots);
     pool.batch = batch < 1 ? 1 : (batch > most ? most : batch);
     pool.backlog = backlog < pool.batch ? pool.batch : (backlog > most ? most : backlog);
     return startThreads(pool, threads, slots, nullptr, commit);
@@ -121,8 +125,7 @@ namespace {
 bool startThreads(WorkPool& pool, int threads, uint32_t slots, WorkPool::Step prepare, WorkPool::Step commit) {
     if (threads > WorkPool::kMostThreads) threads = WorkPool::kMostThreads;
     if (threads < 1) threads = 1;
-    if (slots > WorkPool::kMostSlots) slots = WorkPool::kMostSlots;
-    if (slots < 1) slots = 1;
+    slots = slotsWithin(slots);
     pool.prepare = prepare;
     pool.commit = commit;
     pool.slots = slots;
